@@ -1,0 +1,27 @@
+#include "bench/tooltips.h"
+
+namespace bench {
+
+namespace {
+
+struct Tooltip {
+    uint32_t id;
+    std::string_view text;
+};
+
+// One row per tooltip id, in the order of the gauges that carry them.
+constexpr Tooltip Tooltips[] = {
+    {0, ""},
+};
+
+} // namespace
+
+std::string_view TooltipText(uint32_t id)
+{
+    for (const Tooltip &tooltip : Tooltips)
+        if (tooltip.id == id && id != 0)
+            return tooltip.text;
+    return {};
+}
+
+} // namespace bench
