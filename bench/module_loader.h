@@ -30,6 +30,7 @@ public:
     const ModuleLinkage &Linkage() const { return *linkage_; }
     ModuleImportTable &ImportTable() const { return *import_table_; }
     const std::filesystem::path &Path() const { return path_; }
+    const std::filesystem::path &TemporaryCopy() const { return copy_; }
 
 private:
     LoadedModule() = default;

@@ -127,31 +127,35 @@ public:
     Integer Whole(const std::string &what, int64_t minimum = std::numeric_limits<Integer>::min(),
                   int64_t maximum = std::numeric_limits<Integer>::max())
     {
+        std::string context = Context();
         const Word &word = Next(what);
         auto value = ParseInteger(word.text);
         if (!value || *value < minimum || *value > maximum)
-            throw LineError{Context() + what + " must be a whole number from " + std::to_string(minimum) +
+            throw LineError{context + what + " must be a whole number from " + std::to_string(minimum) +
                             " to " + std::to_string(maximum) + ", got " + Quote(word.text)};
         return static_cast<Integer>(*value);
     }
     double Number(const std::string &what)
     {
+        std::string context = Context();
         const Word &word = Next(what);
         auto value = ParseDouble(word.text);
         if (!value)
-            throw LineError{Context() + what + " must be a number, got " + Quote(word.text)};
+            throw LineError{context + what + " must be a number, got " + Quote(word.text)};
         return *value;
     }
     bool YesNo(const std::string &what)
     {
+        std::string context = Context();
         std::string word = Text(what);
         if (word != "yes" && word != "no")
-            throw LineError{Context() + what + " must be yes or no, got " + Quote(word)};
+            throw LineError{context + "takes yes or no, got " + Quote(word)};
         return word == "yes";
     }
     // One of `choices`, its index.
     std::size_t Choice(const std::string &what, std::initializer_list<std::string_view> choices)
     {
+        std::string context = Context();
         std::string word = Text(what);
         std::size_t index = 0;
         for (std::string_view choice : choices) {
@@ -160,9 +164,13 @@ public:
             ++index;
         }
         std::string list;
-        for (std::string_view choice : choices)
-            list += (list.empty() ? "" : ", ") + std::string(choice);
-        throw LineError{Context() + what + " must be one of " + list + ", got " + Quote(word)};
+        index = 0;
+        for (std::string_view choice : choices) {
+            const char *separator = index == 0 ? "" : index + 1 == choices.size() ? " or " : ", ";
+            list += separator + std::string(choice);
+            ++index;
+        }
+        throw LineError{context + "takes " + list + ", got " + Quote(word)};
     }
     void End()
     {
@@ -177,11 +185,11 @@ public:
     }
 
 private:
-    // "'expect RadioTrans drum': " for messages.
+    // The words read so far ("'expect RadioTrans drum 0' "), for messages.
     std::string Context() const
     {
         std::string words;
-        for (std::size_t i = 0; i < next_ && i < 3; ++i)
+        for (std::size_t i = 0; i < next_ && i < 5; ++i)
             words += (i ? " " : "") + words_[i].text;
         return Quote(words) + " ";
     }
