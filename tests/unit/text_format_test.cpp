@@ -101,7 +101,7 @@ TEST(TextFormat, HugeFloatFitsTheFormatterButIsCutToTheBuffer)
     EXPECT_EQ(std::strlen(text), 303u);
     // The exact decimal value of the double, as C99 printf gives it.
     EXPECT_EQ(std::string(text).substr(0, 40), "1000000000000000052504760255204420248704");
-    EXPECT_EQ(std::string(text).substr(296), "0160.0");
+    EXPECT_EQ(std::string(text).substr(297), "0160.0");
 
     char small[6];
     FormatText(small, sizeof small, "%5.2f", -std::numeric_limits<double>::max());
