@@ -65,17 +65,17 @@ enum class Opcode : uint8_t {
 };
 
 struct Operation {
-    Opcode opcode;
-    double number;      // Push
-    std::string name;   // variable reads and writes
-    std::size_t column; // where the item starts, from 1
+    Opcode opcode = Opcode::Push;
+    double number = 0.0;    // Push
+    std::string name{};     // variable reads and writes
+    std::size_t column = 0; // where the item starts, from 1
 };
 
 // A parsed text: its operations, or why it cannot be evaluated.
 struct Program {
     std::vector<Operation> operations;
-    std::size_t stack_depth; // the most values on the stack at once
-    std::string error;       // empty: parsed
+    std::size_t stack_depth = 0; // the most values on the stack at once
+    std::string error{};         // empty: parsed
 };
 
 Program Parse(std::string_view code);
