@@ -294,6 +294,14 @@ def lamp(ctx, cx, cy, r, lit_colour, lit, bezel=True):
         ctx.arc(cx, cy, r + 1, 0, 2 * math.pi)
         ctx.set_source_rgb(*rgb((18, 18, 19)))
         ctx.fill()
+    if lit:
+        # The light spills onto the bezel.
+        halo = cairo.RadialGradient(cx, cy, r, cx, cy, r + (8 if bezel else 4))
+        halo.add_color_stop_rgba(0, *rgb(lit_colour, 0.65))
+        halo.add_color_stop_rgba(1, *rgb(lit_colour, 0.0))
+        ctx.arc(cx, cy, r + (8 if bezel else 4), 0, 2 * math.pi)
+        ctx.set_source(halo)
+        ctx.fill()
     gradient = cairo.RadialGradient(cx - r * 0.25, cy - r * 0.3, r * 0.05, cx, cy, r)
     if lit:
         gradient.add_color_stop_rgb(0, *rgb(mix(lit_colour, (255, 255, 255), 0.75)))
