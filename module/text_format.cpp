@@ -1,5 +1,6 @@
 #include "module/text_format.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -57,6 +58,17 @@ void PutInteger(TextSink &sink, int32_t value, int width)
 
 void PutFloat(TextSink &sink, double value, int width, int precision)
 {
+    // The two runtimes spell a negative NaN differently; C99 keeps its sign.
+    if (std::isnan(value) || std::isinf(value)) {
+        const char *word = std::isnan(value) ? "nan" : "inf";
+        int length = 3 + (std::signbit(value) ? 1 : 0);
+        for (; width > length; --width)
+            sink.Put(' ');
+        if (std::signbit(value))
+            sink.Put('-');
+        sink.Put(word);
+        return;
+    }
     // Any double at precision 19 or less fits: 309 digits, sign, point.
     char formatted[352];
     C99_SNPRINTF(formatted, sizeof formatted, "%*.*f", width, precision, value);

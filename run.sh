@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The main job: builds avstack.so with the bench, and avstack.dll, then runs
+# the bench on its built-in scenario and shows what every gauge shows.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/packages.sh
+
+jobs=$(nproc)
+for preset in native windows; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+echo
+echo "Built build/native/avstack.so and build/windows/avstack.dll."
+echo
+build/native/avstack-bench show

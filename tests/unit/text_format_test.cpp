@@ -1,0 +1,138 @@
+// The bounded formatter behind every text a gauge writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "module/text_format.h"
+
+namespace {
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
+
+struct IntegerCase {
+    const char *format;
+    int a, b, c, d;
+    const char *expected;
+};
+
+TEST(TextFormat, IntegersPrintAsTheGaugesExpect)
+{
+    const IntegerCase cases[] = {
+        {"%d", 0, 0, 0, 0, "0"},
+        {"%4d KT", 1, 0, 0, 0, "   1 KT"},
+        {"%4d KT", 649, 0, 0, 0, " 649 KT"},
+        {"%4d KT", 65535, 0, 0, 0, "65535 KT"},
+        {"%3d.%1d NM", 12, 3, 0, 0, " 12.3 NM"},
+        {"%3d.%1d NM", 0, 9, 0, 0, "  0.9 NM"},
+        {"%3d.%1d NM", -5, -3, 0, 0, " -5.-3 NM"},
+        {"%3d.%1d NM", 1234, 5, 0, 0, "1234.5 NM"},
+        {"1%d%d.%d%d", 2, 3, 4, 5, "123.45"},
+        {"1%d%d.%d%d", 1, 10, 0, 0, "1110.00"},
+        {"%d%%", 50, 0, 0, 0, "50%"},
+    };
+    for (const IntegerCase &c : cases) {
+        char text[64];
+        FormatText(text, sizeof text, c.format, c.a, c.b, c.c, c.d);
+        EXPECT_STREQ(text, c.expected) << "format " << c.format;
+    }
+}
+
+TEST(TextFormat, ExtremeIntegers)
+{
+    char text[64];
+    FormatText(text, sizeof text, "%3d", std::numeric_limits<int32_t>::min());
+    EXPECT_STREQ(text, "-2147483648");
+    FormatText(text, sizeof text, "%1d", std::numeric_limits<int32_t>::max());
+    EXPECT_STREQ(text, "2147483647");
+}
+
+TEST(TextFormat, StringsAndEmptyText)
+{
+    char text[8];
+    std::memset(text, 'x', sizeof text);
+    FormatText(text, sizeof text, "%s", "");
+    EXPECT_STREQ(text, "");
+    FormatText(text, sizeof text, "%s KT", "----");
+    EXPECT_STREQ(text, "---- KT");
+}
+
+struct FloatCase {
+    const char *format;
+    double value;
+    const char *expected;
+};
+
+// The same bytes on both targets: MinGW's old C runtime would print several
+// of these differently (rounding, and its own spellings of NaN and infinity).
+TEST(TextFormat, FloatsFollowC99Printf)
+{
+    const FloatCase cases[] = {
+        {"%4.1f", 10.0, "10.0"},
+        {"%4.1f", 0.0, " 0.0"},
+        {"%4.1f", -0.04, "-0.0"},
+        {"%4.1f", 0.25, " 0.2"},  // exactly halfway: to even
+        {"%4.1f", 0.35, " 0.3"},  // just below halfway in binary
+        {"%5.2f", 3.5, " 3.50"},
+        {"%5.2f", 2.675, " 2.67"},
+        {"%5.2f", 0.125, " 0.12"},
+        {"%5.2f", 99.99, "99.99"},
+        {"%5.2f", 99.995, "100.00"},
+        {"%4.1f", 1e20, "100000000000000000000.0"},
+        {"%4.1f", Infinity, " inf"},
+        {"%4.1f", -Infinity, "-inf"},
+        {"%4.1f", NotANumber, " nan"},
+        {"%4.1f", -NotANumber, "-nan"},
+    };
+    for (const FloatCase &c : cases) {
+        char text[64];
+        FormatText(text, sizeof text, c.format, c.value);
+        EXPECT_STREQ(text, c.expected) << "format " << c.format << " value " << c.value;
+    }
+}
+
+TEST(TextFormat, HugeFloatFitsTheFormatterButIsCutToTheBuffer)
+{
+    char text[400];
+    FormatText(text, sizeof text, "%4.1f", 1e300);
+    EXPECT_EQ(std::strlen(text), 303u);
+    // The exact decimal value of the double, as C99 printf gives it.
+    EXPECT_EQ(std::string(text).substr(0, 40), "1000000000000000052504760255204420248704");
+    EXPECT_EQ(std::string(text).substr(297), "0160.0");
+
+    char small[6];
+    FormatText(small, sizeof small, "%5.2f", -std::numeric_limits<double>::max());
+    EXPECT_STREQ(small, "-1797");
+}
+
+// Writes into the middle of a guarded buffer, so that any byte past the
+// capacity shows.
+struct CutCase {
+    uint32_t capacity;
+    const char *expected; // null: nothing written at all
+};
+
+TEST(TextFormat, NeverWritesPastTheCapacity)
+{
+    const CutCase cases[] = {
+        {0, nullptr}, {1, ""}, {4, "111"}, {7, "1110.0"}, {8, "1110.00"}, {9, "1110.00"},
+    };
+    for (const CutCase &c : cases) {
+        char buffer[32];
+        std::memset(buffer, 0xCC, sizeof buffer);
+        FormatText(buffer + 8, c.capacity, "1%d%d.%d%d", 1, 10, 0, 0);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(static_cast<unsigned char>(buffer[i]), 0xCC) << "before, capacity " << c.capacity;
+        for (uint32_t i = 8 + c.capacity; i < sizeof buffer; ++i)
+            EXPECT_EQ(static_cast<unsigned char>(buffer[i]), 0xCC) << "after, capacity " << c.capacity;
+        if (c.expected)
+            EXPECT_STREQ(buffer + 8, c.expected) << "capacity " << c.capacity;
+        else
+            EXPECT_EQ(static_cast<unsigned char>(buffer[8]), 0xCC);
+    }
+}
+
+} // namespace
