@@ -12,6 +12,13 @@
 #include "bench/scenario_runner.h"
 #include "bench/validator.h"
 
+#if defined(AVSTACK_DRAWING)
+#include <cctype>
+#include <cstdlib>
+
+#include "bench/drawing/picture_renderer.h"
+#endif
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -30,7 +37,21 @@ commands:
   check [--module PATH]           checks the module's static data and lists every problem
   show [--module PATH] [FILE]     runs the built-in scenario (or FILE) and prints what each
                                   gauge shows, element by element
+  render [--module PATH] [--scale S] [--output DIR] [FILE]
+                                  runs the built-in scenario (or FILE), then writes a PNG of
+                                  each placement (DIR/NAME.png) and of the whole avionics
+                                  stack (DIR/stack.png); DIR is pictures/ beside this program
   --help                          this text
+
+Pictures (render, and the scenario lines `render NAME FILE` / `render stack FILE` of run
+and show; native bench only):
+  --scale S          picture pixels per gauge pixel, above 0 and at most 8 (default 1);
+                     the stack is 1 pixel per panel unit at scale 1, gauges 600 units wide
+  --font FAMILY      draw the displays' text in this fontconfig family instead of the
+                     seven-segment "DSEG7 Classic" (letters "DSEG14 Classic", Debian's
+                     fonts-dseg); the environment variable AVSTACK_LCD_FONT does the same
+  --resources FILE   the resource script that numbers the bitmaps (default: the one in the
+                     source tree this bench was built from)
 
 The module is avstack.so / avstack.dll beside this program unless --module names one.
 Bad usage and unreadable scenario lines exit with 2.
@@ -74,19 +95,47 @@ struct Arguments {
     std::string command;
     std::filesystem::path module;
     std::vector<std::filesystem::path> files;
+    // Pictures.
+    std::optional<double> scale;
+    std::optional<std::filesystem::path> output;
+    std::optional<std::string> font;
+    std::optional<std::filesystem::path> resources;
 };
+
+double ScaleArgument(const std::string &word)
+{
+    try {
+        std::size_t used = 0;
+        double scale = std::stod(word, &used);
+        if (used == word.size())
+            return scale;
+    } catch (const std::exception &) {
+    }
+    throw UsageError("--scale needs a number, not \"" + word + "\"");
+}
 
 Arguments ParseArguments(int count, char **words)
 {
     if (count < 2)
         throw UsageError("no command given");
-    Arguments arguments{words[1], DefaultModule(), {}};
+    Arguments arguments{words[1], DefaultModule(), {}, {}, {}, {}, {}};
     for (int i = 2; i < count; ++i) {
         std::string word = words[i];
-        if (word == "--module") {
+        auto value = [&](const char *what) -> std::string {
             if (++i == count)
-                throw UsageError("--module needs a PATH");
-            arguments.module = words[i];
+                throw UsageError(word + " needs " + what);
+            return words[i];
+        };
+        if (word == "--module") {
+            arguments.module = value("a PATH");
+        } else if (word == "--scale") {
+            arguments.scale = ScaleArgument(value("a number S"));
+        } else if (word == "--output") {
+            arguments.output = value("a DIR");
+        } else if (word == "--font") {
+            arguments.font = value("a FAMILY");
+        } else if (word == "--resources") {
+            arguments.resources = value("a FILE");
         } else if (word.starts_with("--")) {
             throw UsageError("unknown option " + word);
         } else {
@@ -95,6 +144,75 @@ Arguments ParseArguments(int count, char **words)
     }
     return arguments;
 }
+
+#if defined(AVSTACK_DRAWING)
+bench::drawing::PictureSettings PictureSettingsOf(const Arguments &arguments)
+{
+    bench::drawing::PictureSettings settings;
+    settings.resource_script = arguments.resources.value_or(bench::drawing::DefaultResourceScript());
+    settings.scale = arguments.scale.value_or(1.0);
+    if (!(settings.scale > 0 && settings.scale <= 8))
+        throw UsageError("--scale must be above 0 and at most 8");
+    const char *environment_font = std::getenv("AVSTACK_LCD_FONT");
+    if (arguments.font)
+        settings.font = bench::drawing::LcdFontSetting::Single(*arguments.font);
+    else if (environment_font != nullptr && *environment_font != '\0')
+        settings.font = bench::drawing::LcdFontSetting::Single(environment_font);
+    return settings;
+}
+
+// A placement's picture file: its name, when that is a plain file name.
+std::filesystem::path PictureFile(const std::filesystem::path &directory, const std::string &placement)
+{
+    bool plain = !placement.empty() && placement[0] != '.' && placement.size() <= 100;
+    for (char c : placement)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
+    if (!plain)
+        throw std::runtime_error("placement \"" + placement +
+                                 "\" cannot name a picture file; name it with letters, digits, '_', '-' and '.'");
+    return directory / (placement + ".png");
+}
+
+int Render(const Arguments &arguments)
+{
+    if (arguments.files.size() > 1)
+        throw UsageError("render takes at most one file");
+    std::filesystem::path directory = arguments.output.value_or(ExecutableDirectory() / "pictures");
+    bench::Scenario scenario = arguments.files.empty()
+                                   ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
+                                   : bench::ReadScenarioFile(arguments.files[0]);
+    bench::Bench bench(arguments.module);
+    bench::drawing::PictureRenderer renderer(PictureSettingsOf(arguments));
+    bench::ScenarioRunner runner(bench, std::cout, &renderer);
+    runner.Run(scenario);
+    std::vector<std::filesystem::path> written;
+    for (const bench::Placement &placement : bench.GetPanel().Placements()) {
+        written.push_back(PictureFile(directory, placement.name));
+        renderer.RenderPlacement(bench, placement, written.back());
+    }
+    written.push_back(directory / "stack.png");
+    renderer.RenderStack(bench, written.back());
+    for (const std::filesystem::path &file : written)
+        std::cout << "wrote " << file.string() << "\n";
+    return runner.Result().failed == 0 ? 0 : 1;
+}
+#endif
+
+// The renderer for scenario `render` lines, where drawing is built in.
+struct ScenarioPictures {
+#if defined(AVSTACK_DRAWING)
+    explicit ScenarioPictures(const Arguments &arguments) : renderer(PictureSettingsOf(arguments)) {}
+    bench::Renderer *Get() { return &renderer; }
+    bench::drawing::DeferredRenderer renderer;
+#else
+    explicit ScenarioPictures(const Arguments &arguments)
+    {
+        if (arguments.scale || arguments.output || arguments.font || arguments.resources)
+            throw UsageError("this bench is built without drawing: picture options are not available");
+    }
+    bench::Renderer *Get() { return nullptr; }
+#endif
+};
 
 int List(const Arguments &arguments)
 {
@@ -125,7 +243,8 @@ int Show(const Arguments &arguments)
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
     bench::Bench bench(arguments.module);
-    bench::ScenarioRunner runner(bench, std::cout);
+    ScenarioPictures pictures(arguments);
+    bench::ScenarioRunner runner(bench, std::cout, pictures.Get());
     runner.Run(scenario);
     double ticks = bench.Variables().Number(TickCounterToken);
     char seconds[32];
@@ -151,10 +270,18 @@ int main(int count, char **words)
             return Check(arguments);
         if (arguments.command == "show")
             return Show(arguments);
+        if (arguments.command == "render") {
+#if defined(AVSTACK_DRAWING)
+            return Render(arguments);
+#else
+            throw UsageError("this bench is built without drawing: render needs the native bench");
+#endif
+        }
         if (arguments.command == "run") {
             if (arguments.files.empty())
                 throw UsageError("run needs at least one scenario FILE");
-            return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr);
+            ScenarioPictures pictures(arguments);
+            return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get());
         }
         throw UsageError("unknown command " + arguments.command);
     } catch (const UsageError &error) {

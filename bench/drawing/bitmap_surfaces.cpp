@@ -1,0 +1,71 @@
+#include "bench/drawing/bitmap_surfaces.h"
+
+#include <memory>
+
+#include "bench/resource_script.h"
+
+namespace bench::drawing {
+
+Surface MakeImage(int width, int height)
+{
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw DrawingError("cannot make a " + std::to_string(width) + " x " + std::to_string(height) +
+                           " image: " + cairo_status_to_string(cairo_surface_status(surface.get())));
+    return surface;
+}
+
+Context MakeContext(cairo_surface_t *surface)
+{
+    Context context(cairo_create(surface));
+    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS)
+        throw DrawingError(std::string("cannot draw: ") + cairo_status_to_string(cairo_status(context.get())));
+    return context;
+}
+
+Surface MakeBitmapSurface(const Bitmap &bitmap)
+{
+    Surface surface = MakeImage(bitmap.width, bitmap.height);
+    cairo_surface_flush(surface.get());
+    unsigned char *data = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < bitmap.height; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < bitmap.width; ++x) {
+            const Rgb &pixel = bitmap.At(x, y);
+            bool transparent = pixel.red == 0 && pixel.green == 0 && pixel.blue == 0;
+            // Opaque pixels need no premultiplying; transparent ones are all zero.
+            row[x] = transparent ? 0u
+                                 : 0xFF000000u | static_cast<uint32_t>(pixel.red) << 16 |
+                                       static_cast<uint32_t>(pixel.green) << 8 | pixel.blue;
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+BitmapSurfaces BitmapSurfaces::FromResourceScript(const std::filesystem::path &script_path)
+{
+    auto script = std::make_shared<ResourceScript>(ResourceScript::Load(script_path));
+    return BitmapSurfaces([script, script_path](uint32_t id) {
+        const BitmapResource *resource = script->Find(id);
+        if (resource == nullptr)
+            throw DrawingError("bitmap " + std::to_string(id) + " is not in " + script_path.string());
+        try {
+            return ReadBitmapFile(resource->path);
+        } catch (const BitmapFileError &error) {
+            throw DrawingError("bitmap " + std::to_string(id) + " (" + script_path.string() + " line " +
+                               std::to_string(resource->line) + "): " + error.what());
+        }
+    });
+}
+
+cairo_surface_t *BitmapSurfaces::Get(uint32_t id)
+{
+    auto found = surfaces_.find(id);
+    if (found == surfaces_.end())
+        found = surfaces_.emplace(id, MakeBitmapSurface(loader_(id))).first;
+    return found->second.get();
+}
+
+} // namespace bench::drawing

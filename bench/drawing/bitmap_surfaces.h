@@ -1,0 +1,37 @@
+// The module's bitmaps as cairo images, each made once and kept. Pure black
+// (0, 0, 0) becomes transparent, every other colour opaque: near-black
+// (1, 1, 1) is drawn.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "bench/bitmap_file.h"
+#include "bench/drawing/cairo_handles.h"
+
+namespace bench::drawing {
+
+// The host's transparency rule applied to one bitmap.
+Surface MakeBitmapSurface(const Bitmap &bitmap);
+
+class BitmapSurfaces {
+public:
+    // Returns the bitmap with this id, or throws DrawingError naming it.
+    using Loader = std::function<Bitmap(uint32_t id)>;
+
+    explicit BitmapSurfaces(Loader loader) : loader_(std::move(loader)) {}
+
+    // Bitmaps as the resource script numbers them, read from their files.
+    static BitmapSurfaces FromResourceScript(const std::filesystem::path &script);
+
+    // The image of bitmap `id`, loaded on first use; throws DrawingError.
+    cairo_surface_t *Get(uint32_t id);
+
+private:
+    Loader loader_;
+    std::map<uint32_t, Surface> surfaces_;
+};
+
+} // namespace bench::drawing

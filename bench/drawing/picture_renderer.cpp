@@ -1,0 +1,141 @@
+#include "bench/drawing/picture_renderer.h"
+
+#include <cmath>
+
+#include "bench/bench.h"
+#include "bench/drawing/gauge_painter.h"
+
+namespace bench::drawing {
+
+namespace {
+
+constexpr double LargestScale = 8.0;
+
+int Pixels(double length) { return std::max(1, static_cast<int>(std::ceil(length - 1e-9))); }
+
+// The panel the gauges are set in: dark paint, a recess around each gauge,
+// a screw in each corner.
+void PaintPanel(cairo_t *context, const StackPlan &plan)
+{
+    cairo_pattern_t *paint = cairo_pattern_create_linear(0, 0, 0, plan.height);
+    cairo_pattern_add_color_stop_rgb(paint, 0, 0.20, 0.21, 0.22);
+    cairo_pattern_add_color_stop_rgb(paint, 1, 0.15, 0.155, 0.165);
+    cairo_set_source(context, paint);
+    cairo_paint(context);
+    cairo_pattern_destroy(paint);
+
+    for (const StackSlot &slot : plan.slots) {
+        cairo_rectangle(context, slot.x - 4, slot.y - 4, slot.width + 8, slot.height + 8);
+        cairo_set_source_rgb(context, 0.06, 0.06, 0.065);
+        cairo_fill(context);
+    }
+
+    constexpr double Inset = 16, Radius = 6;
+    for (double x : {Inset, plan.width - Inset})
+        for (double y : {Inset, plan.height - Inset}) {
+            cairo_arc(context, x, y, Radius, 0, 2 * M_PI);
+            cairo_set_source_rgb(context, 0.45, 0.46, 0.47);
+            cairo_fill_preserve(context);
+            cairo_set_source_rgb(context, 0.10, 0.10, 0.11);
+            cairo_set_line_width(context, 1);
+            cairo_stroke(context);
+            cairo_move_to(context, x - Radius * 0.7, y + Radius * 0.7);
+            cairo_line_to(context, x + Radius * 0.7, y - Radius * 0.7);
+            cairo_set_line_width(context, 1.5);
+            cairo_stroke(context);
+        }
+}
+
+} // namespace
+
+std::filesystem::path DefaultResourceScript() { return AVSTACK_RESOURCE_SCRIPT; }
+
+PictureRenderer::PictureRenderer(PictureSettings settings)
+    : settings_(std::move(settings)), bitmaps_(BitmapSurfaces::FromResourceScript(settings_.resource_script)),
+      face_(settings_.font)
+{
+    if (!(settings_.scale > 0 && settings_.scale <= LargestScale))
+        throw DrawingError("the picture scale must be above 0 and at most " + std::to_string(int(LargestScale)));
+}
+
+void PictureRenderer::PaintPlacement(cairo_t *context, const Placement &placement, int32_t selection)
+{
+    if (!placement.evaluated)
+        throw DrawingError("placement " + placement.name +
+                           " has not been evaluated yet: tick or evaluate before drawing it");
+    PaintGauge(context, placement.evaluation, placement.name, bitmaps_, face_, selection);
+}
+
+Surface PictureRenderer::DrawPlacement(const Placement &placement, int32_t selection)
+{
+    if (!placement.evaluated)
+        throw DrawingError("placement " + placement.name +
+                           " has not been evaluated yet: tick or evaluate before drawing it");
+    GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
+    Surface image = MakeImage(Pixels(size.width * settings_.scale), Pixels(size.height * settings_.scale));
+    Context context = MakeContext(image.get());
+    cairo_scale(context.get(), settings_.scale, settings_.scale);
+    PaintPlacement(context.get(), placement, selection);
+    return image;
+}
+
+Surface PictureRenderer::DrawStack(const std::vector<Placement> &placements, int32_t selection)
+{
+    if (placements.empty())
+        throw DrawingError("nothing is placed: the stack has no gauge to show");
+    for (const Placement &placement : placements)
+        if (!placement.evaluated)
+            throw DrawingError("placement " + placement.name +
+                               " has not been evaluated yet: tick or evaluate before drawing the stack");
+    StackPlan plan = PlanStack(placements, [this](const Placement &placement) {
+        GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
+        return std::pair<double, double>(size.width, size.height);
+    });
+    Surface image = MakeImage(Pixels(plan.width * settings_.scale), Pixels(plan.height * settings_.scale));
+    Context context = MakeContext(image.get());
+    cairo_scale(context.get(), settings_.scale, settings_.scale);
+    PaintPanel(context.get(), plan);
+    for (const StackSlot &slot : plan.slots) {
+        GaugeSize size = SizeOfGauge(slot.placement->evaluation, bitmaps_);
+        cairo_save(context.get());
+        cairo_translate(context.get(), slot.x, slot.y);
+        cairo_scale(context.get(), slot.width / size.width, slot.height / size.height);
+        cairo_rectangle(context.get(), 0, 0, size.width, size.height);
+        cairo_clip(context.get());
+        PaintPlacement(context.get(), *slot.placement, selection);
+        cairo_restore(context.get());
+    }
+    return image;
+}
+
+void PictureRenderer::RenderPlacement(const Bench &bench, const Placement &placement,
+                                      const std::filesystem::path &file)
+{
+    WritePng(DrawPlacement(placement, bench.Selection()).get(), file);
+}
+
+void PictureRenderer::RenderStack(const Bench &bench, const std::filesystem::path &file)
+{
+    WritePng(DrawStack(bench.GetPanel().Placements(), bench.Selection()).get(), file);
+}
+
+PictureRenderer &DeferredRenderer::Get()
+{
+    if (renderer_ == nullptr)
+        renderer_ = std::make_unique<PictureRenderer>(settings_);
+    return *renderer_;
+}
+
+void WritePng(cairo_surface_t *surface, const std::filesystem::path &file)
+{
+    std::error_code error;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), error);
+    if (error)
+        throw DrawingError("cannot make the directory " + file.parent_path().string() + ": " + error.message());
+    cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw DrawingError("cannot write " + file.string() + ": " + cairo_status_to_string(status));
+}
+
+} // namespace bench::drawing
