@@ -60,8 +60,10 @@ struct Painter {
             double low = std::min(drum.vertical_min, drum.vertical_max);
             double high = std::max(drum.vertical_min, drum.vertical_max);
             double span = drum.vertical_max - drum.vertical_min;
-            double share = span == 0 || !std::isfinite(span) ? 0 : (std::clamp(value, low, high) - drum.vertical_min) / span;
-            Draw(strip, drum.x, drum.y - share * (strip_height - cell));
+            double offset = span == 0 || !std::isfinite(span)
+                                ? 0
+                                : (std::clamp(value, low, high) - drum.vertical_min) * (strip_height - cell) / span;
+            Draw(strip, drum.x, drum.y - offset);
         }
         cairo_restore(context);
     }

@@ -10,11 +10,11 @@ namespace bench::drawing {
 namespace {
 
 constexpr double LargestScale = 8.0;
+constexpr double ShadowOffset = 4.0; // panel units
 
 int Pixels(double length) { return std::max(1, static_cast<int>(std::ceil(length - 1e-9))); }
 
-// The panel the gauges are set in: dark paint, a recess around each gauge,
-// a screw in each corner.
+// The panel the gauges are set in: dark paint and a screw in each corner.
 void PaintPanel(cairo_t *context, const StackPlan &plan)
 {
     cairo_pattern_t *paint = cairo_pattern_create_linear(0, 0, 0, plan.height);
@@ -23,12 +23,6 @@ void PaintPanel(cairo_t *context, const StackPlan &plan)
     cairo_set_source(context, paint);
     cairo_paint(context);
     cairo_pattern_destroy(paint);
-
-    for (const StackSlot &slot : plan.slots) {
-        cairo_rectangle(context, slot.x - 4, slot.y - 4, slot.width + 8, slot.height + 8);
-        cairo_set_source_rgb(context, 0.06, 0.06, 0.065);
-        cairo_fill(context);
-    }
 
     constexpr double Inset = 16, Radius = 6;
     for (double x : {Inset, plan.width - Inset})
@@ -97,13 +91,25 @@ Surface PictureRenderer::DrawStack(const std::vector<Placement> &placements, int
     PaintPanel(context.get(), plan);
     for (const StackSlot &slot : plan.slots) {
         GaugeSize size = SizeOfGauge(slot.placement->evaluation, bitmaps_);
-        cairo_save(context.get());
-        cairo_translate(context.get(), slot.x, slot.y);
-        cairo_scale(context.get(), slot.width / size.width, slot.height / size.height);
-        cairo_rectangle(context.get(), 0, 0, size.width, size.height);
-        cairo_clip(context.get());
-        PaintPlacement(context.get(), *slot.placement, selection);
-        cairo_restore(context.get());
+        cairo_t *cr = context.get();
+        cairo_save(cr);
+        cairo_translate(cr, slot.x, slot.y);
+        cairo_scale(cr, slot.width / size.width, slot.height / size.height);
+        cairo_push_group(cr);
+        cairo_rectangle(cr, 0, 0, size.width, size.height);
+        cairo_clip(cr);
+        PaintPlacement(cr, *slot.placement, selection);
+        cairo_pattern_t *gauge = cairo_pop_group(cr);
+        // A shadow of the gauge's own outline (round or square) on the panel.
+        cairo_save(cr);
+        cairo_translate(cr, ShadowOffset * size.width / slot.width, ShadowOffset * size.height / slot.height);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
+        cairo_mask(cr, gauge);
+        cairo_restore(cr);
+        cairo_set_source(cr, gauge);
+        cairo_paint(cr);
+        cairo_pattern_destroy(gauge);
+        cairo_restore(cr);
     }
     return image;
 }
