@@ -1,0 +1,278 @@
+// Pictures of every gauge in the states that matter, drawn from the built
+// module and compared with the stored pictures in tests/pictures/.
+//
+// Tolerance: every channel of every pixel within PixelTolerance of the
+// stored picture, except at most OutlierPixels pixels (antialiased text may
+// differ by a shade between machines). A wrong digit, lamp or knob changes
+// hundreds of pixels by far more.
+//
+// On a mismatch the actual picture and a difference image (differences in
+// red over the dimmed stored picture) are written to the build directory and
+// their paths printed. A case without a stored picture is skipped.
+//
+// Blessing: AVSTACK_BLESS=1 stores the actual picture of every case that
+// runs; AVSTACK_BLESS=transponder,dme only of the cases whose names start
+// with one of the words. Look at each blessed picture before committing it.
+//   AVSTACK_BLESS=transponder ctest --preset native -R 'Pictures/'
+#if defined(AVSTACK_DRAWING)
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "bench/bench.h"
+#include "bench/default_scenario.h"
+#include "bench/drawing/picture_renderer.h"
+#include "bench/scenario_parser.h"
+#include "bench/scenario_runner.h"
+
+namespace bench::drawing {
+namespace {
+
+constexpr int PixelTolerance = 3;
+constexpr int OutlierPixels = 4;
+
+struct PictureCase {
+    const char *name;      // also the stored picture's file name
+    const char *placement; // "stack" for the whole stack
+    const char *scenario;
+};
+
+// clang-format off
+const PictureCase PictureCases[] = {
+    // Transponder: each knob position; the reply lamp dark, blinking lit, lit steadily.
+    {"transponder.off", "RadioTrans",
+     "place RadioTrans\nlvar SW_TRANS_POS 0\ntoken 0x26 0x1200\ntick\n"},
+    {"transponder.standby", "RadioTrans",
+     "place RadioTrans\nlvar SW_TRANS_POS 1\ntoken 0x26 0x7700\ntick\n"},
+    {"transponder.on_reply_lit", "RadioTrans",
+     "place RadioTrans\nlvar SW_TRANS_POS 2\ntoken 0x26 0x4521\ntick\n"},
+    {"transponder.altitude_reply_dark", "RadioTrans",
+     "place RadioTrans\nlvar SW_TRANS_POS 3\ntoken 0x26 0x1200\ntick 30\n"},
+    {"transponder.test", "RadioTrans",
+     "place RadioTrans\nlvar SW_TRANS_POS 4\ntoken 0x26 0x3689\ntick\n"},
+
+    // Drum radios: both radios on; one radio switched off (its drums hidden).
+    {"drum_radio.com1_nav1", "RadioCom1Nav1_1",
+     "place RadioCom1Nav1_1\ntoken 0x17 0x1850\ntoken 0x18 0x0895\ntick\n"},
+    {"drum_radio.com1_off", "RadioCom1Nav1_1",
+     "place RadioCom1Nav1_1\ntoken 0x17 0x1850\ntoken 0x18 0x0895\ntick\nlvar SW_COM1_ON 0\ntick\n"},
+    {"drum_radio.com2_on_nav2_off", "RadioCom2Nav2",
+     "place RadioCom2Nav2\ntoken 0x366 0x3697\ntoken 0x1B 0x1090\ntick\nlvar SW_NAV2_ON 0\ntick\n"},
+
+    // LCD radio: transfer buttons pressed at load, released later, pressed by
+    // a click; switched off; digit groups highlighted.
+    {"lcd_radio.buttons_pressed_at_load", "RadioCom1Nav1",
+     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\ntick\n"},
+    {"lcd_radio.released", "RadioCom1Nav1",
+     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
+     "token 0x36d 1\ntick 8\n"},
+    {"lcd_radio.com_transfer_pressed", "RadioCom1Nav1",
+     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
+     "tick 8\nclick RadioCom1Nav1 100 85\ntick\n"},
+    {"lcd_radio.off", "RadioCom1Nav1",
+     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
+     "tick 8\nclick RadioCom1Nav1 45 100\ntick\n"},
+    {"lcd_radio.com_whole_megahertz_selected", "RadioCom1Nav1",
+     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
+     "select 4\ntick 8\n"},
+    {"lcd_radio.standby_selected", "RadioCom1Nav1",
+     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
+     "select 1\ntick 8\n"},
+
+    // ADF: on, off, the tens digit selected.
+    {"adf.on", "RadioAdf",
+     "place RadioAdf\ntoken 0x10 0x345\ntoken 0x12 0x105\ntick\n"},
+    {"adf.off", "RadioAdf",
+     "place RadioAdf\ntoken 0x10 0x345\ntoken 0x12 0x105\ntick\nlvar SW_ADF_ON 0\ntick\n"},
+    {"adf.tens_selected", "RadioAdf",
+     "place RadioAdf\ntoken 0x10 0x345\ntoken 0x12 0x105\nselect 0x14\ntick\n"},
+
+    // DME: readings, dashes, off, the second source with a distance too long
+    // for its eight characters.
+    {"dme.readings", "RadioDME",
+     "place RadioDME\ntoken 0x1F 12.37\ntoken 0x20 140\ntick\n"},
+    {"dme.dashes", "RadioDME",
+     "place RadioDME\ntoken 0x1F -1\ntoken 0x20 0\ntick\n"},
+    {"dme.off", "RadioDME",
+     "place RadioDME\ntoken 0x1F 12.37\ntoken 0x20 140\ntick\nlvar SW_DME_ON 0\ntick\n"},
+    {"dme.second_source_long_distance", "RadioDME",
+     "place RadioDME\ntoken 0x1F 12.37\ntoken 0x20 140\ntoken 0x23 1234.56\ntoken 0x24 649.99\n"
+     "lvar SW_DME_SWAP 1\ntick\n"},
+
+    // Audio panel: no lamp, then each marker lamp lit.
+    {"audio.no_marker", "RadioAudio", "place RadioAudio\ntoken 0x162 0\ntick\n"},
+    {"audio.outer_marker", "RadioAudio", "place RadioAudio\ntoken 0x162 1\ntick\n"},
+    {"audio.middle_marker", "RadioAudio", "place RadioAudio\ntoken 0x162 2\ntick\n"},
+    {"audio.inner_marker", "RadioAudio", "place RadioAudio\ntoken 0x162 3\ntick\n"},
+
+    // Fuel computer: fuel used, STEP pressed (REM lit), endurance, no flow.
+    {"fuel_flow.used", "FuelFlow",
+     "token 0x182 50\nplace FuelFlow\ntoken 0x182 46.5\ntoken 0x89 12\ntoken 0x8a 72\ntick\n"},
+    {"fuel_flow.step_pressed", "FuelFlow",
+     "token 0x182 50\nplace FuelFlow\ntoken 0x182 46.5\ntoken 0x89 12\ntoken 0x8a 72\ntick\n"
+     "click FuelFlow 130 343\ntick\n"},
+    {"fuel_flow.endurance", "FuelFlow",
+     "token 0x182 30\nplace FuelFlow\ntoken 0x89 12\ntoken 0x8a 72\ntick\n"
+     "click FuelFlow 130 343\ntick 4\nclick FuelFlow 130 343\ntick 4\n"},
+    {"fuel_flow.no_flow", "FuelFlow",
+     "token 0x182 50\nplace FuelFlow\ntoken 0x89 0\ntoken 0x8a 0\ntick\n"},
+};
+// clang-format on
+
+struct Comparison {
+    bool same_size;
+    int outliers;      // pixels with a channel beyond the tolerance
+    int largest;       // largest channel difference
+    Surface difference;
+};
+
+uint32_t PixelAt(cairo_surface_t *image, int x, int y)
+{
+    const unsigned char *data = cairo_image_surface_get_data(image);
+    return reinterpret_cast<const uint32_t *>(data + y * cairo_image_surface_get_stride(image))[x];
+}
+
+int ChannelDifference(uint32_t a, uint32_t b)
+{
+    int largest = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        largest = std::max(largest, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+    return largest;
+}
+
+Comparison Compare(cairo_surface_t *expected, cairo_surface_t *actual)
+{
+    int width = cairo_image_surface_get_width(expected), height = cairo_image_surface_get_height(expected);
+    Comparison result{width == cairo_image_surface_get_width(actual) &&
+                          height == cairo_image_surface_get_height(actual),
+                      0, 0, nullptr};
+    if (!result.same_size)
+        return result;
+    result.difference = MakeImage(width, height);
+    auto *out = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(result.difference.get()));
+    int out_stride = cairo_image_surface_get_stride(result.difference.get()) / 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t a = PixelAt(expected, x, y), b = PixelAt(actual, x, y);
+            int difference = ChannelDifference(a, b);
+            result.largest = std::max(result.largest, difference);
+            uint32_t grey = ((a >> 16 & 0xFF) + (a >> 8 & 0xFF) + (a & 0xFF)) / 12;
+            uint32_t shown = 0xFF000000u | grey << 16 | grey << 8 | grey;
+            if (difference > PixelTolerance) {
+                ++result.outliers;
+                shown = 0xFFFF0000u;
+            } else if (difference > 0) {
+                shown = 0xFF806000u;
+            }
+            out[y * out_stride + x] = shown;
+        }
+    cairo_surface_mark_dirty(result.difference.get());
+    return result;
+}
+
+Surface ReadPng(const std::filesystem::path &file)
+{
+    Surface read(cairo_image_surface_create_from_png(file.c_str()));
+    if (cairo_surface_status(read.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    // The same pixel form as the drawing's, whatever the file held.
+    Surface image = MakeImage(cairo_image_surface_get_width(read.get()), cairo_image_surface_get_height(read.get()));
+    Context context = MakeContext(image.get());
+    cairo_set_source_surface(context.get(), read.get(), 0, 0);
+    cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(context.get());
+    cairo_surface_flush(image.get());
+    return image;
+}
+
+bool Blessing(std::string_view name)
+{
+    const char *bless = std::getenv("AVSTACK_BLESS");
+    if (bless == nullptr || *bless == '\0')
+        return false;
+    if (std::string_view(bless) == "1")
+        return true;
+    std::stringstream words{std::string(bless)};
+    for (std::string word; std::getline(words, word, ',');)
+        if (!word.empty() && name.starts_with(word))
+            return true;
+    return false;
+}
+
+class Pictures : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(Pictures, MatchTheStoredPicture)
+{
+    const PictureCase &test = GetParam();
+    const std::filesystem::path stored =
+        std::filesystem::path(AVSTACK_SOURCE_DIR) / "tests" / "pictures" / (std::string(test.name) + ".png");
+    const std::filesystem::path output = std::filesystem::path(AVSTACK_PICTURE_OUTPUT_DIR);
+    const std::filesystem::path actual_file = output / (std::string(test.name) + ".actual.png");
+    const std::filesystem::path difference_file = output / (std::string(test.name) + ".difference.png");
+
+    Bench bench(AVSTACK_MODULE_PATH);
+    PictureRenderer renderer({.resource_script = DefaultResourceScript()});
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures, &renderer);
+    runner.Run(ParseScenario(test.scenario != nullptr ? test.scenario : DefaultScenarioText(), test.name));
+    ASSERT_EQ(runner.Result().failed, 0) << failures.str();
+
+    std::string placement = test.placement;
+    Surface drawn = placement == "stack" ? renderer.DrawStack(bench.GetPanel().Placements(), bench.Selection())
+                                         : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
+    WritePng(drawn.get(), actual_file);
+
+    if (Blessing(test.name)) {
+        WritePng(drawn.get(), stored);
+        std::cout << "blessed " << stored.string() << "\n";
+        return;
+    }
+    if (!std::filesystem::exists(stored))
+        GTEST_SKIP() << "no stored picture " << stored.string() << " yet; look at " << actual_file.string()
+                     << " and bless it with AVSTACK_BLESS=" << test.name;
+
+    Surface expected = ReadPng(stored);
+    ASSERT_NE(expected, nullptr) << "cannot read " << stored.string();
+    Surface actual = ReadPng(actual_file);
+    ASSERT_NE(actual, nullptr) << "cannot read back " << actual_file.string();
+    Comparison comparison = Compare(expected.get(), actual.get());
+    ASSERT_TRUE(comparison.same_size) << test.name << ": the picture is "
+                                      << cairo_image_surface_get_width(actual.get()) << " x "
+                                      << cairo_image_surface_get_height(actual.get()) << ", the stored one "
+                                      << cairo_image_surface_get_width(expected.get()) << " x "
+                                      << cairo_image_surface_get_height(expected.get()) << "; actual picture "
+                                      << actual_file.string();
+    if (comparison.outliers > OutlierPixels) {
+        WritePng(comparison.difference.get(), difference_file);
+        ADD_FAILURE() << test.name << ": " << comparison.outliers << " pixels differ by more than "
+                      << PixelTolerance << " per channel (at most " << OutlierPixels
+                      << " may; the largest difference is " << comparison.largest << ")\n  actual:     "
+                      << actual_file.string() << "\n  difference: " << difference_file.string()
+                      << "\n  stored:     " << stored.string();
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<PictureCase> &info)
+{
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gauges, Pictures, ::testing::ValuesIn(PictureCases), CaseName);
+
+// The whole stack with the bench's built-in readings (no scenario of its own).
+const PictureCase StackCases[] = {{"stack.default", "stack", nullptr}};
+
+INSTANTIATE_TEST_SUITE_P(Stack, Pictures, ::testing::ValuesIn(StackCases), CaseName);
+
+} // namespace
+} // namespace bench::drawing
+
+#endif
