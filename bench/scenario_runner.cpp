@@ -117,7 +117,7 @@ void ScenarioRunner::ReportProblems(Context &context)
 
 void ScenarioRunner::Run(const Scenario &scenario)
 {
-    bench_.GetProblems().Take(); // nothing from before this scenario counts against it
+    // Problems found while the module loaded fail the first line.
     for (const ScenarioLine &line : scenario.lines) {
         Context context{scenario, line.line};
         try {
