@@ -47,7 +47,6 @@ public:
     KeyEventLog &Events() { return events_; }
     Problems &GetProblems() { return problems_; }
     ModuleCaller &Caller() { return caller_; }
-    PanelServices &Services() { return services_; }
     const HostPanelServices &ServiceTable() const { return service_table_; }
 
     // The host's selection code for highlighting (0: none).

@@ -117,7 +117,7 @@ void ScenarioRunner::ReportProblems(Context &context)
 
 void ScenarioRunner::Run(const Scenario &scenario)
 {
-    bench_.GetProblems().Take(); // nothing from before this scenario counts against it
+    // Problems found while the module loaded fail the first line.
     for (const ScenarioLine &line : scenario.lines) {
         Context context{scenario, line.line};
         try {
@@ -217,8 +217,11 @@ void ScenarioRunner::Execute(Context &context, const Command &command)
             [&](const ExpectPointerCommand &expect) {
                 Hover hover = bench_.HoverAt(expect.name, expect.x, expect.y);
                 std::optional<uint32_t> actual = expect.tooltip ? hover.tooltip : hover.cursor;
-                auto text = [](std::optional<uint32_t> value) {
-                    return value ? std::to_string(*value) : std::string("none");
+                // Tooltip ids read best in hexadecimal, cursor kinds in decimal.
+                auto text = [&](std::optional<uint32_t> value) {
+                    if (!value)
+                        return std::string("none");
+                    return expect.tooltip ? HexNumber(*value) : std::to_string(*value);
                 };
                 Check(context, actual == expect.expected,
                       expect.name + (expect.tooltip ? " tooltip " : " cursor ") + std::to_string(expect.x) + " " +

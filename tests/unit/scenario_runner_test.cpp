@@ -59,6 +59,20 @@ TEST(ScenarioRunner, PrintsEachFailedCheckWithFileAndLine)
                             "dir/t.scn:11: expected events 0x10071:0, got none\n");
 }
 
+TEST(ScenarioRunner, ProblemsFoundOutsideChecksFailTheLine)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    // As the service table reports a stray slot during module_init.
+    bench.GetProblems().Add({"calls of the module's named service slots only", "unexpected call of service slot 5"});
+    runner.Run(ParseScenario("\nlvar X 1\nexpect lvar X 1\n", "t.scn"));
+    EXPECT_EQ(runner.Result().passed, 1);
+    EXPECT_EQ(runner.Result().failed, 1);
+    EXPECT_EQ(failures.str(),
+              "t.scn:2: expected calls of the module's named service slots only, got unexpected call of service slot 5\n");
+}
+
 TEST(ScenarioRunner, LineThatCannotBeCarriedOutIsAnError)
 {
     struct Case {
