@@ -11,7 +11,10 @@ struct Tooltip {
 
 // One row per tooltip id, in the order of the gauges that carry them.
 constexpr Tooltip Tooltips[] = {
-    {0, ""},
+    {0xab47, "Outer marker"},  // RadioAudio
+    {0xab48, "Middle marker"}, // RadioAudio
+    {0xab49, "Inner marker"},  // RadioAudio
+    {0xa709, "ADF frequency: click a digit's upper half to tune up, lower half down"}, // RadioAdf
 };
 
 } // namespace
