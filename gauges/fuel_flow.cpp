@@ -1,6 +1,9 @@
 // The fuel-flow computer: the fuel flow above, and below one of five
 // functions (fuel used, remaining, endurance, required to the active
 // waypoint, reserve on arrival) that STEP selects; AUTO restarts fuel used.
+#include <cmath>
+#include <limits>
+
 #include "gauges/gauges.h"
 #include "model/element_access.h"
 #include "model/elements.h"
@@ -71,6 +74,19 @@ double CurrentWaypointDistance() { return WaypointDistance; }
 
 double WaypointIsActive() { return WaypointActive == 0.0 ? 0.0 : 1.0; }
 
+// dividend / divisor, with IEEE 754's result for a zero divisor, which C++
+// leaves undefined: NaN for 0 / 0 and NaN / 0, else an infinity whose sign
+// is that of the quotient.
+double Divide(double dividend, double divisor)
+{
+    if (divisor != 0.0)
+        return dividend / divisor;
+    if (dividend == 0.0 || std::isnan(dividend))
+        return std::numeric_limits<double>::quiet_NaN();
+    double infinity = std::numeric_limits<double>::infinity();
+    return std::signbit(dividend) != std::signbit(divisor) ? -infinity : infinity;
+}
+
 double AVSTACK_CALL FunctionLampCallback(ElementHeader *) { return SelectedFunction; }
 
 // A button shows pressed from the first evaluation after its click until one
@@ -104,7 +120,8 @@ double AVSTACK_CALL FlowStringCallback(ElementHeader *element)
 }
 
 // The reading of the selected function. Comparisons are exact: a NaN flow
-// counts as not 0.0 in USD, REM and H.M. and as not above 0.0 in REQ and RES.
+// counts as not 0.0 in USD, REM and H.M. and as not above 0.0 in REQ and RES;
+// a zero ground speed makes the fuel required infinite or NaN: dashes.
 double FunctionReading(double quantity, double ground_speed, double flow)
 {
     switch (SelectedFunction) {
@@ -124,11 +141,11 @@ double FunctionReading(double quantity, double ground_speed, double flow)
     case FunctionRequired:
         if (WaypointIsActive() == 0.0 || !(flow > 0.0))
             return NoReading;
-        return CurrentWaypointDistance() / (ground_speed / flow);
+        return Divide(CurrentWaypointDistance(), ground_speed / flow);
     case FunctionReserve: {
         if (WaypointIsActive() == 0.0 || !(flow > 0.0))
             return NoReading;
-        double reserve = quantity - CurrentWaypointDistance() / (ground_speed / flow);
+        double reserve = quantity - Divide(CurrentWaypointDistance(), ground_speed / flow);
         return reserve < 0.0 ? NoReading : reserve;
     }
     }
