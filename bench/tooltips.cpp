@@ -11,7 +11,9 @@ struct Tooltip {
 
 // One row per tooltip id, in the order of the gauges that carry them.
 constexpr Tooltip Tooltips[] = {
-    {0, ""},
+    {0xa70a, "Transponder"},                           // RadioTrans
+    {0xa701, "COM standby frequency (click to tune)"}, // RadioCom1Nav1
+    {0xa714, "NAV standby frequency (click to tune)"}, // RadioCom1Nav1
 };
 
 } // namespace
