@@ -1,0 +1,59 @@
+#include "bench/bench.h"
+
+#include "bench/service_table.h"
+
+namespace bench {
+
+Bench::Bench(const std::filesystem::path &module_path)
+    : module_path_(module_path), service_table_(MakeServiceTable())
+{
+    InstallAllEffects(variables_, effects_);
+    Load();
+}
+
+Bench::~Bench() { Unload(); }
+
+void Bench::Load()
+{
+    module_ = LoadedModule::Load(module_path_, &service_table_,
+                                 [this](ModuleRoutine routine) { caller_(routine); });
+    services_.SetLinkage(&module_->Linkage());
+    panel_.SetModule(&module_->Linkage());
+}
+
+void Bench::Unload()
+{
+    if (module_ == nullptr)
+        return;
+    panel_.RemoveAll();
+    panel_.SetModule(nullptr);
+    services_.SetLinkage(nullptr);
+    module_.reset();
+}
+
+void Bench::Reload()
+{
+    Unload();
+    Load();
+}
+
+void Bench::Click(std::string_view placement, int32_t x, int32_t y)
+{
+    const MouseArea *area = ClickTarget(panel_.Get(placement).gauge->mouse_areas, x, y);
+    if (area == nullptr)
+        return;
+    if (area->event != 0) {
+        key_events_.Send(area->event, 0, KeyEventSource::MouseArea);
+    } else if (area->handler != nullptr) {
+        // The point packs the gauge pixel; the module's handlers read neither argument.
+        uint32_t point = (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF);
+        caller_(area->handler, point, area->flags);
+    }
+}
+
+Hover Bench::HoverAt(std::string_view placement, int32_t x, int32_t y) const
+{
+    return bench::HoverAt(panel_.Get(placement).gauge->mouse_areas, x, y);
+}
+
+} // namespace bench

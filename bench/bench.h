@@ -1,0 +1,78 @@
+// One bench: a host for one loaded module, with its own simulation state,
+// logs and panel. Benches share nothing, so several can run side by side.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "bench/calculator.h"
+#include "bench/call_logs.h"
+#include "bench/host_services.h"
+#include "bench/host_variables.h"
+#include "bench/key_event_effects.h"
+#include "bench/module_calls.h"
+#include "bench/module_loader.h"
+#include "bench/mouse_areas.h"
+#include "bench/named_variables.h"
+#include "bench/panel.h"
+
+namespace bench {
+
+class Bench {
+public:
+    // Loads the module; throws std::runtime_error naming the file on failure.
+    explicit Bench(const std::filesystem::path &module_path);
+    ~Bench();
+    Bench(const Bench &) = delete;
+    Bench &operator=(const Bench &) = delete;
+
+    // Removes every placement and loads a fresh copy of the module; the host
+    // state (variables, logs) stays.
+    void Reload();
+
+    // A click at gauge pixel (x, y) of the placement: the innermost child area
+    // holding the point sends its key event or calls its handler.
+    void Click(std::string_view placement, int32_t x, int32_t y);
+    Hover HoverAt(std::string_view placement, int32_t x, int32_t y) const;
+
+    const LoadedModule &Module() const { return *module_; }
+    const ModuleLinkage &Linkage() const { return module_->Linkage(); }
+    Panel &GetPanel() { return panel_; }
+    const Panel &GetPanel() const { return panel_; }
+    HostVariables &Variables() { return variables_; }
+    NamedVariables &Locals() { return locals_; }
+    SimulationVariables &Simulation() { return simulation_; }
+    Calculator &GetCalculator() { return calculator_; }
+    ServiceCallLog &Calls() { return calls_; }
+    KeyEventLog &Events() { return events_; }
+    Problems &GetProblems() { return problems_; }
+    ModuleCaller &Caller() { return caller_; }
+    const HostPanelServices &ServiceTable() const { return service_table_; }
+
+    // The host's selection code for highlighting (0: none).
+    void Select(int32_t code) { selection_ = code; }
+    int32_t Selection() const { return selection_; }
+
+private:
+    void Load();
+    void Unload();
+
+    std::filesystem::path module_path_;
+    HostVariables variables_;
+    NamedVariables locals_;
+    SimulationVariables simulation_;
+    Calculator calculator_;
+    ServiceCallLog calls_;
+    KeyEventLog events_;
+    KeyEventEffects effects_;
+    KeyEvents key_events_{events_, effects_};
+    Problems problems_;
+    BenchServices services_{{variables_, locals_, simulation_, calculator_, key_events_, calls_, problems_}};
+    ModuleCaller caller_{services_};
+    HostPanelServices service_table_;
+    Panel panel_{caller_, variables_, problems_};
+    std::unique_ptr<LoadedModule> module_;
+    int32_t selection_ = 0;
+};
+
+} // namespace bench

@@ -1,0 +1,60 @@
+// Windows device-independent bitmaps as the module's resources hold them:
+// a 40-byte information header, uncompressed, 8 bits per pixel with a colour
+// table or 24 bits without one. Read from a .bmp file (with its 14-byte file
+// header) or from a bitmap resource's bytes (without it), into RGB pixels.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A file or resource that is not such a bitmap; the message names the source
+// and what was wrong.
+class BitmapFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Rgb {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+
+    friend bool operator==(const Rgb &, const Rgb &) = default;
+};
+
+// The information header's fields as stored.
+struct BitmapInfo {
+    uint32_t header_size;
+    int32_t width;
+    int32_t height; // positive: bottom-up rows
+    uint16_t planes;
+    uint16_t bits_per_pixel;
+    uint32_t compression;
+    uint32_t image_size;
+    uint32_t colours_used;
+};
+
+struct Bitmap {
+    BitmapInfo info;
+    std::vector<Rgb> colour_table; // empty for 24-bit bitmaps
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels; // row by row, top row first
+
+    const Rgb &At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// A .bmp file: file header, information header, colour table, rows.
+Bitmap ReadBitmapFile(const std::filesystem::path &path);
+Bitmap DecodeBitmapFile(std::span<const uint8_t> bytes, const std::string &source);
+
+// A bitmap resource's bytes: the same without the 14-byte file header.
+Bitmap DecodeBitmapResource(std::span<const uint8_t> bytes, const std::string &source);
+
+} // namespace bench

@@ -1,0 +1,23 @@
+// Checks a module's static data against the interface's structural rules and
+// lists every problem found, each naming where it is. Every walk is bounded,
+// so a missing terminator is reported rather than followed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "module/host_interface.h"
+
+namespace bench {
+
+std::vector<std::string> ValidateModule(const ModuleLinkage &linkage);
+
+// One gauge's header, element tree and mouse list; `where` names it in messages.
+void ValidateGauge(const GaugeHeader &gauge, const std::string &where, std::vector<std::string> &problems);
+void ValidateMouseAreas(const MouseArea *list, const std::string &where, std::vector<std::string> &problems);
+
+constexpr int MaximumChildren = 256;
+constexpr int MaximumTreeDepth = 32;
+constexpr int MaximumFailureRecords = 64;
+
+} // namespace bench

@@ -1,0 +1,32 @@
+# Draws the bitmaps afresh into OUTPUT and fails unless they are byte for byte
+# the committed ones in resources/bitmaps, and no more or fewer.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${OUTPUT})
+execute_process(COMMAND ${PYTHON} ${SOURCE_DIR}/resources/artwork/draw_bitmaps.py --output ${OUTPUT}
+                RESULT_VARIABLE failed ERROR_VARIABLE errors)
+if(failed)
+  message(FATAL_ERROR "draw_bitmaps.py failed (it needs python3-cairo and fonts-dejavu-core):\n${errors}")
+endif()
+file(GLOB drawn RELATIVE ${OUTPUT} ${OUTPUT}/*.bmp)
+file(GLOB committed RELATIVE ${SOURCE_DIR}/resources/bitmaps ${SOURCE_DIR}/resources/bitmaps/*.bmp)
+set(problems "")
+foreach(name ${committed})
+  if(NOT name IN_LIST drawn)
+    string(APPEND problems "  ${name}: committed but no longer drawn\n")
+  endif()
+endforeach()
+foreach(name ${drawn})
+  if(NOT name IN_LIST committed)
+    string(APPEND problems "  ${name}: drawn but not committed\n")
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT}/${name} ${SOURCE_DIR}/resources/bitmaps/${name}
+                  RESULT_VARIABLE different)
+  if(different)
+    string(APPEND problems "  ${name}: differs from the committed file\n")
+  endif()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "The committed bitmaps are not what the artwork program draws "
+                      "(regenerate with resources/artwork/draw_bitmaps.py; drawn into ${OUTPUT}):\n${problems}")
+endif()

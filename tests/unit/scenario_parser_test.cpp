@@ -1,0 +1,101 @@
+// Reading scenario lines: each malformed line is an error naming file and
+// line; well-formed words, quotes, numbers and lists read as written.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "bench/scenario_parser.h"
+
+namespace bench {
+namespace {
+
+TEST(ScenarioParser, MalformedLineIsAnErrorNamingFileAndLine)
+{
+    struct Case {
+        const char *line;
+        const char *message; // after "t.scn:3: "
+    };
+    const Case cases[] = {
+        {"plce RadioTrans", "unknown command 'plce'"},
+        {"place", "'place' needs GAUGE"},
+        {"place RadioTrans at Left", "'place GAUGE' may be followed only by 'as NAME'"},
+        {"place RadioTrans as", "'place RadioTrans as' needs NAME after 'as'"},
+        {"place RadioTrans as token", "'token' is reserved and cannot name a placement; use 'as NAME'"},
+        {"tick x", "'tick' COUNT must be a whole number from 0 to 10000000, got 'x'"},
+        {"tick -1", "'tick' COUNT must be a whole number from 0 to 10000000, got '-1'"},
+        {"tick 2 3", "'tick 2' takes nothing more, got '3'"},
+        {"evaluate now", "'evaluate' takes nothing more, got 'now'"},
+        {"token 0x26 1.5", "'token 0x26' VALUE (a coded token takes a whole number) must be a whole number from 0 to 4294967295, got '1.5'"},
+        {"token 0x26 0x100000000", "'token 0x26' VALUE (a coded token takes a whole number) must be a whole number from 0 to 4294967295, got '0x100000000'"},
+        {"token 0x1F twelve", "'token 0x1F' VALUE must be a number, got 'twelve'"},
+        {"token 0x1F +1", "'token 0x1F' VALUE must be a number, got '+1'"},
+        {"lvar SW_ADF_ON", "'lvar SW_ADF_ON' needs VALUE"},
+        {"avar \"GPS GROUND SPEED 140", "a quoted word is not closed"},
+        {"avar \"GPS\"SPEED 140", "a blank must follow the closing quote"},
+        {"avar GPS\"SPEED\" 140", "a quote inside a word; quote the whole word"},
+        {"fail \"(L:X\\n, number)\"", "only \\\" and \\\\ may follow a backslash in a quoted word"},
+        {"buffer 2000000", "'buffer' BYTES must be a whole number from 0 to 1048576, got '2000000'"},
+        {"precision half", "'precision' takes single, double or extended, got 'half'"},
+        {"clear logs", "'clear' takes log, got 'logs'"},
+        {"click RadioAdf 10", "'click RadioAdf 10' needs Y"},
+        {"render RadioAdf", "'render RadioAdf' needs FILE"},
+        {"expect", "'expect' needs what to check"},
+        {"expect RadioTrans dial 0 value 1", "'expect RadioTrans' takes image, icon, drum, string, element, cursor or tooltip, got 'dial'"},
+        {"expect RadioTrans drum 0 text \"1\"", "'expect RadioTrans drum 0' takes value or hidden, got 'text'"},
+        {"expect RadioTrans drum 0 hidden maybe", "'expect RadioTrans drum 0 hidden' takes yes or no, got 'maybe'"},
+        {"expect RadioTrans icon 0 picture", "'expect RadioTrans icon 0 picture' needs V"},
+        {"expect RadioTrans cursor 1 2 pointer", "'expect RadioTrans cursor 1 2' KIND or none must be a whole number from 0 to 4294967295, got 'pointer'"},
+        {"expect lvar X missing now", "'expect lvar X missing' takes nothing more, got 'now'"},
+        {"expect events 0x10344", "'expect events' entries are EVENT:VALUE, got '0x10344'"},
+        {"expect events", "'expect events' needs entries EVENT:VALUE, or none"},
+        {"expect calls", "'expect calls' needs entries, or none"},
+    };
+    for (const Case &row : cases) {
+        std::string text = std::string("# header\n\n") + row.line + "\ntick\n";
+        try {
+            ParseScenario(text, "t.scn");
+            ADD_FAILURE() << "accepted: " << row.line;
+        } catch (const ScenarioError &error) {
+            EXPECT_EQ(error.what(), "t.scn:3: " + std::string(row.message)) << row.line;
+        }
+    }
+}
+
+TEST(ScenarioParser, ReadsWordsQuotesAndNumbersAsWritten)
+{
+    Scenario scenario = ParseScenario(
+        "place RadioCom1Nav1 as Left   # a comment\n"
+        "\t\n"
+        "fail \"(A:GPS GROUND SPEED,  knots)\"\n"
+        "expect Left string 0 text \"say \\\"hi\\\" \\\\ # not a comment\"\n"
+        "token 0x1F -inf\n"
+        "expect token 0x1F nan\n"
+        "expect calls \"query RadioTrans\" none\n"
+        "expect calls none\n"
+        "expect events 0x10344:1 65536:0\n"
+        "expect Left tooltip -3 7 none\n",
+        "t.scn");
+    ASSERT_EQ(scenario.lines.size(), 9u);
+    EXPECT_EQ(scenario.lines[1].line, 3);
+
+    auto &place = std::get<PlaceCommand>(scenario.lines[0].command);
+    EXPECT_EQ(place.gauge, "RadioCom1Nav1");
+    EXPECT_EQ(place.name, "Left");
+    EXPECT_EQ(std::get<FailCommand>(scenario.lines[1].command).code, "(A:GPS GROUND SPEED,  knots)");
+    EXPECT_EQ(std::get<ExpectElementCommand>(scenario.lines[2].command).text, "say \"hi\" \\ # not a comment");
+    EXPECT_EQ(std::get<TokenCommand>(scenario.lines[3].command).number, -INFINITY);
+    EXPECT_TRUE(std::isnan(std::get<ExpectTokenCommand>(scenario.lines[4].command).number));
+    // Unquoted "none" alone means an empty list; among entries it is an entry.
+    EXPECT_EQ(std::get<ExpectCallsCommand>(scenario.lines[5].command).calls,
+              (std::vector<std::string>{"query RadioTrans", "none"}));
+    EXPECT_TRUE(std::get<ExpectCallsCommand>(scenario.lines[6].command).calls.empty());
+    EXPECT_EQ(std::get<ExpectEventsCommand>(scenario.lines[7].command).events,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0x10344, 1}, {0x10000, 0}}));
+    auto &tooltip = std::get<ExpectPointerCommand>(scenario.lines[8].command);
+    EXPECT_TRUE(tooltip.tooltip);
+    EXPECT_EQ(tooltip.x, -3);
+    EXPECT_EQ(tooltip.expected, std::nullopt);
+}
+
+} // namespace
+} // namespace bench

@@ -1,0 +1,150 @@
+// Running scenarios on the real module: how failed checks, errors and
+// drawing requests come out, and the files' exit codes.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "bench/default_scenario.h"
+#include "bench/scenario_runner.h"
+
+namespace bench {
+namespace {
+
+struct Outcome {
+    Tally tally;
+    std::string failures;
+};
+
+Outcome RunText(const std::string &text, Renderer *renderer = nullptr)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures, renderer);
+    runner.Run(ParseScenario(text, "dir/t.scn"));
+    return {runner.Result(), failures.str()};
+}
+
+std::string ErrorOf(const std::string &text, Renderer *renderer = nullptr)
+{
+    try {
+        RunText(text, renderer);
+    } catch (const ScenarioError &error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(ScenarioRunner, PrintsEachFailedCheckWithFileAndLine)
+{
+    Outcome run = RunText("place RadioAudio\n"
+                      "expect calls \"query RadioTrans\" \"install RadioTrans 0\" \"initialize RadioTrans\"\n"
+                      "token 0x26 0x1200\n"
+                      "expect token 0x26 0x1000\n"
+                      "expect lvar SW_ADF_ON 1\n"
+                      "expect RadioAudio drum 0 value 1\n"
+                      "expect RadioAudio image 0 hidden no\n"
+                      "evaluate\n"
+                      "expect RadioAudio drum 0 value 1\n"
+                      "expect RadioAudio image 0 hidden no\n"
+                      "expect events 0x10071:0\n");
+    EXPECT_EQ(run.tally.passed, 2);
+    EXPECT_EQ(run.tally.failed, 6);
+    EXPECT_EQ(run.failures, "dir/t.scn:4: expected token 0x26 0x1000, got 0x1200\n"
+                            "dir/t.scn:5: expected lvar SW_ADF_ON 1, got missing\n"
+                            "dir/t.scn:6: expected RadioAudio drum 0 value 1, got nothing evaluated yet\n"
+                            "dir/t.scn:7: expected RadioAudio image 0 hidden no, got nothing evaluated yet\n"
+                            "dir/t.scn:9: expected RadioAudio drum 0 value 1, got no such element "
+                            "(0 drum element(s) evaluated)\n"
+                            "dir/t.scn:11: expected events 0x10071:0, got none\n");
+}
+
+TEST(ScenarioRunner, ProblemsFoundOutsideChecksFailTheLine)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    // As the service table reports a stray slot during module_init.
+    bench.GetProblems().Add({"calls of the module's named service slots only", "unexpected call of service slot 5"});
+    runner.Run(ParseScenario("\nlvar X 1\nexpect lvar X 1\n", "t.scn"));
+    EXPECT_EQ(runner.Result().passed, 1);
+    EXPECT_EQ(runner.Result().failed, 1);
+    EXPECT_EQ(failures.str(),
+              "t.scn:2: expected calls of the module's named service slots only, got unexpected call of service slot 5\n");
+}
+
+TEST(ScenarioRunner, LineThatCannotBeCarriedOutIsAnError)
+{
+    struct Case {
+        const char *text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"place NoSuchGauge\n", "dir/t.scn:1: no gauge named NoSuchGauge in the module"},
+        {"place RadioDME\nplace RadioDME\n", "dir/t.scn:2: a placement named RadioDME exists already"},
+        {"tick\nremove Nobody\n", "dir/t.scn:2: no placement named Nobody"},
+        {"expect Nobody cursor 1 1 none\n", "dir/t.scn:1: no placement named Nobody"},
+        {"place RadioAdf\nrender RadioAdf adf.png\n", "dir/t.scn:2: drawing is not built into this bench"},
+    };
+    for (const Case &row : cases)
+        EXPECT_EQ(ErrorOf(row.text), row.error) << row.text;
+}
+
+TEST(ScenarioRunner, RenderGoesToTheRendererWithPathsBesideTheScenario)
+{
+    struct Recorder : Renderer {
+        void RenderPlacement(const Bench &, const Placement &placement, const std::filesystem::path &file) override
+        {
+            requests.push_back(placement.name + " " + file.generic_string());
+        }
+        void RenderStack(const Bench &, const std::filesystem::path &file) override
+        {
+            requests.push_back("stack " + file.generic_string());
+        }
+        std::vector<std::string> requests;
+    } recorder;
+    RunText("place RadioAdf as Adf\nevaluate\nrender Adf adf.png\nrender stack out/stack.png\n", &recorder);
+    EXPECT_EQ(recorder.requests, (std::vector<std::string>{"Adf dir/adf.png", "stack dir/out/stack.png"}));
+}
+
+TEST(ScenarioRunner, FilesExitWithTheirOutcome)
+{
+    std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-runner-test";
+    std::filesystem::create_directories(directory);
+    auto write = [&](const char *name, const char *text) {
+        std::filesystem::path path = directory / name;
+        std::ofstream(path) << text;
+        return path;
+    };
+    std::filesystem::path passing = write("pass.scn", "lvar X 2\nexpect lvar X 2\n");
+    std::filesystem::path failing = write("fail.scn", "expect lvar X 2\n");
+    std::filesystem::path broken = write("broken.scn", "\nexpect lvar X\n");
+    struct Case {
+        std::vector<std::filesystem::path> files;
+        int exit_code;
+        std::string closing;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{passing}, 0, "1 passed, 0 failed\n", ""},
+        {{passing, failing, passing}, 1, "2 passed, 1 failed\n", ""},
+        {{passing, broken}, 2, "", broken.string() + ":2: 'expect lvar X' needs VALUE or missing\n"},
+    };
+    for (const Case &row : cases) {
+        std::ostringstream out, errors;
+        EXPECT_EQ(RunScenarioFiles(AVSTACK_MODULE_PATH, row.files, out, errors), row.exit_code);
+        std::string output = out.str();
+        EXPECT_EQ(output.substr(output.size() - std::min(output.size(), row.closing.size())), row.closing);
+        EXPECT_EQ(errors.str(), row.error);
+    }
+    std::filesystem::remove_all(directory);
+}
+
+TEST(ScenarioRunner, DefaultScenarioRunsCleanly)
+{
+    Outcome run = RunText(std::string(DefaultScenarioText()));
+    EXPECT_EQ(run.tally.failed, 0) << run.failures;
+}
+
+} // namespace
+} // namespace bench

@@ -1,0 +1,126 @@
+// The validator lists every structural problem of a module's static data:
+// a broken fixture module, and the real module, which must have none.
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include "bench/bench.h"
+#include "bench/validator.h"
+#include "model/mouse_areas.h"
+
+namespace bench {
+namespace {
+
+void AVSTACK_CALL Nothing() {}
+uint32_t AVSTACK_CALL Routine() { return 0; }
+uint32_t AVSTACK_CALL RoutineWithValue(uint32_t) { return 0; }
+uint32_t AVSTACK_CALL Handler(uint32_t, uint32_t) { return 0; }
+
+const MouseArea NothingClickable[] = {GaugeParentRow(), ParentEndRow(), EndOfListRow()};
+
+// A gauge that keeps every rule, to be broken by each test as it needs.
+struct Gauge {
+    explicit Gauge(const char *name)
+    {
+        header = {.version = GaugeHeaderVersion, .name = name, .elements = elements, .query = Routine,
+                  .install = RoutineWithValue, .initialize = Routine, .update = Routine,
+                  .generate = RoutineWithValue, .draw = Routine, .kill = Routine, .reserved = 0,
+                  .default_size = 400, .mouse_areas = NothingClickable, .callback = nullptr};
+        root = {.kind = ElementStaticImage, .bitmap = 272, .gauge = &header, .image_flags = 0x3};
+    }
+    ElementHeader root{};
+    ElementHeader *elements[2] = {&root, nullptr};
+    GaugeHeader header{};
+};
+
+TEST(Validator, ListsEveryProblemOfABrokenModule)
+{
+    // Element rules: a bad header, root, string and kind; an unended failure list.
+    Gauge broken("Broken");
+    broken.header.version = 0x321;
+    broken.root.x = 1;
+    std::array<FailureRecord, MaximumFailureRecords> endless_failures;
+    endless_failures.fill({20, 1, 0});
+    char text[8];
+    StringElement string{.header = {.kind = ElementString, .bitmap = 5, .gauge = &broken.header,
+                                    .failures = endless_failures.data(), .image_flags = 0x7},
+                         .text = text, .text_capacity = 8};
+    ElementHeader odd_kind{.kind = 3, .gauge = &broken.header};
+    ElementHeader *children[] = {&string.header, &odd_kind, nullptr};
+    broken.root.children = children;
+
+    // Mouse-list rules, one row breaking each.
+    Gauge mouse("Mouse");
+    MouseArea both = EventChildRow(0, 0, 5, 5, CursorButton, ChildAreaFlags, 0x500);
+    both.handler = Handler;
+    both.tooltip = 5;
+    MouseArea no_flags = EventChildRow(5, 0, 5, 5, CursorButton, 0, 0x501);
+    MouseArea parent_with_cursor = NestedParentRow(10, 10, 20, 20, 0);
+    parent_with_cursor.cursor = CursorButton;
+    MouseArea end_with_tooltip = ParentEndRow();
+    end_with_tooltip.tooltip = 1;
+    const MouseArea mouse_rows[] = {
+        GaugeParentRow(),                                                    // 0
+        both,                                                                // 1
+        no_flags,                                                            // 2
+        parent_with_cursor,                                                  // 3
+        NestedParentRow(0, 0, 5, 5, 0),                                      // 4: a second level
+        ParentEndRow(),                                                      // 5
+        EventChildRow(15, 0, 10, 10, CursorUp, NestedChildAreaFlags, 0x601), // 6: sticks out of its parent
+        end_with_tooltip,                                                    // 7
+        ParentEndRow(),                                                      // 8
+        EventChildRow(0, 0, 5, 5, CursorButton, ChildAreaFlags, 0x502),      // 9: after the end
+        EndOfListRow(),                                                      // 10
+    };
+    mouse.header.mouse_areas = mouse_rows;
+
+    // Missing terminators: walks stop at their bounds.
+    Gauge endless("Endless");
+    std::array<MouseArea, MaximumMouseRows + 8> endless_rows;
+    endless_rows.fill(EventChildRow(0, 0, 5, 5, CursorButton, ChildAreaFlags, 0x500));
+    endless_rows[0] = GaugeParentRow();
+    endless.header.mouse_areas = endless_rows.data();
+    ElementHeader leaf{.kind = ElementStaticImage, .bitmap = 273, .gauge = &endless.header};
+    std::array<ElementHeader *, MaximumChildren> endless_children;
+    endless_children.fill(&leaf);
+    endless.root.children = endless_children.data();
+
+    Gauge valid("Valid");
+    ModuleLinkage linkage{.module_id = 0x14, .module_init = Nothing, .module_deinit = Nothing,
+                          .link_version = LinkVersion,
+                          .gauges = {&broken.header, &mouse.header, &endless.header, &valid.header, &valid.header,
+                                     nullptr, &valid.header, &valid.header, &valid.header}};
+
+    const std::vector<std::string> expected = {
+        "Linkage: module id is 0x14, expected 0x13",
+        "Linkage: gauge 5 is null, expected eight headers",
+        "Linkage: the gauge list is not closed by null after eight headers",
+        "Broken: header version is 0x321, expected 0x320",
+        "Broken: root must be a static image at (0, 0)",
+        "Broken: element 1 (kind 2): a string's bitmap must be -1, is 5",
+        "Broken: element 1 (kind 2): text must be null and text capacity 0 in the static data",
+        "Broken: element 1 (kind 2): failure list has no zero record within 64 records",
+        "Broken: element 2 (kind 3): kind must be 0, 2, 4 or 5",
+        "Mouse: mouse row 1 (child): a child carries exactly one action: an event or a handler",
+        "Mouse: mouse row 1 (child): a child's tooltip must be 0",
+        "Mouse: mouse row 2 (child): a child's flags must not be 0",
+        "Mouse: mouse row 3 (parent begin): a parent carries cursor -1, flags 0, event 0 and no handler",
+        "Mouse: mouse row 4 (parent begin): parents nest at most one level inside the whole-gauge parent",
+        "Mouse: mouse row 6 (child): a nested parent's child must lie inside the parent's box",
+        "Mouse: mouse row 7 (parent end): box (0, 0, 0, 0), cursor -1 and every other field 0",
+        "Mouse: mouse row 9 (child): only the end of list may follow the whole-gauge parent's end",
+        "Mouse: mouse row 9 (child): a child outside any parent",
+        "Endless: mouse list has no end of list within 512 rows",
+        "Endless: element 0 (kind 0): children list has no null within 256 entries",
+    };
+    EXPECT_EQ(ValidateModule(linkage), expected);
+}
+
+TEST(Validator, FindsNoProblemInTheRealModule)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    EXPECT_EQ(ValidateModule(bench.Linkage()), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace bench
