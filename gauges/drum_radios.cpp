@@ -68,40 +68,29 @@ static const DrumRadioSwitches Com2Nav2Switches = {
     .read_nav_power = "(L:SW_NAV2_ON, number)",
 };
 
-// Service code 6 of one gauge: the first time, register both L-variables and
+// The gauge callback of one gauge, instantiated with that gauge's names and
+// state. On service code 6: the first time, register both L-variables and
 // switch them on; every time, copy them into the power flags.
-static void DrumRadioUpdate(const DrumRadioSwitches &switches, int32_t &first_run, double &switch_value,
-                            int8_t &com_power, int8_t &nav_power)
+template <const DrumRadioSwitches &Switches, int32_t &FirstRun, double &SwitchValue, int8_t &ComPower,
+          int8_t &NavPower>
+static void AVSTACK_CALL DrumRadioCallback(const GaugeHeader *, uint32_t service, uint32_t)
 {
-    if (first_run == 1) {
-        first_run = -1;
-        HostRegisterNamedVariable(switches.com_name);
-        HostRegisterNamedVariable(switches.nav_name);
-        HostExecuteCalculatorCode(switches.switch_com_on, &switch_value);
-        HostExecuteCalculatorCode(switches.switch_nav_on, &switch_value);
+    if (service != 6)
+        return;
+    if (FirstRun == 1) {
+        FirstRun = -1;
+        HostRegisterNamedVariable(Switches.com_name);
+        HostRegisterNamedVariable(Switches.nav_name);
+        HostExecuteCalculatorCode(Switches.switch_com_on, &SwitchValue);
+        HostExecuteCalculatorCode(Switches.switch_nav_on, &SwitchValue);
     }
-    ReadSwitchFlag(switches.read_com_power, &switch_value, &com_power);
-    ReadSwitchFlag(switches.read_nav_power, &switch_value, &nav_power);
-}
-
-static void AVSTACK_CALL Com1Nav1DrumRadioCallback(const GaugeHeader *, uint32_t service, uint32_t)
-{
-    if (service == 6)
-        DrumRadioUpdate(Com1Nav1Switches, Com1Nav1FirstRun, Com1Nav1SwitchValue, Com1Power, Nav1Power);
-}
-
-static void AVSTACK_CALL Com2Nav2DrumRadioCallback(const GaugeHeader *, uint32_t service, uint32_t)
-{
-    if (service == 6)
-        DrumRadioUpdate(Com2Nav2Switches, Com2Nav2FirstRun, Com2Nav2SwitchValue, Com2Power, Nav2Power);
+    ReadSwitchFlag(Switches.read_com_power, &SwitchValue, &ComPower);
+    ReadSwitchFlag(Switches.read_nav_power, &SwitchValue, &NavPower);
 }
 
 // ---------------------------------------------------------------------------
-// Failure lists, the same in both gauges
+// Element values common to both trees
 // ---------------------------------------------------------------------------
-
-static const FailureRecord DrumComFailures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {9, 0, 0}, {0, 0, 0}};
-static const FailureRecord DrumNavFailures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {0xF, 0, 0}, {0, 0, 0}};
 
 // Strips: 310 carries the leading 1 beside digit a (cells 10 to 19), 305 the
 // digits 0 to 9.
@@ -112,6 +101,9 @@ constexpr uint32_t DrumImageFlags = 0x7;
 // ---------------------------------------------------------------------------
 // RadioCom1Nav1_1: element tree
 // ---------------------------------------------------------------------------
+
+static const FailureRecord Com1Failures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {9, 0, 0}, {0, 0, 0}};
+static const FailureRecord Nav1Failures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {0xF, 0, 0}, {0, 0, 0}};
 
 // The root holds drum 8 and each drum the one to its left, down to drum 1;
 // the children lists name elements defined below them, in the order of the
@@ -134,28 +126,28 @@ StaticImageElement Com1Nav1Background = {
     .children = Com1Nav1BackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
 };
 MovingImageElement Com1Drum1 = MakeDrum({.bitmap = LeadingDrumStrip, .x = 41, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = nullptr, .failures = DrumComFailures,
+    .gauge = &RadioCom1Nav1_1Header, .children = nullptr, .failures = Com1Failures,
     .image_flags = DrumImageFlags, .token = 0x17, .callback = DrumDigitCallback<12, Com1Power>});
 MovingImageElement Com1Drum2 = MakeDrum({.bitmap = DigitDrumStrip, .x = 161, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum2Children, .failures = DrumComFailures,
+    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum2Children, .failures = Com1Failures,
     .image_flags = DrumImageFlags, .token = 0x17, .callback = DrumDigitCallback<8, Com1Power>});
 MovingImageElement Com1Drum3 = MakeDrum({.bitmap = DigitDrumStrip, .x = 234, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum3Children, .failures = DrumComFailures,
+    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum3Children, .failures = Com1Failures,
     .image_flags = DrumImageFlags, .token = 0x17, .callback = DrumDigitCallback<4, Com1Power>});
 MovingImageElement Com1Drum4 = MakeDrum({.bitmap = DigitDrumStrip, .x = 285, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum4Children, .failures = DrumComFailures,
+    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum4Children, .failures = Com1Failures,
     .image_flags = DrumImageFlags, .token = 0x17, .callback = DrumDigitCallback<0, Com1Power>});
 MovingImageElement Nav1Drum5 = MakeDrum({.bitmap = LeadingDrumStrip, .x = 482, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum5Children, .failures = DrumNavFailures,
+    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum5Children, .failures = Nav1Failures,
     .image_flags = DrumImageFlags, .token = 0x18, .callback = DrumDigitCallback<12, Nav1Power>});
 MovingImageElement Nav1Drum6 = MakeDrum({.bitmap = DigitDrumStrip, .x = 602, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum6Children, .failures = DrumNavFailures,
+    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum6Children, .failures = Nav1Failures,
     .image_flags = DrumImageFlags, .token = 0x18, .callback = DrumDigitCallback<8, Nav1Power>});
 MovingImageElement Nav1Drum7 = MakeDrum({.bitmap = DigitDrumStrip, .x = 676, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum7Children, .failures = DrumNavFailures,
+    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum7Children, .failures = Nav1Failures,
     .image_flags = DrumImageFlags, .token = 0x18, .callback = DrumDigitCallback<4, Nav1Power>});
 MovingImageElement Nav1Drum8 = MakeDrum({.bitmap = DigitDrumStrip, .x = 727, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum8Children, .failures = DrumNavFailures,
+    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum8Children, .failures = Nav1Failures,
     .image_flags = DrumImageFlags, .token = 0x18, .callback = DrumDigitCallback<0, Nav1Power>});
 } // namespace
 
@@ -164,6 +156,10 @@ static ElementHeader *const Com1Nav1Elements[] = {&Com1Nav1Background, nullptr};
 // ---------------------------------------------------------------------------
 // RadioCom2Nav2: element tree
 // ---------------------------------------------------------------------------
+
+// The same lists as RadioCom1Nav1_1's, in the gauge's own copies.
+static const FailureRecord Com2Failures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {9, 0, 0}, {0, 0, 0}};
+static const FailureRecord Nav2Failures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {0xF, 0, 0}, {0, 0, 0}};
 
 // The same chain as RadioCom1Nav1_1's.
 namespace {
@@ -184,28 +180,28 @@ StaticImageElement Com2Nav2Background = {
     .children = Com2Nav2BackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
 };
 MovingImageElement Com2Drum1 = MakeDrum({.bitmap = LeadingDrumStrip, .x = 41, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = nullptr, .failures = DrumComFailures,
+    .gauge = &RadioCom2Nav2Header, .children = nullptr, .failures = Com2Failures,
     .image_flags = DrumImageFlags, .token = 0x366, .callback = DrumDigitCallback<12, Com2Power>});
 MovingImageElement Com2Drum2 = MakeDrum({.bitmap = DigitDrumStrip, .x = 161, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Com2Drum2Children, .failures = DrumComFailures,
+    .gauge = &RadioCom2Nav2Header, .children = Com2Drum2Children, .failures = Com2Failures,
     .image_flags = DrumImageFlags, .token = 0x366, .callback = DrumDigitCallback<8, Com2Power>});
 MovingImageElement Com2Drum3 = MakeDrum({.bitmap = DigitDrumStrip, .x = 234, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Com2Drum3Children, .failures = DrumComFailures,
+    .gauge = &RadioCom2Nav2Header, .children = Com2Drum3Children, .failures = Com2Failures,
     .image_flags = DrumImageFlags, .token = 0x366, .callback = DrumDigitCallback<4, Com2Power>});
 MovingImageElement Com2Drum4 = MakeDrum({.bitmap = DigitDrumStrip, .x = 285, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Com2Drum4Children, .failures = DrumComFailures,
+    .gauge = &RadioCom2Nav2Header, .children = Com2Drum4Children, .failures = Com2Failures,
     .image_flags = DrumImageFlags, .token = 0x366, .callback = DrumDigitCallback<0, Com2Power>});
 MovingImageElement Nav2Drum5 = MakeDrum({.bitmap = LeadingDrumStrip, .x = 482, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum5Children, .failures = DrumNavFailures,
+    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum5Children, .failures = Nav2Failures,
     .image_flags = DrumImageFlags, .token = 0x1B, .callback = DrumDigitCallback<12, Nav2Power>});
 MovingImageElement Nav2Drum6 = MakeDrum({.bitmap = DigitDrumStrip, .x = 602, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum6Children, .failures = DrumNavFailures,
+    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum6Children, .failures = Nav2Failures,
     .image_flags = DrumImageFlags, .token = 0x1B, .callback = DrumDigitCallback<8, Nav2Power>});
 MovingImageElement Nav2Drum7 = MakeDrum({.bitmap = DigitDrumStrip, .x = 676, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum7Children, .failures = DrumNavFailures,
+    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum7Children, .failures = Nav2Failures,
     .image_flags = DrumImageFlags, .token = 0x1B, .callback = DrumDigitCallback<4, Nav2Power>});
 MovingImageElement Nav2Drum8 = MakeDrum({.bitmap = DigitDrumStrip, .x = 727, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum8Children, .failures = DrumNavFailures,
+    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum8Children, .failures = Nav2Failures,
     .image_flags = DrumImageFlags, .token = 0x1B, .callback = DrumDigitCallback<0, Nav2Power>});
 } // namespace
 
@@ -236,7 +232,7 @@ constexpr GaugeHeader RadioCom1Nav1_1Header = MakeGaugeHeader({
     .elements = Com1Nav1Elements,
     .default_size = 879,
     .mouse_areas = Com1Nav1MouseAreas,
-    .callback = Com1Nav1DrumRadioCallback,
+    .callback = DrumRadioCallback<Com1Nav1Switches, Com1Nav1FirstRun, Com1Nav1SwitchValue, Com1Power, Nav1Power>,
 });
 
 constexpr GaugeHeader RadioCom2Nav2Header = MakeGaugeHeader({
@@ -244,5 +240,5 @@ constexpr GaugeHeader RadioCom2Nav2Header = MakeGaugeHeader({
     .elements = Com2Nav2Elements,
     .default_size = 879,
     .mouse_areas = Com2Nav2MouseAreas,
-    .callback = Com2Nav2DrumRadioCallback,
+    .callback = DrumRadioCallback<Com2Nav2Switches, Com2Nav2FirstRun, Com2Nav2SwitchValue, Com2Power, Nav2Power>,
 });

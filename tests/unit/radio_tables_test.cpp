@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/bench.h"
@@ -189,6 +190,30 @@ TEST(RadioTables, DrumRadiosChainTheirDrums)
         for (; element->children != nullptr; element = element->children[0], ++depth)
             ASSERT_EQ(element->children[1], nullptr);
         EXPECT_EQ(depth, 8);
+    }
+}
+
+// No failure or highlight list is shared between two gauges.
+TEST(RadioTables, EachGaugeOwnsItsLists)
+{
+    bench::Bench bench(AVSTACK_MODULE_PATH);
+    std::vector<std::pair<const void *, std::string>> owners;
+    for (const char *name : {"RadioTrans", "RadioCom1Nav1", "RadioCom1Nav1_1", "RadioCom2Nav2"}) {
+        std::vector<const ElementHeader *> order;
+        CollectInEvaluationOrder(FindGauge(bench.Linkage(), name)->elements[0], order);
+        for (const ElementHeader *element : order) {
+            std::vector<const void *> lists = {element->failures};
+            if (element->kind == ElementString)
+                lists.push_back(reinterpret_cast<const StringElement *>(element)->highlights);
+            for (const void *list : lists) {
+                if (list == nullptr)
+                    continue;
+                for (const auto &[owned, owner] : owners)
+                    EXPECT_TRUE(owned != list || owner == name)
+                        << "a list of " << owner << " is also used by " << name;
+                owners.emplace_back(list, name);
+            }
+        }
     }
 }
 
