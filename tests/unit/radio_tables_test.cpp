@@ -1,6 +1,6 @@
 // The static data of the transponder and the three COM/NAV radios, read from
 // the loaded module: every element in evaluation order, its failure and
-// highlight lists, and every mouse row, against the instruments' tables.
+// highlight lists, and every mouse row, against the values each must carry.
 #include <gtest/gtest.h>
 
 #include <cstdio>
