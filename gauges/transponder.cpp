@@ -65,8 +65,12 @@ static double AVSTACK_CALL TransLampIconCallback(ElementHeader *)
 
 static double AVSTACK_CALL TransKnobIconCallback(ElementHeader *)
 {
-    if (TransKnobPosition < TransTestPosition)
+    // Below the test position no period runs: leaving it by the switch ends
+    // the period, so the next visit is timed from its own start.
+    if (TransKnobPosition < TransTestPosition) {
+        TransKnobStartTick = NoStartTick;
         return TransKnobPosition;
+    }
     double tick = HostReadTickCounter();
     if (TransKnobPosition == TransTestPosition && TransKnobStartTick == NoStartTick)
         TransKnobStartTick = TruncateToInt32(tick);
