@@ -7,3 +7,8 @@
 inline StringElement *AsStringElement(ElementHeader *element) { return reinterpret_cast<StringElement *>(element); }
 
 inline IconElement *AsIconElement(ElementHeader *element) { return reinterpret_cast<IconElement *>(element); }
+
+inline MovingImageElement *AsMovingImageElement(ElementHeader *element)
+{
+    return reinterpret_cast<MovingImageElement *>(element);
+}
