@@ -5,15 +5,6 @@ namespace bench {
 std::string_view DefaultScenarioText()
 {
     return R"scn(# Every gauge in Linkage order, with plausible readings.
-place RadioTrans
-place RadioDME
-place RadioAudio
-place RadioCom1Nav1_1
-place RadioCom2Nav2
-place RadioAdf
-place RadioCom1Nav1
-place FuelFlow
-
 token 0x26 0x1200       # squawk
 lvar SW_TRANS_POS 3     # transponder knob
 token 0x17 0x1850       # COM1 active 118.50
@@ -30,13 +21,23 @@ token 0x20 140          # DME speed, knots
 token 0x23 -1           # second DME source: no reading
 token 0x24 0
 token 0x162 2           # middle marker
-token 0x182 46.5        # fuel quantity
+token 0x182 50          # fuel on board when the computer starts
 token 0x89 12           # fuel flow per hour
 token 0x8a 72           # fuel flow, shown divided by 6
 avar "GPS WP DISTANCE" 35
 avar "GPS IS ACTIVE WAY POINT" 1
 avar "GPS GROUND SPEED" 140
 
+place RadioTrans
+place RadioDME
+place RadioAudio
+place RadioCom1Nav1_1
+place RadioCom2Nav2
+place RadioAdf
+place RadioCom1Nav1
+place FuelFlow
+
+token 0x182 46.5        # 3.5 burnt since
 tick 4
 )scn";
 }

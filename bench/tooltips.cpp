@@ -11,7 +11,13 @@ struct Tooltip {
 
 // One row per tooltip id, in the order of the gauges that carry them.
 constexpr Tooltip Tooltips[] = {
-    {0, ""},
+    {0xa70a, "Transponder"},                                                            // RadioTrans
+    {0xab47, "Outer marker"},                                                           // RadioAudio
+    {0xab48, "Middle marker"},                                                          // RadioAudio
+    {0xab49, "Inner marker"},                                                           // RadioAudio
+    {0xa709, "ADF frequency: click a digit's upper half to tune up, lower half down"}, // RadioAdf
+    {0xa701, "COM standby frequency (click to tune)"},                                  // RadioCom1Nav1
+    {0xa714, "NAV standby frequency (click to tune)"},                                  // RadioCom1Nav1
 };
 
 } // namespace

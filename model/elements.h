@@ -38,3 +38,60 @@ inline void SetElementHidden(ElementHeader *element, bool hidden)
     else
         element->image_flags &= ~ImageHiddenBit;
 }
+
+// A digit drum: a ten-cell strip (its companion is bitmap + 1) moved over 0
+// to 9 by its callback, fed by one coded token, never moved sideways.
+struct DrumRow {
+    int32_t bitmap;
+    int32_t x;
+    int32_t y;
+    const GaugeHeader *gauge;
+    ElementHeader *const *children; // null-ended, or null
+    const FailureRecord *failures;
+    uint32_t image_flags;
+    uint32_t token;
+    ValueCallback callback;
+};
+
+constexpr MovingImageElement MakeDrum(const DrumRow &row)
+{
+    return MovingImageElement{
+        .header = {.kind = ElementMovingImage, .bitmap = row.bitmap, .x = row.x, .y = row.y, .gauge = row.gauge,
+                   .children = row.children, .failures = row.failures, .image_flags = row.image_flags,
+                   .host = nullptr},
+        .vertical = BoundToken(row.token),
+        .vertical_min = DrumMinimum,
+        .vertical_max = DrumMaximum,
+        .horizontal = BoundToken(0),
+        .horizontal_min = 0.0,
+        .horizontal_max = 0.0,
+        .callback = row.callback,
+    };
+}
+
+// An icon: pictures bitmap to bitmap + icon_count - 1, picked by its callback;
+// token 0 when the callback works from module-wide state.
+struct IconRow {
+    int32_t bitmap;
+    int32_t x;
+    int32_t y;
+    const GaugeHeader *gauge;
+    ElementHeader *const *children; // null-ended, or null
+    const FailureRecord *failures;
+    uint32_t image_flags;
+    uint32_t token;
+    int32_t icon_count;
+    ValueCallback callback;
+};
+
+constexpr IconElement MakeIcon(const IconRow &row)
+{
+    return IconElement{
+        .header = {.kind = ElementIcon, .bitmap = row.bitmap, .x = row.x, .y = row.y, .gauge = row.gauge,
+                   .children = row.children, .failures = row.failures, .image_flags = row.image_flags,
+                   .host = nullptr},
+        .source = BoundToken(row.token),
+        .icon_count = row.icon_count,
+        .callback = row.callback,
+    };
+}
