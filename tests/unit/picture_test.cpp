@@ -43,6 +43,8 @@ struct PictureCase {
     const char *scenario;
 };
 
+void PrintTo(const PictureCase &test, std::ostream *out) { *out << test.name; }
+
 // clang-format off
 const PictureCase PictureCases[] = {
     // Transponder: each knob position; the reply lamp dark, blinking lit, lit steadily.
