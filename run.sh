@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds avstack.so with the bench, and avstack.dll, then runs
-# the bench on its built-in scenario and shows what every gauge shows.
+# the bench on its built-in scenario, shows what every gauge shows and draws
+# the panel: a picture of each gauge and of the whole avionics stack.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/packages.sh
@@ -15,3 +16,7 @@ echo
 echo "Built build/native/avstack.so and build/windows/avstack.dll."
 echo
 build/native/avstack-bench show
+echo
+build/native/avstack-bench render
+echo
+echo "The avionics stack: build/native/pictures/stack.png (each gauge beside it, as NAME.png)."

@@ -185,14 +185,15 @@ int Render(const Arguments &arguments)
     bench::drawing::PictureRenderer renderer(PictureSettingsOf(arguments));
     bench::ScenarioRunner runner(bench, std::cout, &renderer);
     runner.Run(scenario);
-    std::vector<std::filesystem::path> written;
-    for (const bench::Placement &placement : bench.GetPanel().Placements()) {
-        written.push_back(PictureFile(directory, placement.name));
-        renderer.RenderPlacement(bench, placement, written.back());
-    }
-    written.push_back(directory / "stack.png");
-    renderer.RenderStack(bench, written.back());
-    for (const std::filesystem::path &file : written)
+    const std::vector<bench::Placement> &placements = bench.GetPanel().Placements();
+    std::vector<std::filesystem::path> files;
+    for (const bench::Placement &placement : placements)
+        files.push_back(PictureFile(directory, placement.name));
+    for (std::size_t i = 0; i < placements.size(); ++i)
+        renderer.RenderPlacement(bench, placements[i], files[i]);
+    files.push_back(directory / "stack.png");
+    renderer.RenderStack(bench, files.back());
+    for (const std::filesystem::path &file : files)
         std::cout << "wrote " << file.string() << "\n";
     return runner.Result().failed == 0 ? 0 : 1;
 }

@@ -13,12 +13,13 @@
 // Blessing: AVSTACK_BLESS=1 stores the actual picture of every case that
 // runs; AVSTACK_BLESS=transponder,dme only of the cases whose names start
 // with one of the words. Look at each blessed picture before committing it.
-//   AVSTACK_BLESS=transponder ctest --preset native -R 'Pictures/'
+//   AVSTACK_BLESS=transponder ctest --preset native -R 'Pictures\.'
 #if defined(AVSTACK_DRAWING)
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -273,6 +274,49 @@ INSTANTIATE_TEST_SUITE_P(Gauges, Pictures, ::testing::ValuesIn(PictureCases), Ca
 const PictureCase StackCases[] = {{"stack.default", "stack", nullptr}};
 
 INSTANTIATE_TEST_SUITE_P(Stack, Pictures, ::testing::ValuesIn(StackCases), CaseName);
+
+// `render` lines write where the scenario says, relative to the scenario
+// file, making directories; a placement not yet evaluated is an error that
+// names the line.
+TEST(RenderLines, WritePicturesBesideTheScenario)
+{
+    std::filesystem::path directory = std::filesystem::path(AVSTACK_PICTURE_OUTPUT_DIR) / "render-lines";
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    std::filesystem::path scenario = directory / "pictures.scn";
+    std::ofstream(scenario) << "place RadioAdf as adf\nplace RadioDME\ntick\n"
+                               "render adf adf.png\nrender stack deeper/stack.png\n";
+
+    Bench bench(AVSTACK_MODULE_PATH);
+    PictureRenderer renderer({.resource_script = DefaultResourceScript(), .scale = 0.5});
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures, &renderer);
+    runner.Run(ReadScenarioFile(scenario));
+
+    Surface adf = ReadPng(directory / "adf.png");
+    ASSERT_NE(adf, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(adf.get()), 300); // 600 x 149 at half scale
+    EXPECT_EQ(cairo_image_surface_get_height(adf.get()), 75);
+    EXPECT_NE(ReadPng(directory / "deeper" / "stack.png"), nullptr);
+}
+
+TEST(RenderLines, UnevaluatedPlacementIsAnErrorOfItsLine)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    PictureRenderer renderer({.resource_script = DefaultResourceScript()});
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures, &renderer);
+    std::filesystem::path file = std::filesystem::path(AVSTACK_PICTURE_OUTPUT_DIR) / "never.scn";
+    try {
+        runner.Run(ParseScenario("place RadioAdf\nrender RadioAdf never.png\n", file.string()));
+        FAIL() << "no error";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  file.string() + ":2: placement RadioAdf has not been evaluated yet: tick or evaluate before "
+                                  "drawing it");
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "never.png"));
+}
 
 } // namespace
 } // namespace bench::drawing
