@@ -215,8 +215,15 @@ struct ScenarioPictures {
 #endif
 };
 
+void NoPictureOptions(const Arguments &arguments)
+{
+    if (arguments.scale || arguments.output || arguments.font || arguments.resources)
+        throw UsageError(arguments.command + " draws nothing: --scale, --output, --font and --resources do not apply");
+}
+
 int List(const Arguments &arguments)
 {
+    NoPictureOptions(arguments);
     if (!arguments.files.empty())
         throw UsageError("list takes no files");
     bench::Bench bench(arguments.module);
@@ -226,6 +233,7 @@ int List(const Arguments &arguments)
 
 int Check(const Arguments &arguments)
 {
+    NoPictureOptions(arguments);
     if (!arguments.files.empty())
         throw UsageError("check takes no files");
     bench::Bench bench(arguments.module);

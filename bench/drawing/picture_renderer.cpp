@@ -54,9 +54,6 @@ PictureRenderer::PictureRenderer(PictureSettings settings)
 
 void PictureRenderer::PaintPlacement(cairo_t *context, const Placement &placement, int32_t selection)
 {
-    if (!placement.evaluated)
-        throw DrawingError("placement " + placement.name +
-                           " has not been evaluated yet: tick or evaluate before drawing it");
     PaintGauge(context, placement.evaluation, placement.name, bitmaps_, face_, selection);
 }
 
