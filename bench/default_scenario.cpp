@@ -38,7 +38,7 @@ place RadioCom1Nav1
 place FuelFlow
 
 token 0x182 46.5        # 3.5 burnt since
-tick 4
+tick 10                 # past the transfer buttons' pressed start; the reply lamp is lit
 )scn";
 }
 

@@ -83,25 +83,12 @@ StaticImageElement AdfBackground = {
     .children = AdfBackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
 };
 
-StringElement AdfFrequencyText = {
-    .header = {.kind = ElementString, .bitmap = -1, .x = 120, .y = 25, .gauge = &RadioAdfHeader,
-               .children = nullptr, .failures = AdfFrequencyFailures, .image_flags = 0x7, .host = nullptr},
-    .source = {BoundToken(0x10), BoundToken(0x12), BoundToken(0x11)},
-    .box_width = 120,
-    .box_height = 40,
-    .text_color = TextColorAmber,
-    .background_color = BackgroundColorBlack,
-    .highlight_color = HighlightColorWhite,
-    .font_face = LcdFontFace,
-    .font_weight = LcdFontWeight,
-    .font_charset = LcdFontCharset,
-    .font_size = LcdFontSize,
-    .char_count = 6,
-    .highlights = AdfFrequencyHighlights,
-    .text = nullptr,
-    .text_capacity = 0,
-    .callback = AdfFrequencyStringCallback,
-};
+StringElement AdfFrequencyText = MakeString({
+    .x = 120, .y = 25, .gauge = &RadioAdfHeader, .children = nullptr,
+    .failures = AdfFrequencyFailures, .image_flags = 0x7, .tokens = {0x10, 0x12, 0x11},
+    .box_width = 120, .box_height = 40, .text_color = TextColorAmber, .char_count = 6,
+    .highlights = AdfFrequencyHighlights, .callback = AdfFrequencyStringCallback,
+});
 
 ElementHeader *const AdfElements[] = {&AdfBackground, nullptr};
 

@@ -135,45 +135,19 @@ IconElement DmeSourceIcon = {
 
 ElementHeader *const DmeDistanceChildren[] = {&DmeSpeedText.header, nullptr};
 
-StringElement DmeDistanceText = {
-    .header = {.kind = ElementString, .bitmap = -1, .x = 150, .y = 25, .gauge = &RadioDMEHeader,
-               .children = DmeDistanceChildren, .failures = DmeTextFailures, .image_flags = 0x7, .host = nullptr},
-    .source = {BoundToken(0x1F), BoundToken(0x23), BoundToken(0x163)},
-    .box_width = 144,
-    .box_height = 35,
-    .text_color = TextColorAmber,
-    .background_color = BackgroundColorBlack,
-    .highlight_color = HighlightColorWhite,
-    .font_face = LcdFontFace,
-    .font_weight = LcdFontWeight,
-    .font_charset = LcdFontCharset,
-    .font_size = LcdFontSize,
-    .char_count = 8,
-    .highlights = nullptr,
-    .text = nullptr,
-    .text_capacity = 0,
-    .callback = DmeDistanceStringCallback,
-};
+StringElement DmeDistanceText = MakeString({
+    .x = 150, .y = 25, .gauge = &RadioDMEHeader, .children = DmeDistanceChildren,
+    .failures = DmeTextFailures, .image_flags = 0x7, .tokens = {0x1F, 0x23, 0x163},
+    .box_width = 144, .box_height = 35, .text_color = TextColorAmber, .char_count = 8,
+    .highlights = nullptr, .callback = DmeDistanceStringCallback,
+});
 
-StringElement DmeSpeedText = {
-    .header = {.kind = ElementString, .bitmap = -1, .x = 20, .y = 25, .gauge = &RadioDMEHeader,
-               .children = nullptr, .failures = DmeTextFailures, .image_flags = 0x7, .host = nullptr},
-    .source = {BoundToken(0x20), BoundToken(0x24), BoundToken(0x163)},
-    .box_width = 126,
-    .box_height = 35,
-    .text_color = TextColorAmber,
-    .background_color = BackgroundColorBlack,
-    .highlight_color = HighlightColorWhite,
-    .font_face = LcdFontFace,
-    .font_weight = LcdFontWeight,
-    .font_charset = LcdFontCharset,
-    .font_size = LcdFontSize,
-    .char_count = 7,
-    .highlights = nullptr,
-    .text = nullptr,
-    .text_capacity = 0,
-    .callback = DmeSpeedStringCallback,
-};
+StringElement DmeSpeedText = MakeString({
+    .x = 20, .y = 25, .gauge = &RadioDMEHeader, .children = nullptr,
+    .failures = DmeTextFailures, .image_flags = 0x7, .tokens = {0x20, 0x24, 0x163},
+    .box_width = 126, .box_height = 35, .text_color = TextColorAmber, .char_count = 7,
+    .highlights = nullptr, .callback = DmeSpeedStringCallback,
+});
 
 ElementHeader *const DmeElements[] = {&DmeBackground, nullptr};
 

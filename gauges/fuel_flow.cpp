@@ -235,45 +235,19 @@ IconElement FuelAutoButton = {
     .callback = AutoButtonCallback,
 };
 
-StringElement FuelFlowText = {
-    .header = {.kind = ElementString, .bitmap = -1, .x = 140, .y = 90, .gauge = &FuelFlowHeader,
-               .children = nullptr, .failures = FuelFailures, .image_flags = 0x7, .host = nullptr},
-    .source = {BoundToken(0x8a), BoundToken(0), BoundToken(0)},
-    .box_width = 160,
-    .box_height = 60,
-    .text_color = TextColorRed,
-    .background_color = BackgroundColorBlack,
-    .highlight_color = HighlightColorWhite,
-    .font_face = LcdFontFace,
-    .font_weight = LcdFontWeight,
-    .font_charset = LcdFontCharset,
-    .font_size = LcdFontSize,
-    .char_count = 4,
-    .highlights = nullptr,
-    .text = nullptr,
-    .text_capacity = 0,
-    .callback = FlowStringCallback,
-};
+StringElement FuelFlowText = MakeString({
+    .x = 140, .y = 90, .gauge = &FuelFlowHeader, .children = nullptr,
+    .failures = FuelFailures, .image_flags = 0x7, .tokens = {0x8a, 0, 0},
+    .box_width = 160, .box_height = 60, .text_color = TextColorRed, .char_count = 4,
+    .highlights = nullptr, .callback = FlowStringCallback,
+});
 
-StringElement FuelFunctionText = {
-    .header = {.kind = ElementString, .bitmap = -1, .x = 100, .y = 170, .gauge = &FuelFlowHeader,
-               .children = nullptr, .failures = FuelFailures, .image_flags = 0x7, .host = nullptr},
-    .source = {BoundToken(0x182), BoundToken(0x1a7), BoundToken(0x340)},
-    .box_width = 200,
-    .box_height = 60,
-    .text_color = TextColorRed,
-    .background_color = BackgroundColorBlack,
-    .highlight_color = HighlightColorWhite,
-    .font_face = LcdFontFace,
-    .font_weight = LcdFontWeight,
-    .font_charset = LcdFontCharset,
-    .font_size = LcdFontSize,
-    .char_count = 5,
-    .highlights = nullptr,
-    .text = nullptr,
-    .text_capacity = 0,
-    .callback = FunctionStringCallback,
-};
+StringElement FuelFunctionText = MakeString({
+    .x = 100, .y = 170, .gauge = &FuelFlowHeader, .children = nullptr,
+    .failures = FuelFailures, .image_flags = 0x7, .tokens = {0x182, 0x1a7, 0x340},
+    .box_width = 200, .box_height = 60, .text_color = TextColorRed, .char_count = 5,
+    .highlights = nullptr, .callback = FunctionStringCallback,
+});
 
 ElementHeader *const FuelElements[] = {&FuelBackground, nullptr};
 

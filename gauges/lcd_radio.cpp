@@ -128,25 +128,12 @@ struct FrequencyTextRow {
 
 constexpr StringElement FrequencyText(const FrequencyTextRow &row)
 {
-    return StringElement{
-        .header = {.kind = ElementString, .bitmap = -1, .x = row.x, .y = row.y, .gauge = &RadioCom1Nav1Header,
-                   .children = nullptr, .failures = row.failures, .image_flags = row.image_flags, .host = nullptr},
-        .source = {BoundToken(row.token), BoundToken(0), BoundToken(0)},
-        .box_width = 80,
-        .box_height = 25,
-        .text_color = TextColorAmber,
-        .background_color = BackgroundColorBlack,
-        .highlight_color = HighlightColorWhite,
-        .font_face = LcdFontFace,
-        .font_weight = LcdFontWeight,
-        .font_charset = LcdFontCharset,
-        .font_size = LcdFontSize,
-        .char_count = 6,
-        .highlights = row.highlights,
-        .text = nullptr,
-        .text_capacity = 0,
-        .callback = FrequencyTextCallback,
-    };
+    return MakeString({
+        .x = row.x, .y = row.y, .gauge = &RadioCom1Nav1Header, .children = nullptr,
+        .failures = row.failures, .image_flags = row.image_flags, .tokens = {row.token, 0, 0},
+        .box_width = 80, .box_height = 25, .text_color = TextColorAmber, .char_count = 6,
+        .highlights = row.highlights, .callback = FrequencyTextCallback,
+    });
 }
 
 // The root's children list names elements defined below it, in the order

@@ -95,3 +95,45 @@ constexpr IconElement MakeIcon(const IconRow &row)
         .callback = row.callback,
     };
 }
+
+// A text in the one LCD font, on black, highlighted in white; the host hands
+// it a buffer before every call of its callback.
+struct StringRow {
+    int32_t x;
+    int32_t y;
+    const GaugeHeader *gauge;
+    ElementHeader *const *children; // null-ended, or null
+    const FailureRecord *failures;
+    uint32_t image_flags;
+    uint32_t tokens[3]; // source variables; 0 leaves a slot empty
+    int32_t box_width;
+    int32_t box_height;
+    uint32_t text_color;
+    int32_t char_count;
+    const HighlightTriple *highlights; // zero-ended, or null
+    ValueCallback callback;
+};
+
+constexpr StringElement MakeString(const StringRow &row)
+{
+    return StringElement{
+        .header = {.kind = ElementString, .bitmap = -1, .x = row.x, .y = row.y, .gauge = row.gauge,
+                   .children = row.children, .failures = row.failures, .image_flags = row.image_flags,
+                   .host = nullptr},
+        .source = {BoundToken(row.tokens[0]), BoundToken(row.tokens[1]), BoundToken(row.tokens[2])},
+        .box_width = row.box_width,
+        .box_height = row.box_height,
+        .text_color = row.text_color,
+        .background_color = BackgroundColorBlack,
+        .highlight_color = HighlightColorWhite,
+        .font_face = LcdFontFace,
+        .font_weight = LcdFontWeight,
+        .font_charset = LcdFontCharset,
+        .font_size = LcdFontSize,
+        .char_count = row.char_count,
+        .highlights = row.highlights,
+        .text = nullptr,
+        .text_capacity = 0,
+        .callback = row.callback,
+    };
+}

@@ -1,0 +1,45 @@
+// How fast the bench drives the module: one tick of a full avionics stack
+// (every gauge's update and the evaluation of every element), and one cached
+// calculator-code evaluation. Run build/native/tests/avstack-benchmarks.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench.h"
+
+namespace {
+
+void FullStackTick(benchmark::State &state)
+{
+    bench::Bench host(AVSTACK_MODULE_PATH);
+    for (const GaugeHeader *const *gauge = host.Linkage().gauges; *gauge != nullptr; ++gauge)
+        host.GetPanel().Place((*gauge)->name, (*gauge)->name);
+    host.Variables().SetCoded(0x26, 0x1200);
+    host.Variables().SetNumber(0x89, 12.0);
+    host.Locals().Set("SW_TRANS_POS", 3.0);
+    for (auto _ : state) {
+        host.GetPanel().Tick(1);
+        host.Calls().Clear();
+        host.Events().Clear();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FullStackTick);
+
+class Locals : public bench::CalculatorVariables {
+public:
+    std::optional<double> ReadLocal(std::string_view) const override { return 1.0; }
+    void WriteLocal(std::string_view, double) override {}
+    std::optional<double> ReadSimulation(std::string_view) const override { return 140.0; }
+};
+
+void CachedCalculatorCode(benchmark::State &state)
+{
+    bench::Calculator calculator;
+    Locals locals;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calculator.Execute("(A:GPS GROUND SPEED,  knots)", locals));
+}
+BENCHMARK(CachedCalculatorCode);
+
+} // namespace
+
+BENCHMARK_MAIN();
