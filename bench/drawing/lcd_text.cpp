@@ -146,8 +146,12 @@ void LcdFace::Draw(cairo_t *context, std::string_view text, int32_t char_count, 
     cairo_save(context);
     cairo_rectangle(context, box.x, box.y, box.width, box.height);
     cairo_clip(context);
-    SetColour(context, colours.background);
-    cairo_paint(context);
+    // Pure black is the host's transparent colour, for texts as for bitmaps:
+    // a black background lets the face's own display window show.
+    if (colours.background != TransparentColour) {
+        SetColour(context, colours.background);
+        cairo_paint(context);
+    }
 
     LcdLine line = LayOutLcdLine(text, box.width, char_count);
     const Metrics &digit = digit_metrics_;

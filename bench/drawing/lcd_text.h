@@ -59,6 +59,9 @@ struct LcdBox {
     double x, y, width, height;
 };
 
+// Black, 0x00BBGGRR: drawn as transparent.
+constexpr uint32_t TransparentColour = 0x000000;
+
 struct LcdColours {
     uint32_t text, background, highlight; // 0x00BBGGRR
 };
@@ -68,8 +71,8 @@ public:
     // Throws DrawingError when the default faces are not installed.
     explicit LcdFace(LcdFontSetting setting);
 
-    // Fills the box with the background colour and draws the line over it,
-    // clipped to the box.
+    // Fills the box with the background colour, unless that is black (the
+    // transparent colour), and draws the line over it, clipped to the box.
     void Draw(cairo_t *context, std::string_view text, int32_t char_count, const LcdBox &box,
               const LcdColours &colours, const std::vector<bool> &highlighted) const;
 
