@@ -82,15 +82,15 @@ uint32_t CodedFromKilohertz(int32_t kilohertz)
 // The channel that a coded value shows, kept within the band.
 int32_t KilohertzFromCoded(uint32_t coded, const Band &band)
 {
-    int32_t megahertz = static_cast<int32_t>(100 + Digit(coded, 12) * 10 + Digit(coded, 8));
-    int32_t fraction = static_cast<int32_t>((Digit(coded, 4) * 10 + Digit(coded, 0)) * 10);
+    int32_t kilohertz = static_cast<int32_t>(100000 + Digit(coded, 12) * 10000 + Digit(coded, 8) * 1000 +
+                                             Digit(coded, 4) * 100 + Digit(coded, 0) * 10);
     // The display drops the third decimal: .02 is .025, .07 is .075.
+    int32_t fraction = kilohertz % 1000;
     if (fraction % band.channel_kilohertz != 0 && (fraction + 5) % band.channel_kilohertz == 0)
-        fraction += 5;
-    fraction -= fraction % band.channel_kilohertz;
-    megahertz = std::clamp(megahertz, band.lowest_megahertz, band.highest_megahertz);
-    fraction = std::min(fraction, band.highest_fraction_kilohertz);
-    return megahertz * 1000 + fraction;
+        kilohertz += 5;
+    kilohertz -= kilohertz % 1000 % band.channel_kilohertz;
+    return std::clamp(kilohertz, band.lowest_megahertz * 1000,
+                      band.highest_megahertz * 1000 + band.highest_fraction_kilohertz);
 }
 
 // `value` moved by `step` within [lowest, lowest + count), wrapping.

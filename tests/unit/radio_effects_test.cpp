@@ -78,8 +78,11 @@ TEST(RadioTuning, EachEventStepsItsPartOfTheStandbyFrequency)
         {"nav whole wraps down", NavStandby, 0x0800, NavWholeDown, "0x1700"},
         // A value that is no channel of the band is taken to the nearer end first.
         {"com below the band", ComStandby, 0x0000, ComWholeUp, "0x1900"},
+        {"com just below the band is its lowest channel", ComStandby, 0x1750, ComFractionUp, "0x1802"},
+        {"com above the band is its highest channel", ComStandby, 0x3750, ComFractionUp, "0x3600"},
         {"com digit above 9 counts at its place", ComStandby, 0x1A00, ComFractionUp, "0x2002"},
-        {"nav above the band", NavStandby, 0x2000, NavFractionDown, "0x1795"},
+        {"com decimal above 9 carries into the MHz", ComStandby, 0x18A0, ComFractionUp, "0x1902"},
+        {"nav above the band", NavStandby, 0x2000, NavFractionDown, "0x1790"},
         {"nav .02 is no nav channel", NavStandby, 0x1002, NavFractionUp, "0x1005"},
     };
     for (const TuningCase &c : cases) {
