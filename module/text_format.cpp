@@ -12,7 +12,27 @@
 #define C99_SNPRINTF std::snprintf
 #endif
 
+#if defined(_WIN32) && !defined(_WIN64)
+#include <float.h>
+#endif
+
 namespace {
+
+// MinGW's printf works out some digits in x87 arithmetic, so a host that
+// left the unit at single precision would get a wrong last digit (1.145 as
+// 1.14). The digits are worked out at double precision, and the host's
+// precision is put back.
+void FormatFloat(char *formatted, size_t size, int width, int precision, double value)
+{
+#if defined(_WIN32) && !defined(_WIN64)
+    unsigned int host_precision = _controlfp(0, 0) & _MCW_PC;
+    _controlfp(_PC_53, _MCW_PC);
+#endif
+    C99_SNPRINTF(formatted, size, "%*.*f", width, precision, value);
+#if defined(_WIN32) && !defined(_WIN64)
+    _controlfp(host_precision, _MCW_PC);
+#endif
+}
 
 // Appends to a fixed buffer, keeping one byte for the closing zero.
 struct TextSink {
@@ -71,7 +91,7 @@ void PutFloat(TextSink &sink, double value, int width, int precision)
     }
     // Any double at precision 19 or less fits: 309 digits, sign, point.
     char formatted[352];
-    C99_SNPRINTF(formatted, sizeof formatted, "%*.*f", width, precision, value);
+    FormatFloat(formatted, sizeof formatted, width, precision, value);
     sink.Put(formatted);
 }
 

@@ -256,4 +256,33 @@ TEST_F(InstrumentTables, MouseListsAsDeclared)
     }
 }
 
+// Each gauge owns its copies of the lists it uses: no failure or highlight
+// list of these four gauges is used by an element of another gauge.
+TEST_F(InstrumentTables, EachGaugeOwnsItsLists)
+{
+    auto lists_of = [](const GaugeHeader *gauge) {
+        std::vector<Walked> walked;
+        Walk(gauge->elements[0], 0, walked);
+        std::vector<const void *> lists;
+        for (const Walked &entry : walked) {
+            lists.push_back(entry.element->failures);
+            if (entry.element->kind == ElementString)
+                lists.push_back(reinterpret_cast<const StringElement *>(entry.element)->highlights);
+        }
+        return lists;
+    };
+    for (const ExpectedGauge &expected : Gauges) {
+        SCOPED_TRACE(expected.name);
+        const GaugeHeader *gauge = Find(expected.name);
+        ASSERT_NE(gauge, nullptr);
+        for (const GaugeHeader *const *other = module_->Linkage().gauges; *other; ++other) {
+            if (*other == gauge)
+                continue;
+            for (const void *list : lists_of(gauge))
+                for (const void *others : lists_of(*other))
+                    EXPECT_TRUE(list == nullptr || list != others) << "a list shared with " << (*other)->name;
+        }
+    }
+}
+
 } // namespace

@@ -8,6 +8,10 @@
 
 #include "module/text_format.h"
 
+#if defined(_WIN32) && !defined(_WIN64)
+#include <float.h>
+#endif
+
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
@@ -107,6 +111,34 @@ TEST(TextFormat, HugeFloatFitsTheFormatterButIsCutToTheBuffer)
     FormatText(small, sizeof small, "%5.2f", -std::numeric_limits<double>::max());
     EXPECT_STREQ(small, "-1797");
 }
+
+#if defined(_WIN32) && !defined(_WIN64)
+// A host may leave the x87 unit at any precision; the digits do not change,
+// and the host finds its own precision again afterwards.
+TEST(TextFormat, FloatsDoNotDependOnTheHostsX87Precision)
+{
+    const FloatCase cases[] = {
+        {"%5.2f", 1.145, " 1.15"}, // just above halfway in binary
+        {"%5.2f", 1.305, " 1.30"}, // just below
+        {"%5.2f", 7.445, " 7.45"},
+        {"%5.2f", 4.125, " 4.12"},
+    };
+    unsigned int saved = _controlfp(0, 0) & _MCW_PC;
+    for (unsigned int host : {unsigned{_PC_24}, unsigned{_PC_53}, unsigned{_PC_64}}) {
+        for (const FloatCase &c : cases) {
+            char text[64];
+            _controlfp(host, _MCW_PC);
+            FormatText(text, sizeof text, c.format, c.value);
+            unsigned int after = _controlfp(0, 0) & _MCW_PC;
+            _controlfp(saved, _MCW_PC);
+            EXPECT_STREQ(text, c.expected) << "precision " << host << " value " << c.value;
+            EXPECT_EQ(after, host) << "value " << c.value;
+        }
+    }
+}
+#else
+TEST(TextFormat, FloatsDoNotDependOnTheHostsX87Precision) { GTEST_SKIP() << "x87 precision: 32-bit Windows only"; }
+#endif
 
 // Writes into the middle of a guarded buffer, so that any byte past the
 // capacity shows.
