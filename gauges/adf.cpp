@@ -1,6 +1,6 @@
 // The ADF receiver: the tuned frequency as text from two coded tokens, blank
 // while SW_ADF_ON is 0, and eight areas that send the host's tuning events.
-#include "gauges/gauges.h"
+#include "gauges/gauge_headers.h"
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"

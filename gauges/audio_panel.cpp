@@ -1,6 +1,6 @@
 // The audio panel: one icon lights the marker lamp that token 0x162 names,
 // and three areas give the lamps their tooltips.
-#include "gauges/gauges.h"
+#include "gauges/gauge_headers.h"
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"

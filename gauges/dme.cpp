@@ -1,7 +1,7 @@
 // The DME indicator: speed and distance of the source that SW_DME_SWAP
 // selects, dashes where there is no reading, blank while SW_DME_ON is 0, and
 // two icons that follow the power and the source.
-#include "gauges/gauges.h"
+#include "gauges/gauge_headers.h"
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"

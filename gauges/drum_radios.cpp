@@ -2,7 +2,7 @@
 // RadioCom1Nav1_1 (COM1, NAV1) and RadioCom2Nav2 (COM2, NAV2). Each shows two
 // frequencies on four drums apiece and hides a radio's drums while its power
 // L-variable is 0.
-#include "gauges/gauges.h"
+#include "gauges/gauge_headers.h"
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gauges/gauges.h"
+#include "gauges/gauge_headers.h"
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"

@@ -1,6 +1,6 @@
 // The COM1/NAV1 radio drawn as LCD text: four frequency texts, a power knob
 // that blanks them, two timed transfer buttons, tuning areas and the NAV knob.
-#include "gauges/gauges.h"
+#include "gauges/gauge_headers.h"
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"

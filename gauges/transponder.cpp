@@ -1,6 +1,6 @@
 // The transponder: the squawk code on four drums, the five-position mode knob
 // and the reply lamp, dark, blinking or steady by knob position.
-#include "gauges/gauges.h"
+#include "gauges/gauge_headers.h"
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"

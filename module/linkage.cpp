@@ -1,7 +1,7 @@
 // Linkage, ImportTable, the empty module routines and the library entry.
 #include "module/linkage.h"
 
-#include "gauges/gauges.h"
+#include "gauges/gauge_headers.h"
 
 static void AVSTACK_CALL ModuleInit() {}
 static void AVSTACK_CALL ModuleDeinit() {}
