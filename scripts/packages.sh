@@ -12,8 +12,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   wine wine32:i386 wine64
   # drawing: the bench's pictures and the artwork
-  libcairo2-dev libpango1.0-dev libpng-dev fonts-dseg fonts-dejavu-core
-  python3 python3-cairo python3-pil
+  libcairo2-dev libpango1.0-dev fonts-dseg fonts-dejavu-core
+  python3 python3-cairo
 )
 
 missing=()
