@@ -3,8 +3,9 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <system_error>
+
+#include "model/quotient.h"
 
 namespace bench {
 
@@ -257,18 +258,6 @@ private:
 bool Truth(double value) { return value != 0.0; }
 
 double FromTruth(bool value) { return value ? 1.0 : 0.0; }
-
-// IEEE's quotient, without dividing by zero: builds that trap floating-point
-// division by zero still evaluate "1 0 /".
-double Quotient(double dividend, double divisor)
-{
-    if (divisor != 0.0)
-        return dividend / divisor;
-    if (dividend == 0.0 || std::isnan(dividend))
-        return std::numeric_limits<double>::quiet_NaN();
-    double infinity = std::numeric_limits<double>::infinity();
-    return std::signbit(dividend) != std::signbit(divisor) ? -infinity : infinity;
-}
 
 double Unary(Opcode opcode, double value)
 {

@@ -1,13 +1,11 @@
 // The fuel-flow computer: the fuel flow above, and below one of five
 // functions (fuel used, remaining, endurance, required to the active
 // waypoint, reserve on arrival) that STEP selects; AUTO restarts fuel used.
-#include <cmath>
-#include <limits>
-
 #include "gauges/gauge_headers.h"
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"
+#include "model/quotient.h"
 #include "model/ticks.h"
 #include "module/host_services.h"
 #include "module/standard_routines.h"
@@ -74,19 +72,6 @@ double CurrentWaypointDistance() { return WaypointDistance; }
 
 double WaypointIsActive() { return WaypointActive == 0.0 ? 0.0 : 1.0; }
 
-// dividend / divisor, with IEEE 754's result for a zero divisor, which C++
-// leaves undefined: NaN for 0 / 0 and NaN / 0, else an infinity whose sign
-// is that of the quotient.
-double Divide(double dividend, double divisor)
-{
-    if (divisor != 0.0)
-        return dividend / divisor;
-    if (dividend == 0.0 || std::isnan(dividend))
-        return std::numeric_limits<double>::quiet_NaN();
-    double infinity = std::numeric_limits<double>::infinity();
-    return std::signbit(dividend) != std::signbit(divisor) ? -infinity : infinity;
-}
-
 double AVSTACK_CALL FunctionLampCallback(ElementHeader *) { return SelectedFunction; }
 
 // A button shows pressed from the first evaluation after its click until one
@@ -141,11 +126,11 @@ double FunctionReading(double quantity, double ground_speed, double flow)
     case FunctionRequired:
         if (WaypointIsActive() == 0.0 || !(flow > 0.0))
             return NoReading;
-        return Divide(CurrentWaypointDistance(), ground_speed / flow);
+        return Quotient(CurrentWaypointDistance(), ground_speed / flow);
     case FunctionReserve: {
         if (WaypointIsActive() == 0.0 || !(flow > 0.0))
             return NoReading;
-        double reserve = quantity - Divide(CurrentWaypointDistance(), ground_speed / flow);
+        double reserve = quantity - Quotient(CurrentWaypointDistance(), ground_speed / flow);
         return reserve < 0.0 ? NoReading : reserve;
     }
     }
