@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "bench/bitmap_file.h"
+#include "bench/host/bitmap_file.h"
 #include "bench/drawing/cairo_handles.h"
 
 namespace bench::drawing {

@@ -9,7 +9,7 @@
 #include "bench/drawing/cairo_handles.h"
 #include "bench/drawing/lcd_text.h"
 #include "bench/drawing/stack_layout.h"
-#include "bench/renderer.h"
+#include "bench/drawing/renderer.h"
 
 namespace bench::drawing {
 

@@ -27,10 +27,10 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench.h"
-#include "bench/default_scenario.h"
+#include "bench/scenario/default_scenario.h"
 #include "bench/drawing/picture_renderer.h"
-#include "bench/scenario_parser.h"
-#include "bench/scenario_runner.h"
+#include "bench/scenario/parser.h"
+#include "bench/scenario/runner.h"
 
 namespace bench::drawing {
 namespace {

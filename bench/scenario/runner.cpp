@@ -1,4 +1,4 @@
-#include "bench/scenario_runner.h"
+#include "bench/scenario/runner.h"
 
 #include <charconv>
 #include <cmath>

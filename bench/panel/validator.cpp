@@ -1,7 +1,7 @@
-#include "bench/validator.h"
+#include "bench/panel/validator.h"
 
-#include "bench/call_logs.h"
-#include "bench/mouse_areas.h"
+#include "bench/state/call_logs.h"
+#include "bench/panel/hit_test.h"
 
 namespace bench {
 

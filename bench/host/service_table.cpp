@@ -1,11 +1,11 @@
-#include "bench/service_table.h"
+#include "bench/host/service_table.h"
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "bench/module_calls.h"
+#include "bench/host/module_calls.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "bench/resource_script.h"
+#include "bench/host/resource_script.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "bench/call_logs.h"
+#include "bench/state/call_logs.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "bench/module_calls.h"
+#include "bench/host/module_calls.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #include <float.h>

@@ -1,4 +1,4 @@
-#include "bench/bitmap_file.h"
+#include "bench/host/bitmap_file.h"
 
 #include <fstream>
 #include <iterator>

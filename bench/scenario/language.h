@@ -1,5 +1,5 @@
 // A scenario file as parsed: one command per line that has one. The
-// language is described in bench/scenario-language.md.
+// language is described in bench/scenario/scenario-language.md.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "bench/module_calls.h"
+#include "bench/host/module_calls.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "bench/tooltips.h"
+#include "bench/panel/tooltips.h"
 
 namespace bench {
 

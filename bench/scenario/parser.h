@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/scenario.h"
+#include "bench/scenario/language.h"
 
 namespace bench {
 

@@ -3,7 +3,7 @@
 
 #include <iosfwd>
 
-#include "bench/panel.h"
+#include "bench/panel/panel.h"
 #include "module/host_interface.h"
 
 namespace bench {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "bench/renderer.h"
-#include "bench/scenario.h"
-#include "bench/scenario_parser.h"
+#include "bench/drawing/renderer.h"
+#include "bench/scenario/language.h"
+#include "bench/scenario/parser.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "bench/scenario_parser.h"
+#include "bench/scenario/parser.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "bench/state/host_variables.h"
 #include "module/host_interface.h"
 
 namespace bench {

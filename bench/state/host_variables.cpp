@@ -1,4 +1,4 @@
-#include "bench/host_variables.h"
+#include "bench/state/host_variables.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "bench/named_variables.h"
+#include "bench/state/named_variables.h"
 
 namespace bench {
 

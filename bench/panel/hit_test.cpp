@@ -1,4 +1,4 @@
-#include "bench/mouse_areas.h"
+#include "bench/panel/hit_test.h"
 
 namespace bench {
 

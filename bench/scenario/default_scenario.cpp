@@ -1,4 +1,4 @@
-#include "bench/default_scenario.h"
+#include "bench/scenario/default_scenario.h"
 
 namespace bench {
 

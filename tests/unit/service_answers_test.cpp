@@ -2,7 +2,7 @@
 // calculator-code contract (the number is written only when evaluated).
 #include <gtest/gtest.h>
 
-#include "bench/host_services.h"
+#include "bench/host/service_answers.h"
 
 namespace bench {
 namespace {

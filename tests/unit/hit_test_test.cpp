@@ -2,7 +2,7 @@
 // children placed relative to their parent, the innermost area winning.
 #include <gtest/gtest.h>
 
-#include "bench/mouse_areas.h"
+#include "bench/panel/hit_test.h"
 #include "model/mouse_areas.h"
 
 namespace bench {

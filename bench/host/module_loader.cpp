@@ -1,4 +1,4 @@
-#include "bench/module_loader.h"
+#include "bench/host/module_loader.h"
 
 #include <fstream>
 #include <random>

@@ -1,4 +1,4 @@
-#include "bench/panel.h"
+#include "bench/panel/panel.h"
 
 #include <algorithm>
 

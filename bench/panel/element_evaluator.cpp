@@ -1,4 +1,4 @@
-#include "bench/element_evaluator.h"
+#include "bench/panel/element_evaluator.h"
 
 #include <algorithm>
 

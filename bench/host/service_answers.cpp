@@ -1,4 +1,4 @@
-#include "bench/host_services.h"
+#include "bench/host/service_answers.h"
 
 #include <cmath>
 #include <cstdio>

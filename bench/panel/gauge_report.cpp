@@ -1,10 +1,10 @@
-#include "bench/gauge_report.h"
+#include "bench/panel/gauge_report.h"
 
 #include <ostream>
 
-#include "bench/mouse_areas.h"
-#include "bench/scenario_runner.h"
-#include "bench/validator.h"
+#include "bench/panel/hit_test.h"
+#include "bench/scenario/runner.h"
+#include "bench/panel/validator.h"
 
 namespace bench {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "bench/calculator.h"
-#include "bench/call_logs.h"
-#include "bench/host_variables.h"
-#include "bench/key_event_effects.h"
-#include "bench/module_calls.h"
-#include "bench/named_variables.h"
+#include "bench/state/calculator.h"
+#include "bench/state/call_logs.h"
+#include "bench/state/host_variables.h"
+#include "bench/effects/key_event_effects.h"
+#include "bench/host/module_calls.h"
+#include "bench/state/named_variables.h"
 
 namespace bench {
 
