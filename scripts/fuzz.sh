@@ -26,7 +26,7 @@ else
 fi
 seconds=$2
 
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DAVSTACK_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 mkdir -p build/fuzz/crashes
