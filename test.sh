@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both targets and passes every test: the native suite, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build
-# (avstack.dll, the bench and the tests) under Wine.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build
+# (avstack.dll, the bench and the tests) under Wine, and a short run of each
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/packages.sh
@@ -21,3 +22,7 @@ for preset in native sanitize windows; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# Each fuzz target for a few seconds (scripts/fuzz.sh runs one longer).
+echo "== fuzz"
+scripts/fuzz.sh all 5

@@ -51,3 +51,4 @@ for target in "${chosen[@]}"; do
     exit 1
   fi
 done
+echo "fuzz: ${#chosen[@]} passed, 0 failed"

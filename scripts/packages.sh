@@ -14,6 +14,8 @@ packages=(
   # drawing: the bench's pictures and the artwork
   libcairo2-dev libpango1.0-dev fonts-dseg fonts-dejavu-core
   python3 python3-cairo
+  # fuzzing: clang with libFuzzer and the sanitizers' runtimes
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
