@@ -1,7 +1,10 @@
 // Scenario files on arbitrary text: the parser, and the runner on a fresh
 // bench with the module loaded. A text the bench cannot use must end in a
 // ScenarioError naming file and line; anything else escaping is a fault.
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
@@ -34,6 +37,21 @@ bool SmallEnough(const bench::Scenario &scenario)
     return ticks <= MaximumTicks && reloads <= MaximumReloads;
 }
 
+// Every refusal names the file and the line: "fuzz.scn:LINE: ...".
+void CheckNamesFileAndLine(const bench::ScenarioError &error)
+{
+    std::string_view message = error.what();
+    std::string_view file = "fuzz.scn:";
+    std::size_t at = file.size();
+    bool named = message.substr(0, at) == file && at < message.size() && std::isdigit(message[at]);
+    while (named && at < message.size() && std::isdigit(message[at]))
+        ++at;
+    if (!named || message.substr(at, 2) != ": ") {
+        std::fprintf(stderr, "scenario fault: an error without file and line: %s\n", error.what());
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -42,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bench::Scenario scenario;
     try {
         scenario = bench::ParseScenario(text, "fuzz.scn");
-    } catch (const bench::ScenarioError &) {
+    } catch (const bench::ScenarioError &error) {
+        CheckNamesFileAndLine(error);
         return 0;
     }
     if (!SmallEnough(scenario))
@@ -53,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bench::ScenarioRunner runner(bench, failures);
     try {
         runner.Run(scenario);
-    } catch (const bench::ScenarioError &) {
+    } catch (const bench::ScenarioError &error) {
+        CheckNamesFileAndLine(error);
     }
     return 0;
 }
