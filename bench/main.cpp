@@ -11,6 +11,7 @@
 #include "bench/panel/gauge_report.h"
 #include "bench/scenario/runner.h"
 #include "bench/panel/validator.h"
+#include "bench/panel/run_check.h"
 
 #if defined(AVSTACK_DRAWING)
 #include <cctype>
@@ -34,7 +35,9 @@ commands:
                                   callback, number of elements and mouse rows
   run [--module PATH] FILE...     runs scenario files, each on a fresh load of the module;
                                   exit 0 when every check passed, 1 when one failed
-  check [--module PATH]           checks the module's static data and lists every problem
+  check [--module PATH]           checks the module's static data, then runs each gauge a
+                                  tick (calculator code that does not parse, ...); lists
+                                  every problem
   show [--module PATH] [FILE]     runs the built-in scenario (or FILE) and prints what each
                                   gauge shows, element by element
   render [--module PATH] [--scale S] [--output DIR] [FILE]
@@ -238,6 +241,9 @@ int Check(const Arguments &arguments)
         throw UsageError("check takes no files");
     bench::Bench bench(arguments.module);
     std::vector<std::string> problems = bench::ValidateModule(bench.Linkage());
+    // Only tables that passed are safe to run.
+    if (problems.empty())
+        problems = bench::RunEachGauge(bench);
     for (const std::string &problem : problems)
         std::cout << problem << "\n";
     std::cout << problems.size() << (problems.size() == 1 ? " problem" : " problems") << "\n";
