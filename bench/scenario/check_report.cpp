@@ -8,8 +8,7 @@ namespace bench {
 
 void CheckReport::At(const std::string &file, int line)
 {
-    if (file_ != file)
-        file_ = file;
+    file_ = &file;
     line_ = line;
 }
 
@@ -31,8 +30,10 @@ void CheckReport::Check(bool passed, const std::string &expected, const std::str
         case_failed_ = true;
         ++tally_.failed_cases;
     }
-    std::string text = file_ + ":" + std::to_string(line_) + ": " + (case_.empty() ? "" : "case " + case_ + ": ") +
-                       "expected " + expected + ", got " + got;
+    std::string text = (file_ != nullptr ? *file_ : std::string()) + ":" + std::to_string(line_) + ": ";
+    if (!case_.empty())
+        text += "case " + case_ + ": ";
+    text += "expected " + expected + ", got " + got;
     if (out_ != nullptr)
         *out_ << text << "\n";
     else

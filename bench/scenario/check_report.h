@@ -21,7 +21,7 @@ public:
     // Failure lines are printed to `out`, or kept (Failures()) when it is null.
     explicit CheckReport(std::ostream *out) : out_(out) {}
 
-    // Where the next results belong.
+    // Where the next results belong; `file` outlives the report's use of it.
     void At(const std::string &file, int line);
     void StartCase(const std::string &name);
     void Check(bool passed, const std::string &expected, const std::string &got);
@@ -31,7 +31,7 @@ public:
 
 private:
     std::ostream *out_;
-    std::string file_;
+    const std::string *file_ = nullptr;
     int line_ = 0;
     std::string case_; // empty: before the first case
     bool case_failed_ = false;
