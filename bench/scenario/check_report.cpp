@@ -36,7 +36,7 @@ void CheckReport::Check(bool passed, const std::string &expected, const std::str
     text += "expected " + expected + ", got " + got;
     if (out_ != nullptr)
         *out_ << text << "\n";
-    else
+    else if (failures_.size() < MaximumKeptFailures)
         failures_.push_back(std::move(text));
 }
 

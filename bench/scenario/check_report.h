@@ -3,6 +3,7 @@
 // after the line inside a named case, and the counts of checks and cases.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@ struct Tally {
 
 class CheckReport {
 public:
-    // Failure lines are printed to `out`, or kept (Failures()) when it is null.
+    // Failure lines are printed to `out`, or kept (Failures()) when it is
+    // null: the first MaximumKeptFailures of them, since a problem can recur
+    // on every tick of a long play. The tally counts them all.
     explicit CheckReport(std::ostream *out) : out_(out) {}
+    static constexpr std::size_t MaximumKeptFailures = 1000;
 
     // Where the next results belong; `file` outlives the report's use of it.
     void At(const std::string &file, int line);

@@ -28,7 +28,8 @@ public:
     // ScenarioError "FILE:LINE: ..."; the next call goes on after it.
     void AdvanceTick() { execution_.AdvanceTick(); }
 
-    // With Checks::Collect: each failed check, "FILE:LINE: expected X, got Y".
+    // With Checks::Collect: each failed check, "FILE:LINE: expected X, got Y",
+    // the first CheckReport::MaximumKeptFailures of them; Result() counts all.
     const std::vector<std::string> &Failures() const { return report_.Failures(); }
     const Tally &Result() const { return report_.Result(); }
 

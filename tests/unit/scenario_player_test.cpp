@@ -93,6 +93,20 @@ TEST(ScenarioPlayer, LineThatCannotBeCarriedOutThrowsAndPlayGoesOn)
     EXPECT_EQ(Ticks(bench), 2);
 }
 
+TEST(ScenarioPlayer, CollectsABoundedNumberOfFailuresAndCountsThemAll)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::string text;
+    for (std::size_t i = 0; i < CheckReport::MaximumKeptFailures + 5; ++i)
+        text += "expect lvar X 1\n";
+    ScenarioPlayer player(bench, ParseScenario(text, "t.scn"), ScenarioPlayer::Checks::Collect);
+    player.AdvanceTick();
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(player.Failures().size(), CheckReport::MaximumKeptFailures);
+    EXPECT_EQ(player.Failures().back(), "t.scn:1000: expected lvar X 1, got missing");
+    EXPECT_EQ(player.Result().failed, static_cast<int>(CheckReport::MaximumKeptFailures + 5));
+}
+
 TEST(BuiltInFlight, IsTheScenarioFileByteForByte)
 {
     std::ifstream file(AVSTACK_SOURCE_DIR "/bench/scenario/flights/approach.scn", std::ios::binary);
