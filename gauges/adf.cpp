@@ -71,19 +71,21 @@ constexpr HighlightTriple AdfFrequencyHighlights[] = {
     EndOfHighlights,
 };
 
-//                                     box width  height colour          characters
-constexpr TextShape FrequencyShape = {120,       40,    TextColorAmber, 6};
+//                                     box width height colour          characters highlights
+constexpr TextStyle FrequencyStyle = {120,      40,    TextColorAmber, 6,         AdfFrequencyHighlights};
 
-constexpr ElementRows AdfRows = {.gauge = &RadioAdfHeader};
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioAdfHeader};
 
 // Records stand root first; children are declared ahead.
 extern StringElement AdfFrequencyText;
 
-// Columns: bitmap, position, image flags, source tokens, failure list, value
-// callback, children; a text then its shape and highlights.
-//                                                 bitmap x    y   flags tokens              failures              callback                    children
-StaticImageElement AdfBackground  = AdfRows.Image(330,   0,   0,  0x1,                      NoFailures,                                       Children<AdfFrequencyText>);
-StringElement AdfFrequencyText    = AdfRows.Text(        120, 25, 0x7,  {0x10, 0x12, 0x11}, AdfFrequencyFailures, AdfFrequencyStringCallback, NoChildren,                 FrequencyShape, AdfFrequencyHighlights);
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source tokens, failure list, value callback and children, then a text's
+// style.
+//                                         bitmap x    y   flags tokens              failures              callback                    children                    style
+StaticImageElement AdfBackground = Row.Image(330,   0,   0,  0x1,                      NoFailures,                                       Children<AdfFrequencyText>);
+StringElement AdfFrequencyText   = Row.Text(        120, 25, 0x7,  {0x10, 0x12, 0x11}, AdfFrequencyFailures, AdfFrequencyStringCallback, NoChildren,                 FrequencyStyle);
 
 constexpr ElementHeader *const AdfElements[] = {&AdfBackground, nullptr};
 

@@ -29,16 +29,18 @@ double AVSTACK_CALL MarkerLampCallback(ElementHeader *element)
 
 constexpr FailureRecord MarkerLampFailures[] = {Failure(20, 2), Failure(21, 2), EndOfFailures};
 
-constexpr ElementRows AudioRows = {.gauge = &RadioAudioHeader};
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioAudioHeader};
 
 // Records stand root first; children are declared ahead.
 extern IconElement AudioMarkerLamp;
 
-// Columns: bitmap, position, image flags, source token, failure list, value
-// callback, children; an icon then its number of pictures.
-//                                                     bitmap x   y   flags token  failures            callback            children
-StaticImageElement AudioBackground = AudioRows.Image(282,   0,  0,  0x1,         NoFailures,                             Children<AudioMarkerLamp>);
-IconElement AudioMarkerLamp        = AudioRows.Icon( 283,   47, 17, 0x7,  0x162, MarkerLampFailures, MarkerLampCallback, NoChildren,                3);
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source token, failure list, value callback and children, then an icon's
+// number of pictures.
+//                                           bitmap x   y   flags token  failures            callback            children                   pictures
+StaticImageElement AudioBackground = Row.Image(282,   0,  0,  0x1,         NoFailures,                             Children<AudioMarkerLamp>);
+IconElement AudioMarkerLamp        = Row.Icon( 283,   47, 17, 0x7,  0x162, MarkerLampFailures, MarkerLampCallback, NoChildren,                3);
 
 constexpr ElementHeader *const AudioElements[] = {&AudioBackground, nullptr};
 

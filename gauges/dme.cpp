@@ -95,27 +95,30 @@ void AVSTACK_CALL RadioDMECallback(const GaugeHeader *, uint32_t service, uint32
 
 constexpr FailureRecord DmeTextFailures[] = {Failure(20, 3), Failure(21, 3), EndOfFailures};
 
-//                                    box width  height colour          characters
-constexpr TextShape DistanceShape = {144,       35,    TextColorAmber, 8};
-constexpr TextShape SpeedShape    = {126,       35,    TextColorAmber, 7};
+//                                    box width height colour          characters highlights
+constexpr TextStyle DistanceStyle = {144,      35,    TextColorAmber, 8,         NoHighlights};
+constexpr TextStyle SpeedStyle    = {126,      35,    TextColorAmber, 7,         NoHighlights};
 
-constexpr ElementRows DmeRows = {.gauge = &RadioDMEHeader};
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioDMEHeader};
 
-// Records stand root first; children are declared ahead. The background
-// holds the power icon and the source icon, which holds the distance text,
-// which holds the speed text.
+// Records stand root first; children are declared ahead.
 extern IconElement DmePowerIcon, DmeSourceIcon;
 extern StringElement DmeDistanceText, DmeSpeedText;
 
-// Columns: bitmap, position, image flags, source tokens, failure list, value
-// callback, children; an icon then its number of pictures, a text its shape
-// and highlights.
-//                                                 bitmap x    y   flags tokens               failures         callback                   children
-StaticImageElement DmeBackground = DmeRows.Image(312,   0,   0,  0x1,                       NoFailures,                                 Children<DmePowerIcon, DmeSourceIcon>);
-IconElement DmePowerIcon         = DmeRows.Icon( 316,   365, 77, 0x1,  0,                   NoFailures,      DmePowerIconCallback,      NoChildren,              2);
-IconElement DmeSourceIcon        = DmeRows.Icon( 314,   376, 33, 0x1,  0,                   NoFailures,      DmeSourceIconCallback,     Children<DmeDistanceText>, 2);
-StringElement DmeDistanceText    = DmeRows.Text(        150, 25, 0x7,  {0x1F, 0x23, 0x163}, DmeTextFailures, DmeDistanceStringCallback, Children<DmeSpeedText>,  DistanceShape, NoHighlights);
-StringElement DmeSpeedText       = DmeRows.Text(        20,  25, 0x7,  {0x20, 0x24, 0x163}, DmeTextFailures, DmeSpeedStringCallback,    NoChildren,              SpeedShape,    NoHighlights);
+// The background holds the two icons; the source icon holds the distance
+// text, which holds the speed text.
+constexpr auto &DmeBackgroundChildren = Children<DmePowerIcon, DmeSourceIcon>;
+
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source tokens, failure list, value callback and children, then an icon's
+// number of pictures or a text's style.
+//                                         bitmap x    y   flags tokens               failures         callback                   children                   pictures or style
+StaticImageElement DmeBackground = Row.Image(312,   0,   0,  0x1,                       NoFailures,                                 DmeBackgroundChildren);
+IconElement DmePowerIcon         = Row.Icon( 316,   365, 77, 0x1,  0,                   NoFailures,      DmePowerIconCallback,      NoChildren,                2);
+IconElement DmeSourceIcon        = Row.Icon( 314,   376, 33, 0x1,  0,                   NoFailures,      DmeSourceIconCallback,     Children<DmeDistanceText>, 2);
+StringElement DmeDistanceText    = Row.Text(        150, 25, 0x7,  {0x1F, 0x23, 0x163}, DmeTextFailures, DmeDistanceStringCallback, Children<DmeSpeedText>,    DistanceStyle);
+StringElement DmeSpeedText       = Row.Text(        20,  25, 0x7,  {0x20, 0x24, 0x163}, DmeTextFailures, DmeSpeedStringCallback,    NoChildren,                SpeedStyle);
 
 constexpr ElementHeader *const DmeElements[] = {&DmeBackground, nullptr};
 

@@ -91,32 +91,34 @@ void AVSTACK_CALL DrumRadioCallback(const GaugeHeader *, uint32_t service, uint3
 }
 
 // ---------------------------------------------------------------------------
-// Element trees: one table, one instance per gauge
+// Element trees: one table of drums, one instance per gauge
 // ---------------------------------------------------------------------------
 
 // Each gauge has a COM and a NAV radio; a drum shows a digit of one of them.
-enum DrumRadioUnit : int { ComRadio = 0, NavRadio = 1 };
+enum DrumRadioUnit : int { ComRadio, NavRadio, RadioCount };
 
-// What differs between the two gauges, by radio: the frequency tokens and
-// the power flags. Each instance gets its own records and lists.
+// What differs between the two gauges, by radio. Each instance of the table
+// below gets its own records and lists, all pointing at its own header.
 struct DrumRadioGauge {
     const GaugeHeader *header;
-    uint32_t frequency_tokens[2]; // by DrumRadioUnit
-    int8_t *power_flags[2];       // by DrumRadioUnit
+    uint32_t frequency_tokens[RadioCount];
+    int8_t *power_flags[RadioCount];
 };
 
-constexpr DrumRadioGauge Com1Nav1 = {
-    .header = &RadioCom1Nav1_1Header, .frequency_tokens = {0x17, 0x18}, .power_flags = {&Com1Power, &Nav1Power}};
-constexpr DrumRadioGauge Com2Nav2 = {
-    .header = &RadioCom2Nav2Header, .frequency_tokens = {0x366, 0x1B}, .power_flags = {&Com2Power, &Nav2Power}};
+//                                   header                  frequency tokens  power flags
+constexpr DrumRadioGauge Com1Nav1 = {&RadioCom1Nav1_1Header, {0x17, 0x18},     {&Com1Power, &Nav1Power}};
+constexpr DrumRadioGauge Com2Nav2 = {&RadioCom2Nav2Header,   {0x366, 0x1B},    {&Com2Power, &Nav2Power}};
 
 // Strips: 310 carries the leading 1 beside digit a (cells 10 to 19), 305 the
 // digits 0 to 9.
 constexpr int32_t LeadingDrumStrip = 310;
 constexpr int32_t DigitDrumStrip = 305;
 
+constexpr int32_t DrumY = 52;
+constexpr uint32_t DrumImageFlags = 0x7;
+
 // One drum of the face: its strip, its left edge, the first bit of its digit
-// in the coded frequency, and the radio it shows.
+// in the coded frequency, and the radio whose frequency it shows.
 struct DrumColumn {
     int32_t strip;
     int32_t x;
@@ -124,11 +126,11 @@ struct DrumColumn {
     DrumRadioUnit radio;
 };
 
-// ORDER DRUMS: drums 1 to 8, left to right. Drum 1 holds no other; each
-// other drum holds the one to its left, and the background holds drum 8,
-// so the host draws them right to left.
+// ORDER DRUMS: drums 1 to 8, left to right. The background holds drum 8,
+// each drum the one to its left, and drum 1 none, so the host draws them
+// right to left.
 constexpr DrumColumn DrumColumns[] = {
-    // strip          x    shift radio
+    // strip           x    shift radio
     {LeadingDrumStrip, 41,  12,   ComRadio},
     {DigitDrumStrip,   161, 8,    ComRadio},
     {DigitDrumStrip,   234, 4,    ComRadio},
@@ -141,29 +143,26 @@ constexpr DrumColumn DrumColumns[] = {
 constexpr int DrumCount = sizeof DrumColumns / sizeof DrumColumns[0];
 static_assert(DrumCount == 8);
 
-constexpr int32_t DrumY = 52;
-constexpr uint32_t DrumImageFlags = 0x7;
-
-// One gauge's lists, by radio: the same in both gauges, a copy in each.
+// A gauge's failure lists, by radio: the same numbers in both gauges, and a
+// copy in each.
 template <const DrumRadioGauge &Gauge>
-constexpr FailureRecord DrumFailures[2][4] = {
+constexpr FailureRecord DrumFailures[RadioCount][4] = {
     {Failure(20, 3), Failure(21, 3), Failure(9, 0), EndOfFailures},  // COM
     {Failure(20, 3), Failure(21, 3), Failure(15, 0), EndOfFailures}, // NAV
 };
 
-// The row of drum `Drum` (0 to 7, left to right) of one gauge, from its
-// column of the table.
-template <const DrumRadioGauge &Gauge, int Drum, const DrumColumn &Column = DrumColumns[Drum]>
+// The record of drum `Drum` (0 to 7, left to right) of one gauge, built from
+// its column of the table.
+template <const DrumRadioGauge &Gauge, int Drum>
 consteval MovingImageElement DrumRow(ElementHeader *const *children)
 {
-    return ElementRows{.gauge = Gauge.header}.Drum(Column.strip, Column.x, DrumY, DrumImageFlags,
-                                                   Gauge.frequency_tokens[Column.radio],
-                                                   DrumFailures<Gauge>[Column.radio],
-                                                   DrumDigitCallback<Column.shift, *Gauge.power_flags[Column.radio]>,
-                                                   children);
+    constexpr const DrumColumn &column = DrumColumns[Drum];
+    constexpr ElementRows rows = {.gauge = Gauge.header};
+    return rows.Drum(column.strip, column.x, DrumY, DrumImageFlags, Gauge.frequency_tokens[column.radio],
+                     DrumFailures<Gauge>[column.radio],
+                     DrumDigitCallback<column.shift, *Gauge.power_flags[column.radio]>, children);
 }
 
-// Each drum holds the one to its left; the leftmost holds none.
 template <const DrumRadioGauge &Gauge, int Drum>
 constinit MovingImageElement DrumElement = DrumRow<Gauge, Drum>(Children<DrumElement<Gauge, Drum - 1>>);
 
@@ -181,6 +180,7 @@ constexpr ElementHeader *const DrumRadioElements[] = {&DrumRadioBackground<Gauge
 // Mouse areas: nothing on either gauge is clickable
 // ---------------------------------------------------------------------------
 
+// One list, a copy in each gauge.
 template <const DrumRadioGauge &Gauge>
 constexpr MouseArea DrumRadioMouseAreas[] = {
     GaugeParentRow(),

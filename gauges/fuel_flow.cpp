@@ -78,7 +78,6 @@ double WaypointIsActive() { return WaypointActive == 0.0 ? 0.0 : 1.0; }
 
 double AVSTACK_CALL FunctionLampCallback(ElementHeader *) { return SelectedFunction; }
 
-// Pictures 326 released, 327 pressed.
 double AVSTACK_CALL StepButtonCallback(ElementHeader *)
 {
     return PressedButtonPicture(StepPressed, StepPressTick, ButtonPressedTicks);
@@ -166,27 +165,32 @@ uint32_t AVSTACK_CALL AutoHandler(uint32_t, uint32_t)
 
 constexpr FailureRecord FuelFailures[] = {Failure(20, 3), Failure(21, 3), EndOfFailures};
 
-//                                    box width  height colour        characters
-constexpr TextShape FlowShape     = {160,       60,    TextColorRed, 4};
-constexpr TextShape FunctionShape = {200,       60,    TextColorRed, 5};
+//                                    box width height colour        characters highlights
+constexpr TextStyle FlowStyle     = {160,      60,    TextColorRed, 4,         NoHighlights};
+constexpr TextStyle FunctionStyle = {200,      60,    TextColorRed, 5,         NoHighlights};
 
-constexpr ElementRows FuelRows = {.gauge = &FuelFlowHeader};
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &FuelFlowHeader};
 
-// Records stand root first; children are declared ahead. The background
-// holds all the others, drawn in the order of the table.
+// Records stand root first; children are declared ahead.
 extern IconElement FuelFunctionLamp, FuelStepButton, FuelAutoButton;
 extern StringElement FuelFlowText, FuelFunctionText;
 
-// Columns: bitmap, position, image flags, source tokens, failure list, value
-// callback, children; an icon then its number of pictures (the lamps 320 to
-// 324 light USD to RES from the left), a text its shape and highlights.
-//                                                   bitmap x    y    flags tokens                 failures      callback                children
-StaticImageElement FuelBackground = FuelRows.Image(309,   0,   0,   0x1,                         NoFailures,                           Children<FuelFunctionLamp, FuelStepButton, FuelAutoButton, FuelFlowText, FuelFunctionText>);
-IconElement FuelFunctionLamp      = FuelRows.Icon( 320,   94,  261, 0x3,  0,                     FuelFailures, FunctionLampCallback,   NoChildren, 5);
-IconElement FuelStepButton        = FuelRows.Icon( 326,   100, 328, 0x3,  0,                     NoFailures,   StepButtonCallback,     NoChildren, 2);
-IconElement FuelAutoButton        = FuelRows.Icon( 326,   245, 328, 0x3,  0,                     NoFailures,   AutoButtonCallback,     NoChildren, 2);
-StringElement FuelFlowText        = FuelRows.Text(        140, 90,  0x7,  {0x8A, 0, 0},          FuelFailures, FlowStringCallback,     NoChildren, FlowShape,     NoHighlights);
-StringElement FuelFunctionText    = FuelRows.Text(        100, 170, 0x7,  {0x182, 0x1A7, 0x340}, FuelFailures, FunctionStringCallback, NoChildren, FunctionShape, NoHighlights);
+// The background holds all the others, in the order of the table below.
+constexpr auto &FuelBackgroundChildren =
+    Children<FuelFunctionLamp, FuelStepButton, FuelAutoButton, FuelFlowText, FuelFunctionText>;
+
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source tokens, failure list, value callback and children, then an icon's
+// number of pictures or a text's style. The lamps 320 to 324 light USD to
+// RES from the left; buttons show 326 released, 327 pressed.
+//                                          bitmap x    y    flags tokens                 failures      callback                children                pictures or style
+StaticImageElement FuelBackground = Row.Image(309,   0,   0,   0x1,                         NoFailures,                           FuelBackgroundChildren);
+IconElement FuelFunctionLamp      = Row.Icon( 320,   94,  261, 0x3,  0,                     FuelFailures, FunctionLampCallback,   NoChildren,             5);
+IconElement FuelStepButton        = Row.Icon( 326,   100, 328, 0x3,  0,                     NoFailures,   StepButtonCallback,     NoChildren,             2);
+IconElement FuelAutoButton        = Row.Icon( 326,   245, 328, 0x3,  0,                     NoFailures,   AutoButtonCallback,     NoChildren,             2);
+StringElement FuelFlowText        = Row.Text(        140, 90,  0x7,  {0x8A, 0, 0},          FuelFailures, FlowStringCallback,     NoChildren,             FlowStyle);
+StringElement FuelFunctionText    = Row.Text(        100, 170, 0x7,  {0x182, 0x1A7, 0x340}, FuelFailures, FunctionStringCallback, NoChildren,             FunctionStyle);
 
 constexpr ElementHeader *const FuelElements[] = {&FuelBackground, nullptr};
 

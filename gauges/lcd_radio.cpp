@@ -102,30 +102,35 @@ constexpr HighlightTriple ComActiveHighlights[] = {{4, 0, 2}, {5, 4, 5}, EndOfHi
 constexpr HighlightTriple NavActiveHighlights[] = {{6, 0, 2}, {7, 4, 5}, EndOfHighlights};
 constexpr HighlightTriple StandbyHighlights[]   = {{1, 0, 2}, {1, 4, 5}, EndOfHighlights};
 
-//                                     box width  height colour          characters
-constexpr TextShape FrequencyShape = {80,        25,    TextColorAmber, 6};
+//                                     box width height colour          characters highlights
+constexpr TextStyle ComActiveStyle = {80,       25,    TextColorAmber, 6,         ComActiveHighlights};
+constexpr TextStyle NavActiveStyle = {80,       25,    TextColorAmber, 6,         NavActiveHighlights};
+constexpr TextStyle StandbyStyle   = {80,       25,    TextColorAmber, 6,         StandbyHighlights};
 
-constexpr ElementRows LcdRows = {.gauge = &RadioCom1Nav1Header};
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioCom1Nav1Header};
 
-// Records stand root first; children are declared ahead. The background
-// holds all the others, drawn in the order of the table.
+// Records stand root first; children are declared ahead.
 extern IconElement ComSwapButton, NavSwapButton, PowerKnob, IdentKnob;
 extern StringElement ComActiveText, ComStandbyText, NavActiveText, NavStandbyText;
 
-// Columns: bitmap, position, image flags, source tokens, failure list, value
-// callback, children; an icon then its number of pictures, a text its shape
-// and highlights.
-//                                                 bitmap x    y   flags tokens           failures        callback               children
-StaticImageElement LcdBackground = LcdRows.Image(288,   0,   0,  0x1,                   NoFailures,                            Children<ComSwapButton, ComActiveText, ComStandbyText, NavSwapButton,
-                                                                                                                                         NavActiveText, NavStandbyText, PowerKnob, IdentKnob>);
-IconElement ComSwapButton        = LcdRows.Icon( 296,   84,  75, 0x1,  0,               NoFailures,     ComSwapButtonCallback, NoChildren, 2);
-StringElement ComActiveText      = LcdRows.Text(        25,  30, 0x7,  {0x17, 0, 0},    LcdComFailures, FrequencyTextCallback, NoChildren, FrequencyShape, ComActiveHighlights);
-StringElement ComStandbyText     = LcdRows.Text(        110, 30, 0x7,  {0x269, 0, 0},   LcdComFailures, FrequencyTextCallback, NoChildren, FrequencyShape, StandbyHighlights);
-IconElement NavSwapButton        = LcdRows.Icon( 296,   274, 75, 0x1,  0,               NoFailures,     NavSwapButtonCallback, NoChildren, 2);
-StringElement NavActiveText      = LcdRows.Text(        205, 30, 0x6,  {0x18, 0, 0},    LcdNavFailures, FrequencyTextCallback, NoChildren, FrequencyShape, NavActiveHighlights);
-StringElement NavStandbyText     = LcdRows.Text(        290, 30, 0x7,  {0x368, 0, 0},   LcdNavFailures, FrequencyTextCallback, NoChildren, FrequencyShape, StandbyHighlights);
-IconElement PowerKnob            = LcdRows.Icon( 289,   43,  83, 0x1,  0,               NoFailures,     PowerKnobCallback,     NoChildren, 2);
-IconElement IdentKnob            = LcdRows.Icon( 292,   248, 90, 0x3,  0x36D,           NoFailures,     IdentKnobCallback,     NoChildren, 2);
+// The background holds all the others, in the order of the table below.
+constexpr auto &LcdBackgroundChildren = Children<ComSwapButton, ComActiveText, ComStandbyText, NavSwapButton,
+                                                 NavActiveText, NavStandbyText, PowerKnob, IdentKnob>;
+
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source tokens, failure list, value callback and children, then an icon's
+// number of pictures or a text's style.
+//                                         bitmap x    y   flags tokens         failures        callback               children               pictures or style
+StaticImageElement LcdBackground = Row.Image(288,   0,   0,  0x1,                 NoFailures,                            LcdBackgroundChildren);
+IconElement ComSwapButton        = Row.Icon( 296,   84,  75, 0x1,  0,             NoFailures,     ComSwapButtonCallback, NoChildren,            2);
+StringElement ComActiveText      = Row.Text(        25,  30, 0x7,  {0x17, 0, 0},  LcdComFailures, FrequencyTextCallback, NoChildren,            ComActiveStyle);
+StringElement ComStandbyText     = Row.Text(        110, 30, 0x7,  {0x269, 0, 0}, LcdComFailures, FrequencyTextCallback, NoChildren,            StandbyStyle);
+IconElement NavSwapButton        = Row.Icon( 296,   274, 75, 0x1,  0,             NoFailures,     NavSwapButtonCallback, NoChildren,            2);
+StringElement NavActiveText      = Row.Text(        205, 30, 0x6,  {0x18, 0, 0},  LcdNavFailures, FrequencyTextCallback, NoChildren,            NavActiveStyle);
+StringElement NavStandbyText     = Row.Text(        290, 30, 0x7,  {0x368, 0, 0}, LcdNavFailures, FrequencyTextCallback, NoChildren,            StandbyStyle);
+IconElement PowerKnob            = Row.Icon( 289,   43,  83, 0x1,  0,             NoFailures,     PowerKnobCallback,     NoChildren,            2);
+IconElement IdentKnob            = Row.Icon( 292,   248, 90, 0x3,  0x36D,         NoFailures,     IdentKnobCallback,     NoChildren,            2);
 
 constexpr ElementHeader *const LcdElements[] = {&LcdBackground, nullptr};
 

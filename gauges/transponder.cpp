@@ -19,7 +19,7 @@ double TransCalculatorResult = 0.0; // SW_TRANS_POS as last read
 int32_t TransFirstRun = 1;          // -1 once SW_TRANS_POS is registered
 int32_t TransKnobStartTick = NoStartTick;
 int32_t TransLampStartTick = NoStartTick;
-int8_t TransLampState = -1; // 0 lamp drawn, -1 not drawn
+int8_t TransLampState = -1;         // 0 lamp drawn, -1 not drawn
 
 // The test position springs back to ALT after this many ticks.
 constexpr int TransSpringBackTicks = 24;
@@ -100,27 +100,31 @@ void AVSTACK_CALL RadioTransCallback(const GaugeHeader *, uint32_t service, uint
 // RadioTrans: element tree
 // ---------------------------------------------------------------------------
 
-//                                              key  action
 constexpr FailureRecord TransDrumFailures[] = {Failure(20, 1), Failure(21, 1), Failure(17, 0), EndOfFailures};
 constexpr FailureRecord TransLampFailures[] = {Failure(20, 3), Failure(21, 3), Failure(17, 3), EndOfFailures};
 
-constexpr ElementRows TransRows = {.gauge = &RadioTransHeader};
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioTransHeader};
 
-// Records stand root first; children are declared ahead. Each drum holds the
-// next drum to its left.
+// Records stand root first; children are declared ahead.
 extern MovingImageElement TransUnitsDrum, TransTensDrum, TransHundredsDrum, TransThousandsDrum;
 extern IconElement TransReplyLamp, TransModeKnob;
 
-// Columns: bitmap, position, image flags, source token, failure list, value
-// callback, children; an icon then its number of pictures.
-//                                                      bitmap x    y   flags token failures           callback                children
-StaticImageElement TransBackground    = TransRows.Image(272,   0,   0,  0x3,        NoFailures,                                Children<TransUnitsDrum, TransReplyLamp, TransModeKnob>);
-MovingImageElement TransUnitsDrum     = TransRows.Drum( 273,   771, 40, 0x3,  0x26, TransDrumFailures, TransUnitsCallback,     Children<TransTensDrum>);
-MovingImageElement TransTensDrum      = TransRows.Drum( 273,   624, 40, 0x3,  0x26, TransDrumFailures, TransTensCallback,      Children<TransHundredsDrum>);
-MovingImageElement TransHundredsDrum  = TransRows.Drum( 273,   478, 40, 0x3,  0x26, TransDrumFailures, TransHundredsCallback,  Children<TransThousandsDrum>);
-MovingImageElement TransThousandsDrum = TransRows.Drum( 273,   335, 40, 0x3,  0x26, TransDrumFailures, TransThousandsCallback, NoChildren);
-IconElement TransReplyLamp            = TransRows.Icon( 275,   194, 0,  0x7,  0,    TransLampFailures, TransLampIconCallback,  NoChildren, 1);
-IconElement TransModeKnob             = TransRows.Icon( 277,   0,   0,  0x3,  0,    NoFailures,        TransKnobIconCallback,  NoChildren, 5);
+// The background holds the units drum, the lamp and the knob; each drum
+// holds the next one to its left.
+constexpr auto &TransBackgroundChildren = Children<TransUnitsDrum, TransReplyLamp, TransModeKnob>;
+
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source token, failure list, value callback and children, then an icon's
+// number of pictures.
+//                                                bitmap x    y   flags token failures           callback                children                  pictures
+StaticImageElement TransBackground    = Row.Image(272,   0,   0,  0x3,        NoFailures,                                TransBackgroundChildren);
+MovingImageElement TransUnitsDrum     = Row.Drum( 273,   771, 40, 0x3,  0x26, TransDrumFailures, TransUnitsCallback,     Children<TransTensDrum>);
+MovingImageElement TransTensDrum      = Row.Drum( 273,   624, 40, 0x3,  0x26, TransDrumFailures, TransTensCallback,      Children<TransHundredsDrum>);
+MovingImageElement TransHundredsDrum  = Row.Drum( 273,   478, 40, 0x3,  0x26, TransDrumFailures, TransHundredsCallback,  Children<TransThousandsDrum>);
+MovingImageElement TransThousandsDrum = Row.Drum( 273,   335, 40, 0x3,  0x26, TransDrumFailures, TransThousandsCallback, NoChildren);
+IconElement TransReplyLamp            = Row.Icon( 275,   194, 0,  0x7,  0,    TransLampFailures, TransLampIconCallback,  NoChildren,               1);
+IconElement TransModeKnob             = Row.Icon( 277,   0,   0,  0x3,  0,    NoFailures,        TransKnobIconCallback,  NoChildren,               5);
 
 constexpr ElementHeader *const TransElements[] = {&TransBackground, nullptr};
 

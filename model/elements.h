@@ -65,13 +65,14 @@ inline constexpr ElementHeader *const Children[] = {&Elements.header..., nullptr
 // Row builders
 // ---------------------------------------------------------------------------
 
-// What a text adds to its row besides its highlights: the box it is drawn
-// in, its colour and the characters it is meant to show.
-struct TextShape {
+// What a text adds to its row: the box it is drawn in, its colour, the
+// characters it is meant to show, and its highlights.
+struct TextStyle {
     int32_t box_width;
     int32_t box_height;
     uint32_t text_color;
     int32_t char_count;
+    const HighlightTriple *highlights; // zero-ended, or null
 };
 
 // The row builders of one gauge's tree. A gauge file makes one for its
@@ -134,23 +135,22 @@ struct ElementRows {
     // buffer before every call of its callback.
     consteval StringElement Text(int32_t x, int32_t y, uint32_t image_flags, const uint32_t (&tokens)[3],
                                  const FailureRecord *failures, ValueCallback callback,
-                                 ElementHeader *const *children, const TextShape &shape,
-                                 const HighlightTriple *highlights) const
+                                 ElementHeader *const *children, const TextStyle &style) const
     {
         return StringElement{
             .header = Header(ElementString, -1, x, y, image_flags, failures, children),
             .source = {BoundToken(tokens[0]), BoundToken(tokens[1]), BoundToken(tokens[2])},
-            .box_width = shape.box_width,
-            .box_height = shape.box_height,
-            .text_color = shape.text_color,
+            .box_width = style.box_width,
+            .box_height = style.box_height,
+            .text_color = style.text_color,
             .background_color = BackgroundColorBlack,
             .highlight_color = HighlightColorWhite,
             .font_face = LcdFontFace,
             .font_weight = LcdFontWeight,
             .font_charset = LcdFontCharset,
             .font_size = LcdFontSize,
-            .char_count = shape.char_count,
-            .highlights = highlights,
+            .char_count = style.char_count,
+            .highlights = style.highlights,
             .text = nullptr,
             .text_capacity = 0,
             .callback = callback,
