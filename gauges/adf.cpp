@@ -80,12 +80,15 @@ constexpr ElementRows Row = {.gauge = &RadioAdfHeader};
 // Records stand root first; children are declared ahead.
 extern StringElement AdfFrequencyText;
 
+// The background holds the frequency text.
+constexpr auto &AdfBackgroundChildren = Children<AdfFrequencyText>;
+
 // One row per element, root first: its kind, bitmap, position, image flags,
 // source tokens, failure list, value callback and children, then a text's
 // style.
-//                                         bitmap x    y   flags tokens              failures              callback                    children                    style
-StaticImageElement AdfBackground = Row.Image(330,   0,   0,  0x1,                      NoFailures,                                       Children<AdfFrequencyText>);
-StringElement AdfFrequencyText   = Row.Text(        120, 25, 0x7,  {0x10, 0x12, 0x11}, AdfFrequencyFailures, AdfFrequencyStringCallback, NoChildren,                 FrequencyStyle);
+//                                         bitmap x    y   flags tokens              failures              callback                    children               style
+StaticImageElement AdfBackground = Row.Image(330,   0,   0,  0x1,                      NoFailures,                                       AdfBackgroundChildren);
+StringElement AdfFrequencyText   = Row.Text(        120, 25, 0x7,  {0x10, 0x12, 0x11}, AdfFrequencyFailures, AdfFrequencyStringCallback, NoChildren,            FrequencyStyle);
 
 constexpr ElementHeader *const AdfElements[] = {&AdfBackground, nullptr};
 

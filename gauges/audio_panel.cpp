@@ -35,12 +35,15 @@ constexpr ElementRows Row = {.gauge = &RadioAudioHeader};
 // Records stand root first; children are declared ahead.
 extern IconElement AudioMarkerLamp;
 
+// The background holds the marker lamp.
+constexpr auto &AudioBackgroundChildren = Children<AudioMarkerLamp>;
+
 // One row per element, root first: its kind, bitmap, position, image flags,
 // source token, failure list, value callback and children, then an icon's
 // number of pictures.
-//                                           bitmap x   y   flags token  failures            callback            children                   pictures
-StaticImageElement AudioBackground = Row.Image(282,   0,  0,  0x1,         NoFailures,                             Children<AudioMarkerLamp>);
-IconElement AudioMarkerLamp        = Row.Icon( 283,   47, 17, 0x7,  0x162, MarkerLampFailures, MarkerLampCallback, NoChildren,                3);
+//                                           bitmap x   y   flags token  failures            callback            children                 pictures
+StaticImageElement AudioBackground = Row.Image(282,   0,  0,  0x1,         NoFailures,                             AudioBackgroundChildren);
+IconElement AudioMarkerLamp        = Row.Icon( 283,   47, 17, 0x7,  0x162, MarkerLampFailures, MarkerLampCallback, NoChildren,              3);
 
 constexpr ElementHeader *const AudioElements[] = {&AudioBackground, nullptr};
 
