@@ -52,7 +52,7 @@ struct DrumRadioSwitches {
     const char *read_nav_power;
 };
 
-const DrumRadioSwitches Com1Nav1Switches = {
+constexpr DrumRadioSwitches Com1Nav1Switches = {
     .com_name = "SW_COM1_ON",
     .nav_name = "SW_NAV1_ON",
     .switch_com_on = "1 (>L:SW_COM1_ON, number)",
@@ -61,7 +61,7 @@ const DrumRadioSwitches Com1Nav1Switches = {
     .read_nav_power = "(L:SW_NAV1_ON, number)",
 };
 
-const DrumRadioSwitches Com2Nav2Switches = {
+constexpr DrumRadioSwitches Com2Nav2Switches = {
     .com_name = "SW_COM2_ON",
     .nav_name = "SW_NAV2_ON",
     .switch_com_on = "1 (>L:SW_COM2_ON, number)",
@@ -151,18 +151,23 @@ constexpr FailureRecord DrumFailures[RadioCount][4] = {
     {Failure(20, 3), Failure(21, 3), Failure(15, 0), EndOfFailures}, // NAV
 };
 
+// A gauge's row builders.
+template <const DrumRadioGauge &Gauge>
+constexpr ElementRows Row = {.gauge = Gauge.header};
+
 // The record of drum `Drum` (0 to 7, left to right) of one gauge, built from
 // its column of the table.
 template <const DrumRadioGauge &Gauge, int Drum>
 consteval MovingImageElement DrumRow(ElementHeader *const *children)
 {
     constexpr const DrumColumn &column = DrumColumns[Drum];
-    constexpr ElementRows rows = {.gauge = Gauge.header};
-    return rows.Drum(column.strip, column.x, DrumY, DrumImageFlags, Gauge.frequency_tokens[column.radio],
-                     DrumFailures<Gauge>[column.radio],
-                     DrumDigitCallback<column.shift, *Gauge.power_flags[column.radio]>, children);
+    return Row<Gauge>.Drum(column.strip, column.x, DrumY, DrumImageFlags, Gauge.frequency_tokens[column.radio],
+                           DrumFailures<Gauge>[column.radio],
+                           DrumDigitCallback<column.shift, *Gauge.power_flags[column.radio]>, children);
 }
 
+// ORDER DRUMS: each drum holds the one to its left, the first none, and the
+// background the last.
 template <const DrumRadioGauge &Gauge, int Drum>
 constinit MovingImageElement DrumElement = DrumRow<Gauge, Drum>(Children<DrumElement<Gauge, Drum - 1>>);
 
@@ -171,7 +176,7 @@ constinit MovingImageElement DrumElement<Gauge, 0> = DrumRow<Gauge, 0>(NoChildre
 
 template <const DrumRadioGauge &Gauge>
 constinit StaticImageElement DrumRadioBackground =
-    ElementRows{.gauge = Gauge.header}.Image(294, 0, 0, 0x1, NoFailures, Children<DrumElement<Gauge, DrumCount - 1>>);
+    Row<Gauge>.Image(294, 0, 0, 0x1, NoFailures, Children<DrumElement<Gauge, DrumCount - 1>>);
 
 template <const DrumRadioGauge &Gauge>
 constexpr ElementHeader *const DrumRadioElements[] = {&DrumRadioBackground<Gauge>, nullptr};
