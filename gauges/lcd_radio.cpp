@@ -5,6 +5,7 @@
 #include "model/elements.h"
 #include "model/mouse_areas.h"
 #include "model/pressed_button.h"
+#include "model/ticks.h"
 #include "module/host_services.h"
 #include "module/standard_routines.h"
 #include "module/text_format.h"
