@@ -63,17 +63,24 @@ void PaintForeignGauge(cairo_t *context, const PanelEntry &entry)
     cairo_set_dash(context, std::array<double, 2>{6, 4}.data(), 2, 0);
     cairo_stroke(context);
 
-    std::string name = entry.line.file + "!" + entry.line.gauge;
     GObject<PangoLayout> layout(pango_cairo_create_layout(context));
     PangoFontDescription *font = pango_font_description_from_string("DejaVu Sans");
     pango_font_description_set_absolute_size(font, 14 * PANGO_SCALE);
     pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout.get(), name.c_str(), static_cast<int>(name.size()));
-    int text_width = 0, text_height = 0;
-    pango_layout_get_pixel_size(layout.get(), &text_width, &text_height);
+    pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
     double room = std::max(1.0, box.width - 4 * Line);
-    double shrink = text_width > room ? room / text_width : 1.0;
+    int text_width = 0, text_height = 0;
+    double shrink = 1.0;
+    // One line if it fits well enough, else the file above the gauge.
+    for (const char *separator : {"!", "!\n"}) {
+        std::string name = entry.line.file + separator + entry.line.gauge;
+        pango_layout_set_text(layout.get(), name.c_str(), static_cast<int>(name.size()));
+        pango_layout_get_pixel_size(layout.get(), &text_width, &text_height);
+        shrink = text_width > room ? room / text_width : 1.0;
+        if (shrink > 0.75)
+            break;
+    }
     cairo_translate(context, box.x + box.width / 2, box.y + box.height / 2);
     cairo_scale(context, shrink, shrink);
     cairo_move_to(context, -text_width / 2.0, -text_height / 2.0);
