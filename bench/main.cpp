@@ -248,7 +248,8 @@ int RenderPanel(const Arguments &arguments)
     // Laid out before the scenario runs, so that a bad line stops it first.
     bench::PanelLayout layout =
         bench::LayOutWindow(window, bench::ModuleFileName(arguments.module),
-                            bench::MeasureGauges(bench.Linkage(), bench::ResourceScript::Load(settings.resource_script)));
+                            bench::MeasureGauges(bench.Linkage(),
+                                                 bench::ResourceScript::Load(settings.resource_script)));
     bench::drawing::PictureRenderer renderer(settings);
     bench::ScenarioRunner runner(bench, std::cout, &renderer);
     runner.Run(scenario);
@@ -318,7 +319,8 @@ int Describe(const Arguments &arguments)
     if (!arguments.files.empty())
         throw UsageError("describe takes no files; --output FILE names where it writes");
     bench::Bench bench(arguments.module);
-    bench::ResourceScript script = bench::ResourceScript::Load(arguments.resources.value_or(bench::SourceResourceScript()));
+    bench::ResourceScript script =
+        bench::ResourceScript::Load(arguments.resources.value_or(bench::SourceResourceScript()));
     std::vector<bench::GaugeObservation> gauges = bench::ObserveGauges(bench, script);
     if (!arguments.output) {
         bench::WriteGaugeReference(gauges, script, std::cout);

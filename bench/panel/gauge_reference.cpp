@@ -48,7 +48,8 @@ void Collect(Bench &bench, std::vector<ObservedCall> &calls, Mark mark)
     for (const std::string &entry : bench.Calls().Entries()) {
         if (IsElementListCall(entry))
             continue;
-        auto found = std::find_if(calls.begin(), calls.end(), [&](const ObservedCall &call) { return call.entry == entry; });
+        auto found = std::find_if(calls.begin(), calls.end(),
+                                  [&](const ObservedCall &call) { return call.entry == entry; });
         if (found == calls.end()) {
             calls.push_back({entry, {}});
             found = calls.end() - 1;
@@ -298,7 +299,8 @@ std::map<std::string, LocalUse> LocalUses(const GaugeObservation &gauge)
             use.registered.Merge(call.occasions);
             use.was_registered = true;
         } else if (call.entry.starts_with("calc ")) {
-            for (const calculator_code::Operation &operation : calculator_code::Parse(call.entry.substr(5)).operations) {
+            calculator_code::Program program = calculator_code::Parse(call.entry.substr(5));
+            for (const calculator_code::Operation &operation : program.operations) {
                 if (operation.opcode == calculator_code::Opcode::ReadLocal) {
                     uses[operation.name].read.Merge(call.occasions);
                     uses[operation.name].was_read = true;

@@ -38,7 +38,8 @@ std::string Lower(std::string_view text)
 // `prefix` then one to three digits, ignoring case: "Window00", "gauge7".
 std::optional<int> NumberedName(std::string_view name, std::string_view prefix)
 {
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 3 || Lower(name.substr(0, prefix.size())) != prefix)
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 3 ||
+        Lower(name.substr(0, prefix.size())) != prefix)
         return std::nullopt;
     std::string_view digits = name.substr(prefix.size());
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))

@@ -7,6 +7,8 @@
 // `//` after a value ends it. Keys the bench does not use, and every section
 // other than a window, are skipped unread. Every problem with what the bench
 // reads is a PanelConfigError whose message is `FILE:LINE: reason`.
+// position and window_size place the window on the screen: they are read
+// and checked, and the picture of a window leaves them aside.
 //
 // Limits (a panel's numbers are far smaller; they keep pictures bounded):
 // size_mm 1 to 8192 a side; X and Y -8192 to 8192; W and H 1 to 8192;

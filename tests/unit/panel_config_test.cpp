@@ -139,7 +139,8 @@ TEST(PanelConfig, ReadsAFileAndNamesOneThatCannotBeRead)
         ReadPanelConfig(file);
         FAIL() << "no error";
     } catch (const PanelConfigError &error) {
-        EXPECT_EQ(std::string(error.what()), file.string() + ":2: gauge00 needs FILE!GAUGE, X, Y[, W[, H]]: 2 fields given");
+        EXPECT_EQ(std::string(error.what()),
+                  file.string() + ":2: gauge00 needs FILE!GAUGE, X, Y[, W[, H]]: 2 fields given");
     }
     std::filesystem::remove(file);
     EXPECT_THROW(ReadPanelConfig(file), PanelConfigError);

@@ -235,7 +235,8 @@ TEST_P(Pictures, MatchTheStoredPicture)
                         ? renderer.DrawPanelWindow(
                               LayOutWindow(ReadPanelConfig(std::filesystem::path(AVSTACK_SOURCE_DIR) / test.panel),
                                            "avstack",
-                                           MeasureGauges(bench.Linkage(), ResourceScript::Load(DefaultResourceScript()))),
+                                           MeasureGauges(bench.Linkage(),
+                                                         ResourceScript::Load(DefaultResourceScript()))),
                               bench.GetPanel().Placements(), bench.Selection())
                         : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
     WritePng(drawn.get(), actual_file);
