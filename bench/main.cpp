@@ -1,5 +1,4 @@
 // avstack-bench: loads the gauge module and drives it as a host would.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -212,28 +211,6 @@ std::filesystem::path PictureFile(const std::filesystem::path &directory, const 
     return directory / (placement + ".png");
 }
 
-// A gauge of the window that the scenario left unplaced is placed after it.
-void PlaceWindowGauges(bench::Bench &bench, const bench::PanelLayout &layout)
-{
-    bench::Panel &panel = bench.GetPanel();
-    bool placed = false;
-    for (const bench::PanelEntry &entry : layout.entries) {
-        const std::vector<bench::Placement> &placements = panel.Placements();
-        bool there = std::any_of(placements.begin(), placements.end(), [&](const bench::Placement &placement) {
-            return placement.gauge->name != nullptr && entry.line.gauge == placement.gauge->name;
-        });
-        if (!entry.ours || there)
-            continue;
-        std::string name = entry.line.gauge;
-        while (panel.Find(name) != nullptr)
-            name += "_panel";
-        panel.Place(entry.line.gauge, name);
-        placed = true;
-    }
-    if (placed)
-        panel.Tick(1);
-}
-
 int RenderPanel(const Arguments &arguments)
 {
     if (arguments.files.size() > 1)
@@ -253,7 +230,7 @@ int RenderPanel(const Arguments &arguments)
     bench::drawing::PictureRenderer renderer(settings);
     bench::ScenarioRunner runner(bench, std::cout, &renderer);
     runner.Run(scenario);
-    PlaceWindowGauges(bench, layout);
+    bench::PlaceWindowGauges(bench.GetPanel(), layout);
     renderer.RenderPanelWindow(bench, layout, file);
     std::cout << "wrote " << file.string() << "\n";
     return runner.Result().failed == 0 ? 0 : 1;

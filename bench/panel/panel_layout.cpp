@@ -64,6 +64,26 @@ PanelLayout LayOutWindow(const PanelWindow &window, std::string_view module_file
     return layout;
 }
 
+void PlaceWindowGauges(Panel &panel, const PanelLayout &layout)
+{
+    bool placed = false;
+    for (const PanelEntry &entry : layout.entries) {
+        const std::vector<Placement> &placements = panel.Placements();
+        bool there = std::any_of(placements.begin(), placements.end(), [&](const Placement &placement) {
+            return placement.gauge->name != nullptr && entry.line.gauge == placement.gauge->name;
+        });
+        if (!entry.ours || there)
+            continue;
+        std::string name = entry.line.gauge;
+        while (panel.Find(name) != nullptr)
+            name += "_panel";
+        panel.Place(entry.line.gauge, name);
+        placed = true;
+    }
+    if (placed)
+        panel.Tick(1);
+}
+
 std::string ModuleFileName(const std::filesystem::path &module) { return module.stem().string(); }
 
 } // namespace bench

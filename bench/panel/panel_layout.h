@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/host/gauge_sizes.h"
+#include "bench/panel/panel.h"
 #include "bench/panel/panel_config.h"
 
 namespace bench {
@@ -42,6 +43,11 @@ struct PanelLayout {
 // gauges it has.
 PanelLayout LayOutWindow(const PanelWindow &window, std::string_view module_file,
                          std::span<const ModuleGauge> gauges);
+
+// Places each of the window's gauges of this module that has no placement
+// yet (named after its gauge), then ticks once if it placed any, so that the
+// window can be drawn from the panel's placements.
+void PlaceWindowGauges(Panel &panel, const PanelLayout &layout);
 
 // "avstack" for .../avstack.so or avstack.dll.
 std::string ModuleFileName(const std::filesystem::path &module);

@@ -228,5 +228,25 @@ TEST(PanelLayout, TheReadmeSampleWithTheModulesGauges)
     EXPECT_EQ(layout.width, 900);
 }
 
+// The window's gauges that a scenario left unplaced are placed, even where a
+// placement already bears the gauge's name; placed ones are not placed again.
+TEST(PanelLayout, PlacesTheWindowsGaugesThatAreNotPlaced)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    Panel &panel = bench.GetPanel();
+    panel.Place("RadioAdf", "RadioDME");
+    PanelLayout layout = LayOutWindow(
+        ParsePanelConfig("[Window00]\ngauge00=avstack!RadioDME, 0, 0\ngauge01=avstack!RadioAdf, 0, 0\n"
+                         "gauge02=Other!Clock, 0, 0\ngauge03=avstack!RadioDME, 0, 200\n",
+                         "panel.cfg"),
+        "avstack", MeasureGauges(bench.Linkage(), ResourceScript::Load(SourceResourceScript())));
+    PlaceWindowGauges(panel, layout);
+    ASSERT_EQ(panel.Placements().size(), 2u);
+    EXPECT_STREQ(panel.Placements()[1].gauge->name, "RadioDME");
+    EXPECT_EQ(panel.Placements()[1].name, "RadioDME_panel");
+    for (const Placement &placement : panel.Placements())
+        EXPECT_TRUE(placement.evaluated) << placement.name;
+}
+
 } // namespace
 } // namespace bench
