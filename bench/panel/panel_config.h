@@ -17,7 +17,9 @@
 // For `serve --panel` and `render --panel`:
 //   PanelWindow window = ReadPanelConfig(path, number);  // or ParsePanelConfig(text, name, number)
 //   PanelLayout layout = LayOutWindow(window, ModuleFileName(module), MeasureGauges(linkage, script));
-// (panel_layout.h and host/gauge_sizes.h.)
+//   PlaceWindowGauges(bench.GetPanel(), layout);  // after the scenario, if any
+//   renderer.DrawPanelWindow(layout, bench.GetPanel().Placements(), bench.Selection());
+// (panel_layout.h, host/gauge_sizes.h, drawing/picture_renderer.h.)
 #pragma once
 
 #include <filesystem>
