@@ -317,6 +317,10 @@ Failures ReadFailures(const FailureRecord *list)
         EXPECT_EQ(list->reserved, 0u) << "reserved word of failure record " << failures.size();
         failures.emplace_back(list->key, list->action);
     }
+    if (list != nullptr) {
+        EXPECT_EQ(list->action, 0u) << "action of the failure list's end record";
+        EXPECT_EQ(list->reserved, 0u) << "reserved word of the failure list's end record";
+    }
     return failures;
 }
 
@@ -325,6 +329,10 @@ Highlights ReadHighlights(const HighlightTriple *list)
     Highlights highlights;
     for (; list != nullptr && list->code != 0; ++list)
         highlights.push_back({list->code, list->first, list->last});
+    if (list != nullptr) {
+        EXPECT_EQ(list->first, 0) << "first character of the highlight list's end triple";
+        EXPECT_EQ(list->last, 0) << "last character of the highlight list's end triple";
+    }
     return highlights;
 }
 
