@@ -1,6 +1,6 @@
 #include "bench/bench.h"
 
-#include "bench/service_table.h"
+#include "bench/host/service_table.h"
 
 namespace bench {
 

@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "bench/calculator.h"
-#include "bench/call_logs.h"
-#include "bench/host_services.h"
-#include "bench/host_variables.h"
-#include "bench/key_event_effects.h"
-#include "bench/module_calls.h"
-#include "bench/module_loader.h"
-#include "bench/mouse_areas.h"
-#include "bench/named_variables.h"
-#include "bench/panel.h"
+#include "bench/effects/key_event_effects.h"
+#include "bench/host/module_calls.h"
+#include "bench/host/module_loader.h"
+#include "bench/host/service_answers.h"
+#include "bench/panel/hit_test.h"
+#include "bench/panel/panel.h"
+#include "bench/state/calculator.h"
+#include "bench/state/call_logs.h"
+#include "bench/state/host_variables.h"
+#include "bench/state/named_variables.h"
 
 namespace bench {
 

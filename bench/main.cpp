@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "bench/default_scenario.h"
-#include "bench/gauge_report.h"
-#include "bench/scenario_runner.h"
-#include "bench/validator.h"
+#include "bench/scenario/default_scenario.h"
+#include "bench/panel/gauge_report.h"
+#include "bench/scenario/runner.h"
+#include "bench/panel/validator.h"
 
 #if defined(AVSTACK_DRAWING)
 #include <cctype>

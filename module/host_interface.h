@@ -35,18 +35,6 @@ using RoutineWithValue = uint32_t(AVSTACK_CALL *)(uint32_t value);
 // Host variables and lists
 // ---------------------------------------------------------------------------
 
-// Tokens whose value is a u32 of binary-coded digits in the low half of
-// `value`; every other token holds a double.
-constexpr uint32_t CodedTokens[] = {0x10, 0x12, 0x17, 0x18, 0x1B, 0x26, 0x269, 0x366, 0x368};
-
-constexpr bool IsCodedToken(uint32_t token)
-{
-    for (uint32_t coded : CodedTokens)
-        if (coded == token)
-            return true;
-    return false;
-}
-
 constexpr uint32_t TickCounterToken = 1;
 
 struct alignas(8) HostVariable {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "bench/resource_script.h"
+#include "bench/host/resource_script.h"
 
 namespace bench::drawing {
 

@@ -20,7 +20,7 @@
 
 #include "bench/drawing/bitmap_surfaces.h"
 #include "bench/drawing/lcd_text.h"
-#include "bench/element_evaluator.h"
+#include "bench/panel/element_evaluator.h"
 
 namespace bench::drawing {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/panel.h"
+#include "bench/panel/panel.h"
 
 namespace bench::drawing {
 

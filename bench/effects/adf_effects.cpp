@@ -13,8 +13,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bench/host_variables.h"
-#include "bench/key_event_effects.h"
+#include "bench/effects/key_event_effects.h"
+#include "bench/state/host_variables.h"
+#include "model/elements.h"
 
 namespace bench {
 
@@ -45,14 +46,12 @@ constexpr TuningEvent TuningEvents[] = {
     {.event = 0x10395, .step_tenths = -1},    // tenths down
 };
 
-uint32_t Digit(uint32_t coded, int shift) { return (coded >> shift) & 0xF; }
-
 int32_t FrequencyTenths(const HostVariables &variables)
 {
     uint32_t low = variables.Coded(HundredsTensUnitsToken);
     uint32_t high = variables.Coded(ThousandsTenthsToken);
-    return static_cast<int32_t>(Digit(high, 8) * 10000 + Digit(low, 8) * 1000 + Digit(low, 4) * 100 +
-                                Digit(low, 0) * 10 + Digit(high, 0));
+    return static_cast<int32_t>(CodedDigit(high, 8) * 10000 + CodedDigit(low, 8) * 1000 +
+                                CodedDigit(low, 4) * 100 + CodedDigit(low, 0) * 10 + CodedDigit(high, 0));
 }
 
 void SetFrequencyTenths(HostVariables &variables, int32_t tenths)

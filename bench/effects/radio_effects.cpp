@@ -18,8 +18,9 @@
 #include <optional>
 #include <utility>
 
-#include "bench/host_variables.h"
-#include "bench/key_event_effects.h"
+#include "bench/effects/key_event_effects.h"
+#include "bench/state/host_variables.h"
+#include "model/elements.h"
 
 namespace bench {
 
@@ -70,8 +71,6 @@ constexpr TuningEvent TuningEvents[] = {
     {.event = 0x1006B, .radio = Radio::Nav1, .part = Part::Fraction, .direction = +1},
 };
 
-uint32_t Digit(uint32_t coded, int shift) { return (coded >> shift) & 0xF; }
-
 uint32_t CodedFromKilohertz(int32_t kilohertz)
 {
     uint32_t megahertz = static_cast<uint32_t>(kilohertz / 1000);
@@ -82,8 +81,8 @@ uint32_t CodedFromKilohertz(int32_t kilohertz)
 // The channel that a coded value shows, kept within the band.
 int32_t KilohertzFromCoded(uint32_t coded, const Band &band)
 {
-    int32_t kilohertz = static_cast<int32_t>(100000 + Digit(coded, 12) * 10000 + Digit(coded, 8) * 1000 +
-                                             Digit(coded, 4) * 100 + Digit(coded, 0) * 10);
+    int32_t kilohertz = static_cast<int32_t>(100000 + CodedDigit(coded, 12) * 10000 + CodedDigit(coded, 8) * 1000 +
+                                             CodedDigit(coded, 4) * 100 + CodedDigit(coded, 0) * 10);
     // The display drops the third decimal: .02 is .025, .07 is .075.
     int32_t fraction = kilohertz % 1000;
     if (fraction % band.channel_kilohertz != 0 && (fraction + 5) % band.channel_kilohertz == 0)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bitmap_file.h"
+#include "bench/host/bitmap_file.h"
 
 namespace {
 

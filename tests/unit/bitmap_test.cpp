@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bitmap_file.h"
-#include "bench/resource_script.h"
+#include "bench/host/bitmap_file.h"
+#include "bench/host/resource_script.h"
 
 #ifdef _WIN32
 #include <windows.h>

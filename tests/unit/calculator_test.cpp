@@ -1,4 +1,4 @@
-#include "bench/calculator.h"
+#include "bench/state/calculator.h"
 
 #include <cmath>
 #include <limits>

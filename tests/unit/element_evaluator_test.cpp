@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/element_evaluator.h"
+#include "bench/panel/element_evaluator.h"
 #include "fake_services.h"
 
 namespace bench {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/module_calls.h"
+#include "bench/host/module_calls.h"
 
 namespace bench::testing {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/module_loader.h"
+#include "bench/host/module_loader.h"
 #include "module/host_interface.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and is restored after them (32-bit Windows only; elsewhere it has no effect).
 #include <gtest/gtest.h>
 
-#include "bench/module_calls.h"
+#include "bench/host/module_calls.h"
 #include "fake_services.h"
 
 #if defined(_WIN32) && !defined(_WIN64)

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/module_calls.h"
-#include "bench/module_loader.h"
-#include "bench/service_table.h"
+#include "bench/host/module_calls.h"
+#include "bench/host/module_loader.h"
+#include "bench/host/service_table.h"
 #include "fake_services.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/resource_script.h"
+#include "bench/host/resource_script.h"
 
 namespace {
 

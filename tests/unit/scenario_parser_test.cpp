@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/scenario_parser.h"
+#include "bench/scenario/parser.h"
 
 namespace bench {
 namespace {

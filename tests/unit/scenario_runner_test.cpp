@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/default_scenario.h"
-#include "bench/scenario_runner.h"
+#include "bench/scenario/default_scenario.h"
+#include "bench/scenario/runner.h"
 
 namespace bench {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/service_table.h"
+#include "bench/host/service_table.h"
 #include "fake_services.h"
 
 namespace bench {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench.h"
-#include "bench/validator.h"
+#include "bench/panel/validator.h"
 #include "model/mouse_areas.h"
 
 namespace bench {

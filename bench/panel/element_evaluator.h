@@ -1,0 +1,82 @@
+// Evaluates a gauge's element tree the way a host refreshes it: depth first
+// from the root, a parent before its children, children in list order. Each
+// element's host variables are refreshed just before its callback; a string
+// gets a fresh guarded buffer for every call. Hidden elements are evaluated
+// too (the drawing skips them).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/host/module_calls.h"
+#include "bench/state/call_logs.h"
+#include "bench/state/host_variables.h"
+#include "module/host_interface.h"
+
+namespace bench {
+
+// One element as last evaluated: what checks read and what a renderer draws.
+// The list is in evaluation order, which is also drawing order (parents
+// below their children).
+struct EvaluatedElement {
+    const ElementHeader *element; // the module's record
+    uint32_t kind;                // ElementKind
+    int depth;                    // 0 for the root
+    int32_t bitmap;               // -1 on strings
+    int32_t x, y;                 // gauge pixels, absolute
+    uint32_t image_flags;         // after the callback, hidden bit included
+    bool hidden;
+    bool has_value;               // false for static images and null callbacks
+    double value;                 // icon: picture index; moving image: vertical value; string: its number
+    // Icons.
+    int32_t icon_count;
+    // Moving images.
+    double vertical_min, vertical_max;
+    // Strings.
+    std::string text;
+    int32_t box_width, box_height;
+    uint32_t text_color, background_color, highlight_color; // 0x00BBGGRR
+    const char *font_face;
+    int32_t font_size;
+    int32_t char_count;
+    const HighlightTriple *highlights; // zero-ended, or null
+};
+
+using Evaluation = std::vector<EvaluatedElement>;
+
+class ElementEvaluator {
+public:
+    static constexpr uint32_t DefaultStringCapacity = 64;
+    static constexpr std::size_t GuardBytes = 16;
+    static constexpr unsigned char FillByte = 0xCC;
+    static constexpr int MaximumDepth = 64;
+
+    ElementEvaluator(const ModuleCaller &call, const HostVariables &variables, Problems &problems)
+        : call_(call), variables_(variables), problems_(problems)
+    {
+    }
+
+    void SetStringCapacity(uint32_t bytes) { string_capacity_ = bytes; }
+    uint32_t StringCapacity() const { return string_capacity_; }
+
+    // Evaluates `gauge`'s tree; buffer violations are added to the problems,
+    // naming `placement` and the element.
+    Evaluation Evaluate(const GaugeHeader &gauge, const std::string &placement) const;
+
+private:
+    struct Walk;
+    void Visit(Walk &walk, ElementHeader *element, int depth) const;
+    void CallString(Walk &walk, StringElement &string, EvaluatedElement &result, std::size_t index) const;
+
+    const ModuleCaller &call_;
+    const HostVariables &variables_;
+    Problems &problems_;
+    uint32_t string_capacity_ = DefaultStringCapacity;
+};
+
+// The element's name in messages: "string 1 (element 4)".
+std::string ElementName(const Evaluation &evaluation, std::size_t index);
+const char *KindWord(uint32_t kind); // "image", "string", "icon", "drum"
+
+} // namespace bench

@@ -1,0 +1,456 @@
+#include "bench/scenario/parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "bench/state/host_variables.h"
+#include "module/host_interface.h"
+
+namespace bench {
+
+namespace {
+
+// What a line says is wrong; the caller adds file and line.
+struct LineError {
+    std::string message;
+};
+
+struct Word {
+    std::string text;
+    bool quoted;
+};
+
+// Words separated by blanks; "..." holds blanks, \" and \\; # starts a comment.
+std::vector<Word> SplitWords(std::string_view line)
+{
+    std::vector<Word> words;
+    std::size_t i = 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (i < line.size()) {
+        if (blank(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#')
+            break;
+        Word word{{}, line[i] == '"'};
+        if (word.quoted) {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\') {
+                    if (i == line.size() || (line[i] != '"' && line[i] != '\\'))
+                        throw LineError{"only \\\" and \\\\ may follow a backslash in a quoted word"};
+                    c = line[i++];
+                }
+                word.text += c;
+            }
+            if (!closed)
+                throw LineError{"a quoted word is not closed"};
+            if (i < line.size() && !blank(line[i]) && line[i] != '#')
+                throw LineError{"a blank must follow the closing quote"};
+        } else {
+            while (i < line.size() && !blank(line[i]) && line[i] != '#') {
+                if (line[i] == '"')
+                    throw LineError{"a quote inside a word; quote the whole word"};
+                word.text += line[i++];
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A decimal or 0x hexadecimal integer, optionally negative.
+std::optional<int64_t> ParseInteger(std::string_view text)
+{
+    bool negative = text.starts_with('-');
+    if (negative)
+        text.remove_prefix(1);
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.starts_with('-') || text.starts_with('+'))
+        return std::nullopt;
+    uint64_t magnitude = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (error != std::errc() || end != text.data() + text.size() || magnitude > (uint64_t{1} << 62))
+        return std::nullopt;
+    return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+}
+
+std::optional<double> ParseDouble(std::string_view text)
+{
+    if (auto integer = ParseInteger(text))
+        return static_cast<double>(*integer);
+    if (text.starts_with('+'))
+        return std::nullopt;
+    std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    if (digits.starts_with("0x") || digits.starts_with("0X"))
+        return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+class LineReader {
+public:
+    explicit LineReader(std::vector<Word> words) : words_(std::move(words)) {}
+
+    bool AtEnd() const { return next_ == words_.size(); }
+    bool PeekIs(std::string_view word) const
+    {
+        return !AtEnd() && !words_[next_].quoted && words_[next_].text == word;
+    }
+    const Word &Next(const std::string &what)
+    {
+        if (AtEnd())
+            throw LineError{Context() + "needs " + what};
+        return words_[next_++];
+    }
+    std::string Text(const std::string &what) { return Next(what).text; }
+
+    template <class Integer>
+    Integer Whole(const std::string &what, int64_t minimum = std::numeric_limits<Integer>::min(),
+                  int64_t maximum = std::numeric_limits<Integer>::max())
+    {
+        std::string context = Context();
+        const Word &word = Next(what);
+        auto value = ParseInteger(word.text);
+        if (!value || *value < minimum || *value > maximum)
+            throw LineError{context + what + " must be a whole number from " + std::to_string(minimum) +
+                            " to " + std::to_string(maximum) + ", got " + Quote(word.text)};
+        return static_cast<Integer>(*value);
+    }
+    double Number(const std::string &what)
+    {
+        std::string context = Context();
+        const Word &word = Next(what);
+        auto value = ParseDouble(word.text);
+        if (!value)
+            throw LineError{context + what + " must be a number, got " + Quote(word.text)};
+        return *value;
+    }
+    bool YesNo(const std::string &what)
+    {
+        std::string context = Context();
+        std::string word = Text(what);
+        if (word != "yes" && word != "no")
+            throw LineError{context + "takes yes or no, got " + Quote(word)};
+        return word == "yes";
+    }
+    // One of `choices`, its index.
+    std::size_t Choice(const std::string &what, std::initializer_list<std::string_view> choices)
+    {
+        std::string context = Context();
+        std::string word = Text(what);
+        std::size_t index = 0;
+        for (std::string_view choice : choices) {
+            if (word == choice)
+                return index;
+            ++index;
+        }
+        std::string list;
+        index = 0;
+        for (std::string_view choice : choices) {
+            const char *separator = index == 0 ? "" : index + 1 == choices.size() ? " or " : ", ";
+            list += separator + std::string(choice);
+            ++index;
+        }
+        throw LineError{context + "takes " + list + ", got " + Quote(word)};
+    }
+    void End()
+    {
+        if (!AtEnd())
+            throw LineError{Context() + "takes nothing more, got " + Quote(words_[next_].text)};
+    }
+    std::vector<Word> Rest()
+    {
+        std::vector<Word> rest(words_.begin() + static_cast<std::ptrdiff_t>(next_), words_.end());
+        next_ = words_.size();
+        return rest;
+    }
+
+private:
+    // The words read so far ("'expect RadioTrans drum 0' "), for messages.
+    std::string Context() const
+    {
+        std::string words;
+        for (std::size_t i = 0; i < next_ && i < 5; ++i)
+            words += (i ? " " : "") + words_[i].text;
+        return Quote(words) + " ";
+    }
+
+    std::vector<Word> words_;
+    std::size_t next_ = 0;
+};
+
+std::string PlacementName(LineReader &reader, const std::string &what)
+{
+    std::string name = reader.Text(what);
+    if (IsReservedPlacementName(name))
+        throw LineError{Quote(name) + " is reserved and cannot name a placement"};
+    return name;
+}
+
+// A token's value: an integer of coded digits for coded tokens, else a double.
+void TokenValue(LineReader &reader, uint32_t token, double &number, uint32_t &coded)
+{
+    if (IsCodedToken(token))
+        coded = reader.Whole<uint32_t>("VALUE (a coded token takes a whole number)", 0, UINT32_MAX);
+    else
+        number = reader.Number("VALUE");
+}
+
+Command ParseExpectElement(LineReader &reader, std::string name, ElementClass element_class)
+{
+    ExpectElementCommand command{std::move(name), element_class, 0, ElementProperty::Value};
+    command.ordinal = reader.Whole<uint32_t>("N", 0, 1 << 20);
+    auto property = [&](std::initializer_list<std::string_view> choices) {
+        return reader.Choice("a property", choices);
+    };
+    switch (element_class) {
+    case ElementClass::Drum:
+        command.property = property({"value", "hidden"}) == 0 ? ElementProperty::Value : ElementProperty::Hidden;
+        break;
+    case ElementClass::Icon:
+        command.property = property({"picture", "hidden"}) == 0 ? ElementProperty::Value : ElementProperty::Hidden;
+        break;
+    case ElementClass::String: {
+        std::size_t choice = property({"text", "value", "hidden"});
+        command.property = choice == 0 ? ElementProperty::Text
+                         : choice == 1 ? ElementProperty::Value
+                                       : ElementProperty::Hidden;
+        break;
+    }
+    case ElementClass::Image:
+    case ElementClass::Any:
+        command.property = property({"flags", "hidden"}) == 0 ? ElementProperty::Flags : ElementProperty::Hidden;
+        break;
+    }
+    switch (command.property) {
+    case ElementProperty::Value: command.value = reader.Number("V"); break;
+    case ElementProperty::Hidden: command.hidden = reader.YesNo("yes|no"); break;
+    case ElementProperty::Text: command.text = reader.Text("\"TEXT\""); break;
+    case ElementProperty::Flags: command.flags = reader.Whole<uint32_t>("F", 0, UINT32_MAX); break;
+    }
+    reader.End();
+    return command;
+}
+
+Command ParseExpect(LineReader &reader)
+{
+    std::string subject = reader.Text("what to check");
+    if (subject == "token") {
+        ExpectTokenCommand command{reader.Whole<uint32_t>("TOKEN", 0, UINT32_MAX), 0, 0};
+        TokenValue(reader, command.token, command.number, command.coded);
+        reader.End();
+        return command;
+    }
+    if (subject == "lvar") {
+        ExpectLocalCommand command{reader.Text("NAME"), std::nullopt};
+        if (reader.PeekIs("missing"))
+            reader.Next("missing");
+        else
+            command.value = reader.Number("VALUE or missing");
+        reader.End();
+        return command;
+    }
+    if (subject == "events") {
+        ExpectEventsCommand command;
+        std::vector<Word> entries = reader.Rest();
+        if (entries.size() == 1 && !entries[0].quoted && entries[0].text == "none")
+            return command;
+        if (entries.empty())
+            throw LineError{"'expect events' needs entries EVENT:VALUE, or none"};
+        for (const Word &entry : entries) {
+            auto colon = entry.text.find(':');
+            auto event = ParseInteger(std::string_view(entry.text).substr(0, colon));
+            auto value = colon == std::string::npos ? std::nullopt
+                                                    : ParseInteger(std::string_view(entry.text).substr(colon + 1));
+            if (!event || !value || *event < 0 || *event > UINT32_MAX || *value < 0 || *value > UINT32_MAX)
+                throw LineError{"'expect events' entries are EVENT:VALUE, got " + Quote(entry.text)};
+            command.events.emplace_back(static_cast<uint32_t>(*event), static_cast<uint32_t>(*value));
+        }
+        return command;
+    }
+    if (subject == "calls") {
+        ExpectCallsCommand command;
+        std::vector<Word> entries = reader.Rest();
+        if (entries.size() == 1 && !entries[0].quoted && entries[0].text == "none")
+            return command;
+        if (entries.empty())
+            throw LineError{"'expect calls' needs entries, or none"};
+        for (const Word &entry : entries)
+            command.calls.push_back(entry.text);
+        return command;
+    }
+    std::string name = subject;
+    std::size_t what = reader.Choice("image, icon, drum, string, element, cursor or tooltip",
+                                     {"image", "icon", "drum", "string", "element", "cursor", "tooltip"});
+    if (what >= 5) {
+        ExpectPointerCommand command{name, what == 6, 0, 0, std::nullopt};
+        command.x = reader.Whole<int32_t>("X");
+        command.y = reader.Whole<int32_t>("Y");
+        if (reader.PeekIs("none"))
+            reader.Next("none");
+        else
+            command.expected = reader.Whole<uint32_t>(what == 6 ? "ID or none" : "KIND or none", 0, UINT32_MAX);
+        reader.End();
+        return command;
+    }
+    constexpr ElementClass classes[] = {ElementClass::Image, ElementClass::Icon, ElementClass::Drum,
+                                        ElementClass::String, ElementClass::Any};
+    return ParseExpectElement(reader, name, classes[what]);
+}
+
+Command ParseCommand(LineReader &reader)
+{
+    std::string verb = reader.Text("a command");
+    if (verb == "place") {
+        PlaceCommand command{reader.Text("GAUGE"), {}};
+        command.name = command.gauge;
+        if (!reader.AtEnd()) {
+            if (reader.Text("as") != "as")
+                throw LineError{"'place GAUGE' may be followed only by 'as NAME'"};
+            command.name = reader.Text("NAME after 'as'");
+        }
+        if (IsReservedPlacementName(command.name))
+            throw LineError{Quote(command.name) + " is reserved and cannot name a placement; use 'as NAME'"};
+        reader.End();
+        return command;
+    }
+    if (verb == "remove") {
+        RemoveCommand command{PlacementName(reader, "NAME")};
+        reader.End();
+        return command;
+    }
+    if (verb == "tick") {
+        TickCommand command{1};
+        if (!reader.AtEnd())
+            command.count = reader.Whole<int>("COUNT", 0, 10'000'000);
+        reader.End();
+        return command;
+    }
+    if (verb == "evaluate" || verb == "reload") {
+        reader.End();
+        return verb == "evaluate" ? Command(EvaluateCommand{}) : Command(ReloadCommand{});
+    }
+    if (verb == "service") {
+        ServiceCommand command{PlacementName(reader, "NAME"), 0};
+        command.code = reader.Whole<uint32_t>("CODE", 0, UINT32_MAX);
+        reader.End();
+        return command;
+    }
+    if (verb == "token") {
+        TokenCommand command{reader.Whole<uint32_t>("TOKEN", 0, UINT32_MAX), 0, 0};
+        TokenValue(reader, command.token, command.number, command.coded);
+        reader.End();
+        return command;
+    }
+    if (verb == "lvar" || verb == "avar") {
+        std::string name = reader.Text("NAME");
+        double value = reader.Number("VALUE");
+        reader.End();
+        return verb == "lvar" ? Command(LocalCommand{name, value}) : Command(SimulationCommand{name, value});
+    }
+    if (verb == "fail" || verb == "unfail") {
+        FailCommand command{reader.Text("\"CODE\""), verb == "fail"};
+        reader.End();
+        return command;
+    }
+    if (verb == "buffer") {
+        BufferCommand command{reader.Whole<uint32_t>("BYTES", 0, 1 << 20)};
+        reader.End();
+        return command;
+    }
+    if (verb == "select") {
+        SelectCommand command{reader.Whole<int32_t>("CODE")};
+        reader.End();
+        return command;
+    }
+    if (verb == "precision") {
+        constexpr FloatPrecision precisions[] = {FloatPrecision::Single, FloatPrecision::Double,
+                                                 FloatPrecision::Extended};
+        PrecisionCommand command{precisions[reader.Choice("the precision", {"single", "double", "extended"})]};
+        reader.End();
+        return command;
+    }
+    if (verb == "clear") {
+        reader.Choice("what to clear", {"log"});
+        reader.End();
+        return ClearLogCommand{};
+    }
+    if (verb == "click") {
+        ClickCommand command{PlacementName(reader, "NAME"), 0, 0};
+        command.x = reader.Whole<int32_t>("X");
+        command.y = reader.Whole<int32_t>("Y");
+        reader.End();
+        return command;
+    }
+    if (verb == "render") {
+        RenderCommand command{reader.Text("NAME or stack"), false, {}};
+        command.stack = command.name == "stack";
+        command.file = reader.Text("FILE");
+        reader.End();
+        return command;
+    }
+    if (verb == "expect")
+        return ParseExpect(reader);
+    throw LineError{"unknown command " + Quote(verb)};
+}
+
+} // namespace
+
+bool IsReservedPlacementName(std::string_view name)
+{
+    return name == "token" || name == "lvar" || name == "events" || name == "calls" || name == "stack";
+}
+
+Scenario ParseScenario(std::string_view text, const std::string &file)
+{
+    Scenario scenario{file, {}};
+    int number = 0;
+    while (!text.empty() || number == 0) {
+        ++number;
+        auto newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+        try {
+            std::vector<Word> words = SplitWords(line);
+            if (words.empty())
+                continue;
+            LineReader reader(std::move(words));
+            scenario.lines.push_back({number, ParseCommand(reader)});
+        } catch (const LineError &error) {
+            throw ScenarioError(file + ":" + std::to_string(number) + ": " + error.message);
+        }
+    }
+    return scenario;
+}
+
+Scenario ReadScenarioFile(const std::filesystem::path &path)
+{
+    std::ifstream input(path, std::ios::binary);
+    if (!input)
+        throw ScenarioError(path.string() + ": cannot read the file");
+    std::ostringstream text;
+    text << input.rdbuf();
+    return ParseScenario(text.str(), path.string());
+}
+
+} // namespace bench
