@@ -69,6 +69,16 @@ std::string EventList(const std::vector<std::pair<uint32_t, uint32_t>> &events)
     return text;
 }
 
+std::string ResultList(const std::vector<uint32_t> &results)
+{
+    if (results.empty())
+        return "none";
+    std::string text;
+    for (uint32_t result : results)
+        text += (text.empty() ? "" : " ") + std::to_string(result);
+    return text;
+}
+
 std::string CallList(const std::vector<std::string> &calls)
 {
     if (calls.empty())
@@ -162,6 +172,7 @@ void ScenarioRunner::Execute(Context &context, const Command &command)
             [&](const ClearLogCommand &) {
                 bench_.Calls().Clear();
                 bench_.Events().Clear();
+                bench_.HandlerResults().Clear();
             },
             [&](const ClickCommand &click) { bench_.Click(click.name, click.x, click.y); },
             [&](const RenderCommand &render) {
@@ -255,6 +266,11 @@ void ScenarioRunner::Execute(Context &context, const Command &command)
             [&](const ExpectCallsCommand &expect) {
                 const std::vector<std::string> &actual = bench_.Calls().Entries();
                 Check(context, actual == expect.calls, "calls " + CallList(expect.calls), CallList(actual));
+            },
+            [&](const ExpectHandlersCommand &expect) {
+                const std::vector<uint32_t> &actual = bench_.HandlerResults().Results();
+                Check(context, actual == expect.results, "handlers " + ResultList(expect.results),
+                      ResultList(actual));
             },
         },
         command);
