@@ -2,7 +2,8 @@
 // the header fields, every element in evaluation order with its failure and
 // highlight lists, and every mouse row, against the values each must carry.
 // The scenarios cannot see most of these numbers (positions, bitmaps, failure
-// keys), so a slip would go unnoticed.
+// keys), so a slip would go unnoticed. Each handler row is also clicked once,
+// for the result the host is handed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
