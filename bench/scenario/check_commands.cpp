@@ -57,6 +57,16 @@ std::string EventList(const std::vector<std::pair<uint32_t, uint32_t>> &events)
     return text;
 }
 
+std::string ResultList(const std::vector<uint32_t> &results)
+{
+    if (results.empty())
+        return "none";
+    std::string text;
+    for (uint32_t result : results)
+        text += (text.empty() ? "" : " ") + std::to_string(result);
+    return text;
+}
+
 std::string CallList(const std::vector<std::string> &calls)
 {
     if (calls.empty())
@@ -160,6 +170,12 @@ void CheckCommands::operator()(const ExpectCallsCommand &expect)
 {
     const std::vector<std::string> &actual = bench_.Calls().Entries();
     report_.Check(actual == expect.calls, "calls " + CallList(expect.calls), CallList(actual));
+}
+
+void CheckCommands::operator()(const ExpectHandlersCommand &expect)
+{
+    const std::vector<uint32_t> &actual = bench_.HandlerResults().Results();
+    report_.Check(actual == expect.results, "handlers " + ResultList(expect.results), ResultList(actual));
 }
 
 } // namespace bench

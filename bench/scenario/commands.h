@@ -69,6 +69,7 @@ public:
     void operator()(const ExpectLocalCommand &command);
     void operator()(const ExpectEventsCommand &command);
     void operator()(const ExpectCallsCommand &command);
+    void operator()(const ExpectHandlersCommand &command);
 
 private:
     Bench &bench_;

@@ -65,13 +65,14 @@ struct ExpectTokenCommand { uint32_t token; double number; uint32_t coded; };
 struct ExpectLocalCommand { std::string name; std::optional<double> value; }; // nullopt: missing
 struct ExpectEventsCommand { std::vector<std::pair<uint32_t, uint32_t>> events; };
 struct ExpectCallsCommand { std::vector<std::string> calls; };
+struct ExpectHandlersCommand { std::vector<uint32_t> results; };
 
 using Command =
     std::variant<PlaceCommand, RemoveCommand, TickCommand, EvaluateCommand, ServiceCommand, ReloadCommand,
                  TokenCommand, LocalCommand, SimulationCommand, FailCommand, BufferCommand, SelectCommand,
                  PrecisionCommand, ClearLogCommand, ClickCommand, RenderCommand, ExpectElementCommand,
                  ExpectPointerCommand, ExpectTokenCommand, ExpectLocalCommand, ExpectEventsCommand,
-                 ExpectCallsCommand, CaseCommand, RampCommand>;
+                 ExpectCallsCommand, ExpectHandlersCommand, CaseCommand, RampCommand>;
 
 struct ScenarioLine {
     int line;

@@ -294,6 +294,22 @@ Command ParseExpect(LineReader &reader)
         }
         return command;
     }
+    if (subject == "handlers") {
+        ExpectHandlersCommand command;
+        std::vector<Word> entries = reader.Rest();
+        if (entries.size() == 1 && !entries[0].quoted && entries[0].text == "none")
+            return command;
+        if (entries.empty())
+            throw LineError{"'expect handlers' needs results, or none"};
+        for (const Word &entry : entries) {
+            auto result = ParseInteger(entry.text);
+            if (!result || *result < 0 || *result > UINT32_MAX)
+                throw LineError{"'expect handlers' entries are whole numbers 0 to 4294967295, got " +
+                                Quote(entry.text)};
+            command.results.push_back(static_cast<uint32_t>(*result));
+        }
+        return command;
+    }
     if (subject == "calls") {
         ExpectCallsCommand command;
         std::vector<Word> entries = reader.Rest();
@@ -482,7 +498,8 @@ Command ParseCommand(LineReader &reader)
 
 bool IsReservedPlacementName(std::string_view name)
 {
-    return name == "token" || name == "lvar" || name == "events" || name == "calls" || name == "stack";
+    return name == "token" || name == "lvar" || name == "events" || name == "calls" || name == "handlers" ||
+           name == "stack";
 }
 
 Scenario ParseScenario(std::string_view text, const std::string &file)

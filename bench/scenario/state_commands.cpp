@@ -39,6 +39,7 @@ void StateCommands::operator()(const ClearLogCommand &)
 {
     bench_.Calls().Clear();
     bench_.Events().Clear();
+    bench_.HandlerResults().Clear();
 }
 
 } // namespace bench

@@ -59,6 +59,25 @@ TEST(ScenarioRunner, PrintsEachFailedCheckWithFileAndLine)
                             "dir/t.scn:11: expected events 0x10071:0, got none\n");
 }
 
+// One result a handler called; a click on nothing, or on an area that
+// sends an event, adds none.
+TEST(ScenarioRunner, RecordsWhatEachHandlerReturned)
+{
+    Outcome run = RunText("place FuelFlow\n"
+                          "place RadioAdf\n"
+                          "tick\n"
+                          "click FuelFlow 130 343\n"
+                          "click FuelFlow 10 10\n"
+                          "click RadioAdf 130 20\n"
+                          "click FuelFlow 275 343\n"
+                          "expect handlers 0 0\n"
+                          "expect handlers 0\n"
+                          "clear log\n"
+                          "expect handlers none\n");
+    EXPECT_EQ(run.tally.passed, 2);
+    EXPECT_EQ(run.failures, "dir/t.scn:9: expected handlers 0, got 0 0\n");
+}
+
 TEST(ScenarioRunner, ProblemsFoundOutsideChecksFailTheLine)
 {
     Bench bench(AVSTACK_MODULE_PATH);
