@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of tests/fuzz, after building the fuzz preset:
-#   scripts/fuzz.sh TARGET SECONDS   one target (module, calculator, scenario)
+#   scripts/fuzz.sh TARGET SECONDS   one target (module, calculator, scenario,
+#                                    panel_config)
 #   scripts/fuzz.sh all SECONDS      each target in turn
 # Inputs that find new coverage go to build/fuzz/corpus/TARGET; the committed
 # seeds are only read. A crash leaves its input in build/fuzz/crashes/ and
@@ -8,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(module calculator scenario)
+targets=(module calculator scenario panel_config)
 
 usage() {
   echo "usage: scripts/fuzz.sh TARGET|all SECONDS (targets: ${targets[*]})" >&2
@@ -35,8 +36,9 @@ for target in "${chosen[@]}"; do
   log=build/fuzz/$target.log
   mkdir -p "$corpus"
   seeds=("tests/fuzz/$target.corpus")
-  # Every scenario file of the suite is a seed too.
+  # The suite's scenario files and panel.cfg fixtures are seeds too.
   [[ "$target" == scenario ]] && seeds+=(tests/scenarios)
+  [[ "$target" == panel_config ]] && seeds+=(tests/panels)
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="build/fuzz/crashes/$target-")
   [[ -f "tests/fuzz/$target.dict" ]] && options+=(-dict="tests/fuzz/$target.dict")

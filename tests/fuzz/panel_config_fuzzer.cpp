@@ -1,0 +1,85 @@
+// panel.cfg reading on arbitrary text: every window parsed, the window to
+// show chosen, and each window laid out against the module's own gauges (the
+// module's sources are compiled in; only their tables are read). A problem
+// must be a PanelConfigError naming the file, and the line where the reader
+// has one; a layout must come out finite, with every box of positive size.
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "bench/host/gauge_sizes.h"
+#include "bench/host/resource_script.h"
+#include "bench/panel/panel_config.h"
+#include "bench/panel/panel_layout.h"
+#include "module/linkage.h"
+
+namespace {
+
+constexpr std::string_view FileName = "panel.cfg";
+
+[[noreturn]] void Fault(const char *what, std::string_view detail)
+{
+    std::fprintf(stderr, "panel.cfg fault: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
+    std::abort();
+}
+
+// "panel.cfg:LINE: reason".
+void CheckNamesLine(const bench::PanelConfigError &error)
+{
+    std::string_view message = error.what();
+    std::size_t at = FileName.size() + 1;
+    bool named = message.substr(0, at) == "panel.cfg:" && at < message.size() && std::isdigit(message[at]);
+    while (named && at < message.size() && std::isdigit(message[at]))
+        ++at;
+    if (!named || message.substr(at, 2) != ": ")
+        Fault("an error without file and line", message);
+}
+
+bool Finite(const bench::PanelRect &rect)
+{
+    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
+}
+
+void CheckLayout(const bench::PanelLayout &layout)
+{
+    if (!(std::isfinite(layout.width) && std::isfinite(layout.height) && layout.width >= 0 && layout.height >= 0))
+        Fault("a window size that is not finite and positive", "layout");
+    for (const bench::PanelEntry &entry : layout.entries)
+        if (!Finite(entry.rect) || !(entry.rect.width > 0 && entry.rect.height > 0))
+            Fault("a gauge box that is not finite or not of positive size", entry.line.gauge);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const std::vector<bench::ModuleGauge> gauges =
+        bench::MeasureGauges(Linkage, bench::ResourceScript::Load(bench::SourceResourceScript()));
+
+    std::string_view text(reinterpret_cast<const char *>(data), size);
+    bench::PanelFile file;
+    try {
+        file = bench::ParsePanelFile(text, FileName);
+    } catch (const bench::PanelConfigError &error) {
+        CheckNamesLine(error);
+        return 0;
+    }
+    try {
+        bench::ChooseWindow(file, std::nullopt);
+    } catch (const bench::PanelConfigError &error) {
+        if (!std::string_view(error.what()).starts_with("panel.cfg: "))
+            Fault("an error without the file", error.what());
+    }
+    for (const bench::PanelWindow &window : file.windows) {
+        try {
+            CheckLayout(bench::LayOutWindow(window, "avstack", gauges));
+        } catch (const bench::PanelConfigError &error) {
+            CheckNamesLine(error);
+        }
+    }
+    return 0;
+}
