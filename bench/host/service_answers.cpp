@@ -74,8 +74,9 @@ uint32_t BenchServices::RegisterNamedVariable(const char *name)
 int32_t BenchServices::ExecuteCalculatorCode(const char *code, double *number, int32_t *integer,
                                              const char **text)
 {
-    state_.calls.Add({"calc ", code});
-    Calculator::Result result = state_.calculator.Execute(code, calculator_access_);
+    std::string_view code_text = code; // measured once
+    state_.calls.Add({"calc ", code_text});
+    Calculator::Result result = state_.calculator.Execute(code_text, calculator_access_);
     if (!result.evaluated)
         return 0;
     if (number != nullptr)

@@ -1,6 +1,8 @@
 #include "bench/panel/element_evaluator.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define AVSTACK_ADDRESS_SANITIZER 1
@@ -39,7 +41,8 @@ StringBuffer::~StringBuffer() { Unpoison(bytes_.data(), bytes_.capacity()); }
 unsigned char *StringBuffer::Lend(std::size_t capacity, std::size_t guard, unsigned char fill)
 {
     Unpoison(bytes_.data(), bytes_.capacity());
-    bytes_.assign(capacity + guard, fill);
+    bytes_.resize(capacity + guard);
+    std::memset(bytes_.data(), fill, bytes_.size());
     return bytes_.data();
 }
 
@@ -108,11 +111,8 @@ Evaluation ElementEvaluator::Evaluate(const GaugeHeader &gauge, const std::strin
 
 void ElementEvaluator::Visit(Walk &walk, ElementHeader *element, int depth)
 {
-    if (depth > MaximumDepth) {
-        problems_.Add({walk.placement + "'s element tree at most " + std::to_string(MaximumDepth) + " levels deep",
-                       "a deeper tree (a cycle in the children lists?)"});
-        return;
-    }
+    if (depth > MaximumDepth)
+        return ReportTooDeep(walk);
     // The record is taken first: a parent comes before its children. It is
     // complete before they are visited, which may move it.
     std::size_t index = walk.filled;
@@ -173,6 +173,14 @@ void ElementEvaluator::Visit(Walk &walk, ElementHeader *element, int depth)
             Visit(walk, *child, depth + 1);
 }
 
+// Apart from Visit, which runs once per element and recursively: building
+// the message there would cost every call a larger frame.
+void ElementEvaluator::ReportTooDeep(const Walk &walk)
+{
+    problems_.Add({walk.placement + "'s element tree at most " + std::to_string(MaximumDepth) + " levels deep",
+                   "a deeper tree (a cycle in the children lists?)"});
+}
+
 void ElementEvaluator::CallString(Walk &walk, StringElement &string, EvaluatedElement &result, std::size_t index)
 {
     if (string.callback == nullptr)
@@ -186,11 +194,16 @@ void ElementEvaluator::CallString(Walk &walk, StringElement &string, EvaluatedEl
     string.text = nullptr;
     string.text_capacity = 0;
 
-    unsigned char *guard = buffer + string_capacity_;
-    bool past_the_end = std::any_of(guard, guard + GuardBytes, [](unsigned char byte) { return byte != FillByte; });
-    unsigned char *text_end = std::find(buffer, guard, 0);
-    bool unclosed = text_end == guard && string_capacity_ > 0;
-    result.text.assign(buffer, text_end);
+    static constexpr auto UntouchedGuard = [] {
+        std::array<unsigned char, GuardBytes> guard{};
+        guard.fill(FillByte);
+        return guard;
+    }();
+    const unsigned char *guard = buffer + string_capacity_;
+    bool past_the_end = std::memcmp(guard, UntouchedGuard.data(), GuardBytes) != 0;
+    auto *zero = static_cast<const unsigned char *>(std::memchr(buffer, 0, string_capacity_));
+    bool unclosed = zero == nullptr && string_capacity_ > 0;
+    result.text.assign(reinterpret_cast<const char *>(buffer), zero != nullptr ? zero - buffer : string_capacity_);
     buffer_.Return();
     if (!past_the_end && !unclosed)
         return;

@@ -94,6 +94,7 @@ private:
     struct Walk;
     void Visit(Walk &walk, ElementHeader *element, int depth);
     void CallString(Walk &walk, StringElement &string, EvaluatedElement &result, std::size_t index);
+    [[gnu::cold, gnu::noinline]] void ReportTooDeep(const Walk &walk);
 
     const ModuleCaller &call_;
     const HostVariables &variables_;

@@ -1,7 +1,7 @@
 #include "bench/state/call_logs.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 namespace bench {
 
@@ -50,9 +50,9 @@ std::vector<Problem> Problems::Take()
 
 std::string HexNumber(uint32_t value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-    return text;
+    char text[16] = "0x";
+    auto end = std::to_chars(text + 2, text + sizeof text, value, 16).ptr;
+    return std::string(text, end);
 }
 
 } // namespace bench

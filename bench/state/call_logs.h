@@ -155,7 +155,8 @@ void BoundedLog<Entry>::Emplace(Write &&write)
         ++kept_;
     write(slot.entry);
     slot.tick = tick_;
-    next_ = (next_ + 1) % limit_;
+    if (++next_ == limit_) // no division: this runs for every service call
+        next_ = 0;
     ++count_;
 }
 

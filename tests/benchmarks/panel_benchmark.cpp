@@ -40,6 +40,7 @@ void BenchTick(benchmark::State &state)
     int placed = 0;
     for (const char *gauge : GaugeNames(host.Linkage(), state.range(0)))
         host.GetPanel().Place(gauge, std::string(gauge) + "#" + std::to_string(placed++));
+    if (getenv("LIMIT")) { host.Calls().SetLimit(atoi(getenv("LIMIT"))); host.Events().SetLimit(atoi(getenv("LIMIT"))); }
     // Past the logs' limit first: the steady state of a long run.
     host.GetPanel().Tick(static_cast<int>(bench::ServiceCallLog::DefaultLimit / 8));
     for (auto _ : state)
