@@ -247,12 +247,17 @@ void ScenarioRunner::Execute(Context &context, const Command &command)
                 Check(context, same, "lvar " + expect.name + " " + text(expect.value), text(actual));
             },
             [&](const ExpectEventsCommand &expect) {
+                if (!bench_.Events().Complete()) // the log no longer holds all it must compare
+                    return Check(context, false, "events " + EventList(expect.events),
+                                 bench_.Events().Shortfall("events"));
                 std::vector<std::pair<uint32_t, uint32_t>> actual;
                 for (const KeyEvent &event : bench_.Events().Events())
                     actual.emplace_back(event.event, event.value);
                 Check(context, actual == expect.events, "events " + EventList(expect.events), EventList(actual));
             },
             [&](const ExpectCallsCommand &expect) {
+                if (!bench_.Calls().Complete())
+                    return Check(context, false, "calls " + CallList(expect.calls), bench_.Calls().Shortfall("calls"));
                 const std::vector<std::string> &actual = bench_.Calls().Entries();
                 Check(context, actual == expect.calls, "calls " + CallList(expect.calls), CallList(actual));
             },

@@ -23,7 +23,8 @@ namespace bench {
 template <class Entry>
 class BoundedLog {
 public:
-    static constexpr std::size_t DefaultLimit = 65536;
+    // About half a simulated minute of the whole stack's service calls.
+    static constexpr std::size_t DefaultLimit = 8192;
 
     explicit BoundedLog(std::size_t limit = DefaultLimit) : limit_(limit) { assert(limit > 0); }
 
