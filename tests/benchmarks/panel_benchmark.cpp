@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -40,7 +41,6 @@ void BenchTick(benchmark::State &state)
     int placed = 0;
     for (const char *gauge : GaugeNames(host.Linkage(), state.range(0)))
         host.GetPanel().Place(gauge, std::string(gauge) + "#" + std::to_string(placed++));
-    if (getenv("LIMIT")) { host.Calls().SetLimit(atoi(getenv("LIMIT"))); host.Events().SetLimit(atoi(getenv("LIMIT"))); }
     // Past the logs' limit first: the steady state of a long run.
     host.GetPanel().Tick(static_cast<int>(bench::ServiceCallLog::DefaultLimit / 8));
     for (auto _ : state)
@@ -78,30 +78,46 @@ void CachedCalculatorCode(benchmark::State &state)
 }
 BENCHMARK(CachedCalculatorCode);
 
-// The console's table, and each run's CPU time per iteration by name.
+// The console's table; then each bench tick as a multiple of the bare one,
+// from the medians when the runs are repeated (--benchmark_repetitions=N).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
+            else if (run.aggregate_name == "median")
+                medians_[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
     }
 
     void PrintRatios() const
     {
         for (const char *placements : {"1", "8", "64"}) {
-            auto bench = times_.find(std::string("BenchTick/") + placements);
-            auto bare = times_.find(std::string("BareTick/") + placements);
-            if (bench != times_.end() && bare != times_.end() && bare->second > 0)
-                std::printf("bench tick / bare tick, %2s placements: %.2fx\n", placements,
-                            bench->second / bare->second);
+            double bench = Time(std::string("BenchTick/") + placements);
+            double bare = Time(std::string("BareTick/") + placements);
+            if (bench > 0 && bare > 0)
+                std::printf("bench tick / bare tick, %2s placements: %.2fx\n", placements, bench / bare);
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    double Time(const std::string &name) const
+    {
+        if (auto median = medians_.find(name); median != medians_.end())
+            return median->second;
+        auto runs = times_.find(name);
+        return runs == times_.end() || runs->second.empty() ? 0.0 : runs->second.back();
+    }
+
+    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, double> medians_;
 };
 
 } // namespace
