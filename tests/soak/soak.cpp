@@ -160,12 +160,12 @@ int main(int argc, char **argv)
                     bench.Calls().Count(), bench.Calls().KeptCount(), runner.Result().passed);
     }
 
-#if defined(AVSTACK_SOAK_SANITIZED)
-    std::puts("resident memory not judged under the sanitizer; leaks are checked at exit");
-#else
     long peak = PeakResidentKiB();
     std::printf("resident memory: %ld KiB after the first minute, at most %ld KiB later, peak %ld KiB\n",
                 after_first_minute, highest_later, peak);
+#if defined(AVSTACK_SOAK_SANITIZED)
+    std::puts("memory not judged under the sanitizer, whose own it includes; leaks are checked at exit");
+#else
     std::printf("allocations on the ticks after the first minute: %zu\n", later_allocations);
     if (peak >= PeakLimitKiB)
         return Fail("peak resident memory " + std::to_string(peak) + " KiB, not under 64 MiB");
