@@ -77,6 +77,8 @@ int32_t BenchServices::ExecuteCalculatorCode(const char *code, double *number, i
     std::string_view code_text = code; // measured once
     state_.calls.Add({"calc ", code_text});
     Calculator::Result result = state_.calculator.Execute(code_text, calculator_access_);
+    if (result.unparsable && reported_unparsable_.emplace(code).second)
+        state_.problems.Add({"calculator code that parses", result.error});
     if (!result.evaluated)
         return 0;
     if (number != nullptr)

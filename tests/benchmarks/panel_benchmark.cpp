@@ -1,18 +1,22 @@
 // How fast the bench drives the module. A tick of N placements on the bench
 // (every gauge's update, every element's evaluation, the logs and checks)
 // beside the same tick on the bare host (the module's own work with services
-// that cost next to nothing), for 1, 8 and 64 placements; and one cached
-// calculator-code evaluation. After the table it prints each bench tick as a
-// multiple of the bare one, both measured in this run.
+// that cost next to nothing), for 1, 8 and 64 placements; the same tick
+// played from a scenario with four ramps running; and one cached
+// calculator-code evaluation. After the table it prints each bench tick as
+// a multiple of the bare one, both measured in this run.
 // Run build/native/tests/avstack-benchmarks.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 #include "bench/bench.h"
+#include "bench/scenario/parser.h"
+#include "bench/scenario/player.h"
 #include "tests/benchmarks/bare_host.h"
 
 namespace {
@@ -61,6 +65,29 @@ void BareTick(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BareTick)->Arg(1)->Arg(8)->Arg(64);
+
+// The player's share beside BenchTick/8: ramps, the line walk and the
+// problem and check bookkeeping of each single tick.
+void PlayedTickWithRamps(benchmark::State &state)
+{
+    bench::Bench host(AVSTACK_MODULE_PATH);
+    std::string text = "token 0x26 0x1200\ntoken 0x89 12\nlvar SW_TRANS_POS 3\n";
+    for (const GaugeHeader *const *gauge = host.Linkage().gauges; *gauge != nullptr; ++gauge)
+        text += std::string("place ") + (*gauge)->name + "\n";
+    text += "ramp token 0x1F from 12 to 0 over 10000000 ticks\n"
+            "ramp token 0x20 from 160 to 120 over 10000000 ticks\n"
+            "ramp token 0x182 from 50 to 40 over 10000000 ticks\n"
+            "ramp avar \"GPS GROUND SPEED\" from 160 to 120 over 10000000 ticks\n"
+            "tick 10000000\n";
+    bench::ScenarioPlayer player(host, bench::ParseScenario(text, "benchmark.scn"));
+    for (auto _ : state) {
+        player.AdvanceTick();
+        host.Calls().Clear();
+        host.Events().Clear();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlayedTickWithRamps);
 
 class Locals : public bench::CalculatorVariables {
 public:
