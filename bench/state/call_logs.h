@@ -52,7 +52,7 @@ public:
     bool Complete() const { return count_ == kept_; }
 
     // Why a check that needs every entry since the last Clear cannot be made
-    // ("70000 calls since the last clear log, of which only the last 65536
+    // ("9000 calls since the last clear log, of which only the last 8192
     // are kept: ..."); empty while the log is complete. `what` names the
     // entries ("calls").
     std::string Shortfall(std::string_view what) const;

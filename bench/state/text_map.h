@@ -31,6 +31,15 @@ using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 template <class Found>
 class RecentTexts {
 public:
+    // A copy starts empty: the entries point into the keys of its owner's map.
+    RecentTexts() = default;
+    RecentTexts(const RecentTexts &) {}
+    RecentTexts &operator=(const RecentTexts &)
+    {
+        entries_ = {};
+        return *this;
+    }
+
     const Found *Find(std::string_view text) const
     {
         for (std::size_t probe = 0, slot = Slot(text); probe < Probes; ++probe, slot = (slot + 1) % Size) {
