@@ -15,8 +15,8 @@ namespace bench {
 // `value`; every other token holds a double.
 constexpr uint32_t CodedTokens[] = {0x10, 0x12, 0x17, 0x18, 0x1B, 0x26, 0x269, 0x366, 0x368};
 
-// Every token the host reads on an element, looked up at once: a refresh
-// asks this of each of an element's variables on every tick.
+// Whether a token is coded, in one lookup: every variable refresh asks, on
+// every tick. A coded token at or past the limit fails to compile here.
 constexpr uint32_t CodedTokenLimit = 0x400;
 constexpr auto CodedTokenTable = [] {
     std::array<bool, CodedTokenLimit> table{};
