@@ -19,6 +19,10 @@
 #include "bench/drawing/picture_renderer.h"
 #endif
 
+#if defined(AVSTACK_LIVE)
+#include "bench/live/serve_command.h"
+#endif
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -41,6 +45,13 @@ commands:
                                   runs the built-in scenario (or FILE), then writes a PNG of
                                   each placement (DIR/NAME.png) and of the whole avionics
                                   stack (DIR/stack.png); DIR is pictures/ beside this program
+  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [FILE]
+                                  the live panel: runs the built-in scenario (or FILE's
+                                  state, placements, clicks and ticks; its checks are not
+                                  run), then serves the gauges running at 18 ticks a second
+                                  to a browser at http://ADDR:N/ (127.0.0.1, port 8018 by
+                                  default; --port 0 takes a free one); --paused starts with
+                                  the clock stopped; Ctrl-C unloads the module and ends it
   --help                          this text
 
 Pictures (render, and the scenario lines `render NAME FILE` / `render stack FILE` of run
@@ -100,6 +111,10 @@ struct Arguments {
     std::optional<std::filesystem::path> output;
     std::optional<std::string> font;
     std::optional<std::filesystem::path> resources;
+    // The live panel.
+    std::optional<std::string> bind;
+    std::optional<int> port;
+    bool paused = false;
 };
 
 double ScaleArgument(const std::string &word)
@@ -114,11 +129,26 @@ double ScaleArgument(const std::string &word)
     throw UsageError("--scale needs a number, not \"" + word + "\"");
 }
 
+int PortArgument(const std::string &word)
+{
+    int port = -1;
+    try {
+        std::size_t used = 0;
+        port = std::stoi(word, &used);
+        if (used != word.size())
+            port = -1;
+    } catch (const std::exception &) {
+    }
+    if (port < 0 || port > 65535)
+        throw UsageError("--port needs a number 0 to 65535, not \"" + word + "\"");
+    return port;
+}
+
 Arguments ParseArguments(int count, char **words)
 {
     if (count < 2)
         throw UsageError("no command given");
-    Arguments arguments{words[1], DefaultModule(), {}, {}, {}, {}, {}};
+    Arguments arguments{words[1], DefaultModule(), {}, {}, {}, {}, {}, {}, {}, false};
     for (int i = 2; i < count; ++i) {
         std::string word = words[i];
         auto value = [&](const char *what) -> std::string {
@@ -136,6 +166,12 @@ Arguments ParseArguments(int count, char **words)
             arguments.font = value("a FAMILY");
         } else if (word == "--resources") {
             arguments.resources = value("a FILE");
+        } else if (word == "--bind") {
+            arguments.bind = value("an ADDR");
+        } else if (word == "--port") {
+            arguments.port = PortArgument(value("a number N"));
+        } else if (word == "--paused") {
+            arguments.paused = true;
         } else if (word.starts_with("--")) {
             throw UsageError("unknown option " + word);
         } else {
@@ -196,6 +232,26 @@ int Render(const Arguments &arguments)
     for (const std::filesystem::path &file : files)
         std::cout << "wrote " << file.string() << "\n";
     return runner.Result().failed == 0 ? 0 : 1;
+}
+#endif
+
+#if defined(AVSTACK_LIVE)
+int Serve(const Arguments &arguments)
+{
+    if (arguments.files.size() > 1)
+        throw UsageError("serve takes at most one file");
+    if (arguments.output)
+        throw UsageError("serve writes no files: --output does not apply");
+    bench::live::ServeOptions options;
+    options.module = arguments.module;
+    if (!arguments.files.empty())
+        options.scenario = arguments.files[0];
+    options.pictures = PictureSettingsOf(arguments);
+    options.server.bind = arguments.bind.value_or("127.0.0.1");
+    options.server.port = arguments.port.value_or(8018);
+    options.server.page_directory = bench::live::DefaultPageDirectory();
+    options.paused = arguments.paused;
+    return bench::live::Serve(options, std::cout);
 }
 #endif
 
@@ -286,6 +342,15 @@ int main(int count, char **words)
             throw UsageError("this bench is built without drawing: render needs the native bench");
 #endif
         }
+        if (arguments.command == "serve") {
+#if defined(AVSTACK_LIVE)
+            return Serve(arguments);
+#else
+            throw UsageError("this bench is built without the live panel: serve needs the native bench");
+#endif
+        }
+        if (arguments.command != "serve" && (arguments.bind || arguments.port || arguments.paused))
+            throw UsageError("--bind, --port and --paused belong to serve");
         if (arguments.command == "run") {
             if (arguments.files.empty())
                 throw UsageError("run needs at least one scenario FILE");
