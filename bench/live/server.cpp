@@ -157,7 +157,8 @@ LiveServer::LiveServer(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, 
     server_->set_payload_max_length(settings_.body_limit);
     server_->set_read_timeout(5, 0);
     server_->set_write_timeout(5, 0);
-    server_->set_keep_alive_timeout(5);
+    // An idle browser connection holds its thread this long, and the server's stop waits for it.
+    server_->set_keep_alive_timeout(1);
     server_->set_keep_alive_max_count(1000);
     Route();
 }
@@ -223,6 +224,11 @@ void LiveServer::Route()
     server.Get("/api/state", [this](const httplib::Request &, httplib::Response &response) {
         response.set_header("Cache-Control", "no-store");
         response.set_content(feed_.Latest().text, "application/json");
+    });
+    server.Get(R"(/api/gauges/([A-Za-z0-9_.\-]{1,100}))", [this](const httplib::Request &request,
+                                                              httplib::Response &response) {
+        std::string name = request.matches[1];
+        Answer(response, [&] { return host_.Call([name](Session &session) { return session.Shown(name); }); });
     });
     server.Get("/api/log", [this](const httplib::Request &, httplib::Response &response) {
         Answer(response, [&] { return host_.Call([](Session &session) { return session.Log(); }); });

@@ -222,7 +222,7 @@ void Session::Drain(const ValueSnapshot &before)
 void Session::Refresh()
 {
     for (const Placement &placement : bench_.GetPanel().Placements()) {
-        Shown &shown = shown_[placement.name];
+        ShownVersion &shown = shown_[placement.name];
         uint64_t fingerprint = FingerprintOf(placement, bench_.Selection());
         if (shown.version == 0 || fingerprint != shown.fingerprint) {
             shown.fingerprint = fingerprint;
@@ -341,6 +341,23 @@ PictureShelf::Picture Session::Picture(const std::string &name)
     return picture;
 }
 
+nlohmann::json Session::Shown(const std::string &name) const
+{
+    const Placement &placement = PlacementNamed(name);
+    nlohmann::json elements = nlohmann::json::array();
+    for (const EvaluatedElement &element : placement.evaluation) {
+        nlohmann::json shown = {{"kind", KindWord(element.kind)}, {"hidden", element.hidden}};
+        if (element.has_value)
+            shown["value"] = std::isfinite(element.value) ? nlohmann::json(element.value) : nlohmann::json(nullptr);
+        if (element.kind == ElementString)
+            shown["text"] = element.text;
+        if (element.kind == ElementIcon)
+            shown["pictures"] = element.icon_count;
+        elements.push_back(shown);
+    }
+    return {{"name", name}, {"version", shown_.at(name).version}, {"elements", elements}};
+}
+
 nlohmann::json Session::Layout() const
 {
     const std::vector<Placement> &placements = bench_.GetPanel().Placements();
@@ -422,7 +439,8 @@ void Session::Publish()
         values[control.id] = ReadControl(bench_, control);
     double tick = Tick();
     nlohmann::json state = {
-        // While running, the tick shown moves once a second: the page needs no message per tick.
+        // While running, the time shown moves once a second: the page needs no message per tick.
+        {"seconds", std::floor(tick / TicksPerSecond)},
         {"tick", clock_.running ? std::floor(tick / TicksPerSecond) * TicksPerSecond : tick},
         {"clock", {{"running", clock_.running}, {"speed", clock_.speed}}},
         {"versions", versions},

@@ -80,6 +80,7 @@ public:
     // The placement's picture as it shows now; throws NotFound for an unknown placement.
     PictureShelf::Picture Picture(const std::string &placement);
 
+    nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
     nlohmann::json Layout() const; // where each gauge stands, its areas, the controls
     nlohmann::json Log();          // key events and the service calls of the last ticks
     void Publish();                // hands the state to the feed
@@ -87,7 +88,7 @@ public:
     Bench &GetBench() { return bench_; }
 
 private:
-    struct Shown {
+    struct ShownVersion {
         uint64_t fingerprint = 0;
         uint64_t version = 0;
     };
@@ -118,7 +119,7 @@ private:
     PictureShelf &shelf_;
     int log_ticks_;
     ClockState clock_;
-    std::map<std::string, Shown> shown_;
+    std::map<std::string, ShownVersion> shown_;
     std::map<std::string, std::pair<int, int>> pixel_sizes_;
     std::deque<LoggedEvent> events_;
     std::deque<LoggedCall> calls_;
