@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "bench/state/calculator.h"
-#include "bench/state/call_logs.h"
-#include "bench/host/service_answers.h"
-#include "bench/state/host_variables.h"
 #include "bench/effects/key_event_effects.h"
 #include "bench/host/module_calls.h"
 #include "bench/host/module_loader.h"
+#include "bench/host/service_answers.h"
 #include "bench/panel/hit_test.h"
-#include "bench/state/named_variables.h"
 #include "bench/panel/panel.h"
+#include "bench/state/calculator.h"
+#include "bench/state/call_logs.h"
+#include "bench/state/host_variables.h"
+#include "bench/state/named_variables.h"
 
 namespace bench {
 

@@ -8,8 +8,8 @@
 #include "bench/drawing/bitmap_surfaces.h"
 #include "bench/drawing/cairo_handles.h"
 #include "bench/drawing/lcd_text.h"
-#include "bench/drawing/stack_layout.h"
 #include "bench/drawing/renderer.h"
+#include "bench/drawing/stack_layout.h"
 
 namespace bench::drawing {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "bench/effects/key_event_effects.h"
+#include "bench/host/module_calls.h"
 #include "bench/state/calculator.h"
 #include "bench/state/call_logs.h"
 #include "bench/state/host_variables.h"
-#include "bench/effects/key_event_effects.h"
-#include "bench/host/module_calls.h"
 #include "bench/state/named_variables.h"
 
 namespace bench {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/host/module_calls.h"
 #include "bench/state/call_logs.h"
 #include "bench/state/host_variables.h"
-#include "bench/host/module_calls.h"
 #include "module/host_interface.h"
 
 namespace bench {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/host/module_calls.h"
 #include "bench/panel/element_evaluator.h"
 #include "bench/state/host_variables.h"
-#include "bench/host/module_calls.h"
 
 namespace bench {
 

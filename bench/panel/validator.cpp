@@ -1,7 +1,7 @@
 #include "bench/panel/validator.h"
 
-#include "bench/state/call_logs.h"
 #include "bench/panel/hit_test.h"
+#include "bench/state/call_logs.h"
 
 namespace bench {
 

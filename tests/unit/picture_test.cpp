@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,8 +28,8 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench.h"
-#include "bench/scenario/default_scenario.h"
 #include "bench/drawing/picture_renderer.h"
+#include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
 
@@ -208,6 +209,29 @@ bool Blessing(std::string_view name)
     return false;
 }
 
+// A stored picture that is missing fails its case: a deleted picture must
+// not go green. The message says how to store the actual one.
+std::optional<std::string> MissingStoredPicture(const std::filesystem::path &stored,
+                                                const std::filesystem::path &actual_file, std::string_view name)
+{
+    if (std::filesystem::exists(stored))
+        return std::nullopt;
+    return "no stored picture " + stored.string() + "; look at " + actual_file.string() +
+           ", then store it with: AVSTACK_BLESS=" + std::string(name) + " ctest --preset native -R 'Pictures\\.'";
+}
+
+TEST(PictureStore, AMissingPictureFailsNamingTheCommandThatStoresIt)
+{
+    std::optional<std::string> missing = MissingStoredPicture("/nonexistent/dme.off.png", "/tmp/dme.off.actual.png",
+                                                              "dme.off");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, "no stored picture /nonexistent/dme.off.png; look at /tmp/dme.off.actual.png, then store "
+                        "it with: AVSTACK_BLESS=dme.off ctest --preset native -R 'Pictures\\.'");
+    EXPECT_EQ(MissingStoredPicture(std::filesystem::path(AVSTACK_SOURCE_DIR) / "tests" / "pictures" / "stack.default.png",
+                                   "unused", "stack.default"),
+              std::nullopt);
+}
+
 class Pictures : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(Pictures, MatchTheStoredPicture)
@@ -236,9 +260,8 @@ TEST_P(Pictures, MatchTheStoredPicture)
         std::cout << "blessed " << stored.string() << "\n";
         return;
     }
-    if (!std::filesystem::exists(stored))
-        GTEST_SKIP() << "no stored picture " << stored.string() << " yet; look at " << actual_file.string()
-                     << " and bless it with AVSTACK_BLESS=" << test.name;
+    if (std::optional<std::string> missing = MissingStoredPicture(stored, actual_file, test.name))
+        FAIL() << *missing;
 
     Surface expected = ReadPng(stored);
     ASSERT_NE(expected, nullptr) << "cannot read " << stored.string();
