@@ -155,6 +155,8 @@ LiveServer::LiveServer(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, 
     int threads = settings_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     server_->set_payload_max_length(settings_.body_limit);
+    // Small writes (a feed message, a chunk's end) go out at once, not after the peer's delayed ACK.
+    server_->set_tcp_nodelay(true);
     server_->set_read_timeout(5, 0);
     server_->set_write_timeout(5, 0);
     // An idle browser connection holds its thread this long, and the server's stop waits for it.

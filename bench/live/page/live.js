@@ -11,7 +11,7 @@ const fixedHeight = Number(params.get('height')) || 0;
 const bare = Boolean(onlyGauge) || params.get('controls') === '0';
 
 // What the tests and the benchmarks read.
-const live = (window.__live = { layout: null, state: null, shown: {}, ready: false, errors: [] });
+const live = (window.__live = { layout: null, state: null, shown: {}, announced: {}, ready: false, errors: [] });
 
 const $ = (selector) => document.querySelector(selector);
 const CursorKinds = { 1: 'zoom-in', 2: 'zoom-out', 5: 'pointer' };
@@ -148,6 +148,7 @@ function showVersion(name, version) {
   const entry = gauges.get(name);
   if (!entry || version === entry.wanted) return;
   entry.wanted = version;
+  live.announced[name] = { version, at: performance.now() };
   if (!entry.loading) load(name, entry);
 }
 
@@ -395,11 +396,24 @@ async function start() {
   buildPanel(layout);
   buildControls(layout);
   wireBar();
-  const feed = new EventSource('/api/events');
+  connect();
+  // A browser holds only a few connections to one address: a tab out of
+  // sight gives its feed back, so that other tabs of the panel can have one.
+  document.addEventListener('visibilitychange', () => (document.hidden ? disconnect() : connect()));
+  live.ready = true;
+}
+
+let feed = null;
+function connect() {
+  if (feed) return;
+  feed = new EventSource('/api/events');
   feed.onmessage = (message) => apply(JSON.parse(message.data));
   feed.onopen = () => tell('');
   feed.onerror = () => tell('the bench does not answer; trying again');
-  live.ready = true;
+}
+function disconnect() {
+  feed?.close();
+  feed = null;
 }
 
 start().catch((error) => tell(`the panel could not start: ${error.message}`));
