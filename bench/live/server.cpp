@@ -1,5 +1,6 @@
 #include "bench/live/server.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -144,6 +145,8 @@ constexpr PageFile PageFiles[] = {
 constexpr auto FeedHeartbeat = std::chrono::seconds(10);
 constexpr auto FeedWait = std::chrono::milliseconds(500);
 
+int MaximumFeeds(int threads) { return std::max(1, threads - 16); }
+
 } // namespace
 
 std::filesystem::path DefaultPageDirectory() { return AVSTACK_LIVE_PAGE_DIR; }
@@ -155,6 +158,12 @@ LiveServer::LiveServer(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, 
     int threads = settings_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     server_->set_payload_max_length(settings_.body_limit);
+    // Address reuse only: httplib's default also shares the port (SO_REUSEPORT), which would let a
+    // second panel bind the same port and take half of the first one's connections.
+    server_->set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // Small writes (a feed message, a chunk's end) go out at once, not after the peer's delayed ACK.
     server_->set_tcp_nodelay(true);
     server_->set_read_timeout(5, 0);
@@ -178,6 +187,12 @@ int LiveServer::Bind()
 
 void LiveServer::Listen()
 {
+    {
+        std::lock_guard lock(stopping_);
+        if (stop_requested_)
+            return;
+        listening_ = true;
+    }
     server_->listen_after_bind();
     listening_done_ = true;
 }
@@ -185,7 +200,15 @@ void LiveServer::Listen()
 void LiveServer::Stop()
 {
     feed_.Close();
-    // A stop before the listening loop has begun would be lost: wait for it, boundedly.
+    bool listening;
+    {
+        std::lock_guard lock(stopping_);
+        stop_requested_ = true;
+        listening = listening_;
+    }
+    if (!listening)
+        return;
+    // The listening loop may not have begun yet; a stop before it would be lost.
     for (int i = 0; i < 2000 && !server_->is_running() && !listening_done_; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server_->stop();
@@ -237,6 +260,11 @@ void LiveServer::Route()
     });
 
     server.Get("/api/events", [this](const httplib::Request &, httplib::Response &response) {
+        // Each open feed holds a thread of the pool; the rest stay free for requests.
+        if (open_feeds_.fetch_add(1) >= MaximumFeeds(settings_.threads)) {
+            --open_feeds_;
+            return SendError(response, 503, "too many pages are open on this live panel");
+        }
         response.set_header("Cache-Control", "no-store");
         response.set_header("X-Accel-Buffering", "no");
         auto seen = std::make_shared<uint64_t>(0);
@@ -258,7 +286,8 @@ void LiveServer::Route()
                 *quiet = now;
                 std::string message = "data: " + next->text + "\n\n";
                 return sink.write(message.data(), message.size());
-            });
+            },
+            [this](bool) { --open_feeds_; });
     });
 
     server.Get(R"(/api/pictures/([A-Za-z0-9_.\-]{1,100})\.png)", [this](const httplib::Request &request,

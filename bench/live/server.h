@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "bench/live/change_feed.h"
@@ -51,7 +52,10 @@ private:
     PictureShelf &shelf_;
     ServerSettings settings_;
     std::unique_ptr<httplib::Server> server_;
+    std::mutex stopping_;
+    bool stop_requested_ = false, listening_ = false;
     std::atomic<bool> listening_done_ = false;
+    std::atomic<int> open_feeds_ = 0;
 };
 
 } // namespace bench::live

@@ -385,6 +385,35 @@ TEST_F(LiveServerTest, TicksGoOnWhileClientsAreStuck)
     EXPECT_EQ(Get("/api/state")["versions"].size(), 8u);
 }
 
+TEST(LivePanel, FeedsBeyondWhatThePoolKeepsFreeAreRefused)
+{
+    ServerSettings small = Server();
+    small.threads = 18; // two feeds, sixteen threads kept for requests
+    LivePanel panel(Settings(), small);
+    StuckClient first(panel.Port(), "GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n");
+    StuckClient second(panel.Port(), "GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n");
+    httplib::Client client("127.0.0.1", panel.Port());
+    int status = 0;
+    std::string body;
+    for (int i = 0; i < 100 && status != 503; ++i) { // until both feeds have started
+        body.clear();
+        client.Get(
+            "/api/events",
+            [&](const httplib::Response &response) {
+                status = response.status;
+                return status != 200; // a feed that opened is let go at once
+            },
+            [&](const char *data, std::size_t length) {
+                body.append(data, length);
+                return true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(status, 503);
+    EXPECT_EQ(json::parse(body)["error"], "too many pages are open on this live panel");
+    EXPECT_EQ(client.Get("/api/state")->status, 200); // requests still served
+}
+
 TEST(LivePanel, AScenarioFileStartsTheSessionWithoutItsChecks)
 {
     LivePanel panel(Settings("place RadioAdf\ntoken 0x10 0x345\nexpect token 0x10 0x999\nrender RadioAdf x.png\n"),
@@ -394,6 +423,14 @@ TEST(LivePanel, AScenarioFileStartsTheSessionWithoutItsChecks)
     EXPECT_EQ(state["versions"].size(), 1u);
     // Not ticked by its file: evaluated once so that it can be drawn.
     EXPECT_EQ(client.Get("/api/pictures/RadioAdf.png")->status, 200);
+}
+
+TEST(LivePanel, ASecondPanelCannotTakeAPortInUse)
+{
+    LivePanel first(Settings(), Server());
+    ServerSettings same = Server();
+    same.port = first.Port();
+    EXPECT_THROW(LivePanel(Settings(), same), std::runtime_error);
 }
 
 TEST(LivePanel, AStartWithoutPlacementsIsRefused)
