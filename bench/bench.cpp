@@ -47,7 +47,7 @@ void Bench::Click(std::string_view placement, int32_t x, int32_t y)
     } else if (area->handler != nullptr) {
         // The point packs the gauge pixel; the module's handlers read neither argument.
         uint32_t point = (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF);
-        caller_(area->handler, point, area->flags);
+        handler_results_.Add(caller_(area->handler, point, area->flags));
     }
 }
 

@@ -1,5 +1,6 @@
-// The bench's pictures: a placed gauge as last evaluated, or the whole
-// avionics stack, drawn with cairo and written as PNG files.
+// The bench's pictures: a placed gauge as last evaluated, the whole
+// avionics stack, or a panel.cfg window, drawn with cairo and written as PNG
+// files.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "bench/drawing/lcd_text.h"
 #include "bench/drawing/renderer.h"
 #include "bench/drawing/stack_layout.h"
+#include "bench/panel/panel_layout.h"
 
 namespace bench::drawing {
 
@@ -33,10 +35,18 @@ public:
     Surface DrawPlacement(const Placement &placement, int32_t selection);
     Surface DrawStack(const std::vector<Placement> &placements, int32_t selection);
 
+    // The window at 1 pixel per panel unit at scale 1, at most 8192 pixels a
+    // side: each of the module's gauges from its first placement, scaled to
+    // its rectangle; another file's gauge as an outlined box with its name.
+    Surface DrawPanelWindow(const PanelLayout &layout, const std::vector<Placement> &placements, int32_t selection);
+    void RenderPanelWindow(const Bench &bench, const PanelLayout &layout, const std::filesystem::path &file);
+
     const PictureSettings &Settings() const { return settings_; }
 
 private:
     void PaintPlacement(cairo_t *context, const Placement &placement, int32_t selection);
+    // The placement scaled into `slot` (panel units), with its shadow.
+    void PaintInto(cairo_t *context, const Placement &placement, const PanelRect &slot, int32_t selection);
 
     PictureSettings settings_;
     BitmapSurfaces bitmaps_;

@@ -75,6 +75,8 @@ int32_t BenchServices::ExecuteCalculatorCode(const char *code, double *number, i
 {
     state_.calls.Add("calc " + std::string(code));
     Calculator::Result result = state_.calculator.Execute(code, calculator_access_);
+    if (result.unparsable && reported_unparsable_.emplace(code).second)
+        state_.problems.Add({"calculator code that parses", result.error});
     if (!result.evaluated)
         return 0;
     if (number != nullptr)

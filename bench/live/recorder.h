@@ -21,6 +21,8 @@ public:
     // The script starts with `start_lines`, the state the session began from.
     Recorder(std::string start_lines, std::string start_name);
 
+    void SetStartLines(std::string start_lines) { start_lines_ = std::move(start_lines); }
+
     // One action in the scenario language (a line, or lines joined by '\n').
     void Line(const std::string &line, const std::string &comment = {});
     void Ticks(int count);

@@ -18,6 +18,9 @@ SessionSettings SessionSettingsOf(const ServeOptions &options)
     settings.module = options.module;
     settings.pictures = options.pictures;
     settings.paused = options.paused;
+    settings.flight = options.flight;
+    if (options.panel)
+        settings.panel = ReadPanelConfig(*options.panel, options.window);
     if (options.scenario) {
         std::ifstream input(*options.scenario, std::ios::binary);
         if (!input)

@@ -17,6 +17,9 @@ struct ServeOptions {
     drawing::PictureSettings pictures;
     ServerSettings server;
     bool paused = false; // the clock starts stopped
+    std::optional<std::filesystem::path> panel; // a panel.cfg
+    std::optional<int> window;                  // its [WindowNN]
+    bool flight = false;                        // play the built-in flight from the start
 };
 
 // The session's settings: the scenario file's text, or the built-in scenario.

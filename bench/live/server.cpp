@@ -416,8 +416,12 @@ void LiveServer::Route()
         }
     });
 
-    server.Post("/api/flight", [](const httplib::Request &, httplib::Response &response) {
-        SendError(response, 501, "the built-in flight is not in this bench yet");
+    server.Post("/api/flight", [this, limit](const httplib::Request &request, httplib::Response &response) {
+        Answer(response, [&] {
+            bool running = Flag(Body(request, limit), "running");
+            host_.Call([=](Session &session) { running ? session.StartFlight() : session.StopFlight(); });
+            return json{{"running", running}};
+        });
     });
 }
 

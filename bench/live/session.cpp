@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "bench/drawing/stack_layout.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/host/resource_script.h"
+#include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
 #include "bench/live/event_names.h"
 #include "bench/live/png_encoder.h"
@@ -130,29 +133,19 @@ nlohmann::json ControlJson(const Control &control)
 
 Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
     : bench_(settings.module), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
-      log_ticks_(std::max(1, settings.log_ticks)),
-      recorder_(StateLines(settings.start.text, ParseScenario(settings.start.text, settings.start.name)),
-                settings.start.name)
+      log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
 {
     clock_.running = !settings.paused;
+    // Laid out before the scenario runs, so that a bad line stops it first.
+    if (settings.panel)
+        panel_layout_ = LayOutWindow(*settings.panel, ModuleFileName(settings.module),
+                                     MeasureGauges(bench_.Linkage(),
+                                                   ResourceScript::Load(settings.pictures.resource_script)));
     RunStart(settings.start);
-    for (const Placement &placement : bench_.GetPanel().Placements()) {
-        drawing::Surface image = renderer_.DrawPlacement(placement, bench_.Selection());
-        pixel_sizes_[placement.name] = {cairo_image_surface_get_width(image.get()),
-                                        cairo_image_surface_get_height(image.get())};
-    }
-    Refresh();
-    Publish();
-}
-
-void Session::RunStart(const StartScript &start)
-{
-    Scenario scenario = ParseScenario(StateLines(start.text, ParseScenario(start.text, start.name)), start.name);
-    std::ostringstream problems;
-    ScenarioRunner runner(bench_, problems);
-    runner.Run(scenario);
+    if (panel_layout_)
+        PlaceWindowGauges();
     if (bench_.GetPanel().Placements().empty())
-        throw BenchError(start.name + " places no gauge: the live panel has nothing to show");
+        throw BenchError(settings.start.name + " places no gauge: the live panel has nothing to show");
     // Every placement needs an evaluation to be drawn.
     bool all_evaluated = true;
     for (const Placement &placement : bench_.GetPanel().Placements())
@@ -161,11 +154,79 @@ void Session::RunStart(const StartScript &start)
         bench_.GetPanel().EvaluateAll();
         recorder_.Line("evaluate", "the live panel evaluates what it starts with");
     }
-    ValueSnapshot none;
-    Drain(none);
+    Drain({});
+    if (settings.flight)
+        StartFlight();
+    Measure();
+    Refresh();
+    Publish();
+}
+
+void Session::RunStart(const StartScript &start)
+{
+    Scenario scenario = ParseScenario(start.text, start.name);
+    std::ostringstream problems;
+    ScenarioRunner runner(bench_, problems);
+    runner.Run(scenario, RunMode::StateOnly);
     std::string told = problems.str();
     if (!told.empty())
         calls_.push_back({Tick(), "problems while starting: " + told});
+
+    // The same lines as text, for recordings: what the runner carried out.
+    ScenarioMirror mirror(start.text, scenario);
+    std::string lines;
+    int ticks = 0;
+    auto flush_ticks = [&] {
+        if (ticks > 0)
+            lines += "tick " + std::to_string(ticks) + "\n";
+        ticks = 0;
+    };
+    while (!mirror.Finished()) {
+        ScenarioMirror::Step step = mirror.Advance();
+        if (!step.lines.empty())
+            flush_ticks();
+        for (const std::string &line : step.lines)
+            lines += line + "\n";
+        ticks += step.ticked ? 1 : 0;
+    }
+    flush_ticks();
+    // The runner's ramps ended with it; a replay's would run on.
+    for (const std::string &line : mirror.EndRamps(bench_))
+        lines += line + "\n";
+    recorder_.SetStartLines(lines);
+}
+
+void Session::PlaceWindowGauges()
+{
+    std::vector<std::string> before;
+    for (const Placement &placement : bench_.GetPanel().Placements())
+        before.push_back(placement.name);
+    bench::PlaceWindowGauges(bench_.GetPanel(), *panel_layout_);
+    bool placed = false;
+    for (const Placement &placement : bench_.GetPanel().Placements()) {
+        if (std::find(before.begin(), before.end(), placement.name) != before.end())
+            continue;
+        std::string gauge = placement.gauge->name;
+        recorder_.Line("place " + gauge + (placement.name == gauge ? "" : " as " + placement.name),
+                       "placed by the panel.cfg");
+        placed = true;
+    }
+    if (placed)
+        recorder_.Ticks(1);
+}
+
+void Session::Measure()
+{
+    std::map<std::string, std::pair<int, int>> sizes;
+    for (const Placement &placement : bench_.GetPanel().Placements()) {
+        drawing::Surface image = renderer_.DrawPlacement(placement, bench_.Selection());
+        sizes[placement.name] = {cairo_image_surface_get_width(image.get()),
+                                 cairo_image_surface_get_height(image.get())};
+    }
+    if (sizes != pixel_sizes_ || layout_revision_ == 0) {
+        pixel_sizes_ = std::move(sizes);
+        ++layout_revision_;
+    }
 }
 
 double Session::Tick() { return bench_.Variables().Number(TickCounterToken); }
@@ -221,6 +282,8 @@ void Session::Drain(const ValueSnapshot &before)
 
 void Session::Refresh()
 {
+    // Versions of placements that are gone (a reload) go with them.
+    std::erase_if(shown_, [this](const auto &entry) { return bench_.GetPanel().Find(entry.first) == nullptr; });
     for (const Placement &placement : bench_.GetPanel().Placements()) {
         ShownVersion &shown = shown_[placement.name];
         uint64_t fingerprint = FingerprintOf(placement, bench_.Selection());
@@ -234,12 +297,75 @@ void Session::Refresh()
 void Session::RunTicks(int count)
 {
     for (int i = 0; i < count; ++i) {
+        if (flight_) {
+            FlightTick();
+            continue;
+        }
         ValueSnapshot before = Values();
         bench_.GetPanel().Tick(1);
         recorder_.Ticks(1);
         Drain(before);
     }
     Refresh();
+}
+
+Session::Flight::Flight(Bench &bench, Scenario parsed)
+    : scenario(std::move(parsed)), mirror(ApproachFlightText(), scenario), player(bench, scenario)
+{
+}
+
+void Session::StartFlight()
+{
+    if (flight_)
+        throw BadValue("the flight is already playing");
+    ValueSnapshot before = Values();
+    recorder_.Line("reload", "the built-in flight starts on a fresh load of the module");
+    bench_.Reload();
+    flight_ = std::make_unique<Flight>(bench_, ApproachFlight());
+    // Its setup and first tick at once, so that the panel is never without its gauges.
+    FlightTick();
+    Drain(before);
+    if (panel_layout_)
+        PlaceWindowGauges();
+    Measure();
+    Refresh();
+}
+
+void Session::FlightTick()
+{
+    ValueSnapshot before = Values();
+    ScenarioMirror::Step step = flight_->mirror.Advance();
+    for (const std::string &line : step.lines)
+        recorder_.Line(line);
+    double tick = Tick();
+    try {
+        flight_->player.AdvanceTick();
+    } catch (const ScenarioError &error) {
+        calls_.push_back({tick, std::string("flight: ") + error.what()});
+    }
+    if (!step.ticked) {
+        // The flight ended between two ticks; the clock's tick runs all the same.
+        bench_.GetPanel().Tick(1);
+    }
+    recorder_.Ticks(1);
+    Drain(before);
+    if (flight_->player.Finished())
+        EndFlight("the built-in flight has ended");
+}
+
+void Session::StopFlight()
+{
+    if (!flight_)
+        throw BadValue("no flight is playing");
+    EndFlight("the flight was stopped");
+}
+
+void Session::EndFlight(const std::string &why)
+{
+    for (const std::string &line : flight_->mirror.EndRamps(bench_))
+        recorder_.Line(line);
+    flight_.reset();
+    calls_.push_back({Tick(), why});
 }
 
 const Placement &Session::PlacementNamed(const std::string &name) const
@@ -358,51 +484,85 @@ nlohmann::json Session::Shown(const std::string &name) const
     return {{"name", name}, {"version", shown_.at(name).version}, {"elements", elements}};
 }
 
+namespace {
+
+nlohmann::json AreasOf(const Placement &placement)
+{
+    nlohmann::json areas = nlohmann::json::array();
+    for (const PlacedArea &area : PlaceMouseAreas(placement.gauge->mouse_areas)) {
+        const MouseArea &row = *area.row;
+        nlohmann::json buttons = nlohmann::json::array();
+        if (row.kind == ChildArea && (row.flags & LeftButtonFlag) != 0)
+            buttons.push_back("left");
+        if (row.kind == ChildArea && (row.flags & RightButtonFlag) != 0)
+            buttons.push_back("right");
+        areas.push_back({
+            {"row", area.row - placement.gauge->mouse_areas},
+            {"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height},
+            {"depth", area.depth},
+            {"whole", area.whole_gauge},
+            {"child", row.kind == ChildArea},
+            {"cursor", row.cursor == NoCursor ? nlohmann::json(nullptr) : nlohmann::json(row.cursor)},
+            {"tooltip", row.tooltip == 0 ? nlohmann::json(nullptr) : nlohmann::json(row.tooltip)},
+            {"tooltip_text", std::string(TooltipText(row.tooltip))},
+            {"buttons", buttons},
+        });
+    }
+    return areas;
+}
+
+} // namespace
+
 nlohmann::json Session::Layout() const
 {
     const std::vector<Placement> &placements = bench_.GetPanel().Placements();
-    drawing::StackPlan plan = drawing::PlanStack(placements, [this](const Placement &placement) {
-        auto [width, height] = pixel_sizes_.at(placement.name);
-        return std::pair<double, double>(width, height);
-    });
     nlohmann::json gauges = nlohmann::json::array();
-    for (const drawing::StackSlot &slot : plan.slots) {
-        const Placement &placement = *slot.placement;
-        nlohmann::json areas = nlohmann::json::array();
-        for (const PlacedArea &area : PlaceMouseAreas(placement.gauge->mouse_areas)) {
-            const MouseArea &row = *area.row;
-            nlohmann::json buttons = nlohmann::json::array();
-            if (row.kind == ChildArea && (row.flags & LeftButtonFlag) != 0)
-                buttons.push_back("left");
-            if (row.kind == ChildArea && (row.flags & RightButtonFlag) != 0)
-                buttons.push_back("right");
-            areas.push_back({
-                {"row", area.row - placement.gauge->mouse_areas},
-                {"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height},
-                {"depth", area.depth},
-                {"whole", area.whole_gauge},
-                {"child", row.kind == ChildArea},
-                {"cursor", row.cursor == NoCursor ? nlohmann::json(nullptr) : nlohmann::json(row.cursor)},
-                {"tooltip", row.tooltip == 0 ? nlohmann::json(nullptr) : nlohmann::json(row.tooltip)},
-                {"tooltip_text", std::string(TooltipText(row.tooltip))},
-                {"buttons", buttons},
-            });
-        }
-        auto [width, height] = pixel_sizes_.at(placement.name);
+    auto add = [&](const Placement &placement, double x, double y, double width, double height) {
+        auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
         gauges.push_back({
             {"name", placement.name},
             {"gauge", placement.gauge->name != nullptr ? placement.gauge->name : ""},
-            {"x", slot.x}, {"y", slot.y}, {"width", slot.width}, {"height", slot.height},
-            {"pixel_width", width}, {"pixel_height", height},
-            {"areas", areas},
+            {"x", x}, {"y", y}, {"width", width}, {"height", height},
+            {"pixel_width", pixel_width}, {"pixel_height", pixel_height},
+            {"areas", AreasOf(placement)},
         });
+    };
+    double width = 0, height = 0;
+    if (panel_layout_) {
+        // Where the panel.cfg window puts each line; a gauge of another file is an outlined box.
+        width = panel_layout_->width;
+        height = panel_layout_->height;
+        for (const PanelEntry &entry : panel_layout_->entries) {
+            const PanelRect &rect = entry.rect;
+            auto placement = std::find_if(placements.begin(), placements.end(), [&](const Placement &placed) {
+                return placed.gauge->name != nullptr && entry.line.gauge == placed.gauge->name;
+            });
+            if (entry.ours && placement != placements.end()) {
+                add(*placement, rect.x, rect.y, rect.width, rect.height);
+                continue;
+            }
+            gauges.push_back({{"name", entry.line.file + "!" + entry.line.gauge},
+                              {"foreign", true},
+                              {"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}});
+        }
+    } else {
+        drawing::StackPlan plan = drawing::PlanStack(placements, [this](const Placement &placement) {
+            auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
+            return std::pair<double, double>(pixel_width, pixel_height);
+        });
+        width = plan.width;
+        height = plan.height;
+        for (const drawing::StackSlot &slot : plan.slots)
+            add(*slot.placement, slot.x, slot.y, slot.width, slot.height);
     }
     nlohmann::json controls = nlohmann::json::array();
     for (const Control &control : Controls())
         controls.push_back(ControlJson(control));
     return {
-        {"width", plan.width},
-        {"height", plan.height},
+        {"revision", layout_revision_},
+        {"panel", panel_layout_.has_value()},
+        {"width", width},
+        {"height", height},
         {"ticks_per_second", TicksPerSecond},
         {"log_ticks", log_ticks_},
         {"gauges", gauges},
@@ -450,7 +610,8 @@ void Session::Publish()
         {"failing", failing_},
         {"recording", recorder_.Recording()},
         {"last_event", event_sequence_},
-        {"flight", {{"available", false}, {"running", false}}},
+        {"flight", {{"available", true}, {"running", flight_ != nullptr}}},
+        {"layout", layout_revision_},
     };
     feed_.Publish(state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

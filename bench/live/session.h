@@ -20,6 +20,10 @@
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/change_feed.h"
 #include "bench/live/recorder.h"
+#include "bench/live/scenario_text.h"
+#include "bench/panel/panel_config.h"
+#include "bench/panel/panel_layout.h"
+#include "bench/scenario/player.h"
 
 namespace bench::live {
 
@@ -45,6 +49,8 @@ struct SessionSettings {
     drawing::PictureSettings pictures;
     int log_ticks = 90; // the call log keeps the last 90 ticks (5 s)
     bool paused = false; // the clock starts stopped
+    std::optional<PanelWindow> panel; // lay the gauges out as this panel.cfg window places them
+    bool flight = false;              // start the built-in flight at once
 };
 
 enum class Button { Left, Right };
@@ -71,6 +77,11 @@ public:
     nlohmann::json SetControl(const std::string &id, double value);
     void Select(int32_t code);
     void SetFailure(const std::string &code, bool fail);
+
+    // The built-in flight: a fresh load of the module (`reload`), then the
+    // flight's lines played with the clock, one tick at a time.
+    void StartFlight();
+    void StopFlight();
 
     void StartRecording();
     std::string StopRecording(); // the recording as a scenario file; throws BadValue when none runs
@@ -105,7 +116,18 @@ private:
     };
     using ValueSnapshot = std::vector<double>;
 
+    struct Flight {
+        Scenario scenario;
+        ScenarioMirror mirror;
+        ScenarioPlayer player;
+        Flight(Bench &bench, Scenario parsed);
+    };
+
     void RunStart(const StartScript &start);
+    void PlaceWindowGauges();
+    void Measure(); // each placement's picture size, and the layout's revision
+    void FlightTick();
+    void EndFlight(const std::string &why);
     ValueSnapshot Values();
     std::string Change(const ValueSnapshot &before, const ValueSnapshot &after) const;
     void Drain(const ValueSnapshot &before); // moves the bench's new log entries into the live logs
@@ -121,6 +143,9 @@ private:
     ClockState clock_;
     std::map<std::string, ShownVersion> shown_;
     std::map<std::string, std::pair<int, int>> pixel_sizes_;
+    std::optional<PanelLayout> panel_layout_;
+    uint64_t layout_revision_ = 0;
+    std::unique_ptr<Flight> flight_;
     std::deque<LoggedEvent> events_;
     std::deque<LoggedCall> calls_;
     uint64_t event_sequence_ = 0;

@@ -349,7 +349,7 @@ Calculator::Result Calculator::Execute(std::string_view code, CalculatorVariable
         return {.evaluated = false, .number = 0.0, .error = "\"" + std::string(code) + "\" was made to fail"};
     const calculator_code::Program &program = Parsed(code);
     if (!program.error.empty())
-        return {.evaluated = false, .number = 0.0, .error = program.error};
+        return {.evaluated = false, .number = 0.0, .error = program.error, .unparsable = true};
     return calculator_code::Evaluate(program, code, variables);
 }
 

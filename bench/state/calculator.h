@@ -88,6 +88,7 @@ public:
         bool evaluated;
         double number;
         std::string error;
+        bool unparsable = false; // the text itself is wrong, as opposed to the state it reads
     };
 
     // Parses `code` once (cached per distinct text) and evaluates it. Not evaluated when the text cannot be

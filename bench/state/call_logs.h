@@ -1,5 +1,6 @@
 // What the bench records while the module runs: the module's service calls,
-// the key events the simulation received, and problems found along the way
+// the key events the simulation received, what the module's mouse handlers
+// returned, and problems found along the way
 // (unexpected service slots, string-buffer violations) that fail the
 // scenario command during which they happened.
 #pragma once
@@ -39,6 +40,17 @@ public:
 
 private:
     std::vector<KeyEvent> events_;
+};
+
+// One entry per mouse handler called for a click: its result, in order.
+class HandlerResultLog {
+public:
+    void Add(uint32_t result) { results_.push_back(result); }
+    const std::vector<uint32_t> &Results() const { return results_; }
+    void Clear() { results_.clear(); }
+
+private:
+    std::vector<uint32_t> results_;
 };
 
 // A fault of the module found outside any check, told as a failed check.

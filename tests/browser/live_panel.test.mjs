@@ -109,7 +109,7 @@ async function open(url) {
   page.on('pageerror', (error) => problems.push(error.message));
   await page.goto(url);
   await page.waitForFunction(() => window.__live?.ready && window.__live.state &&
-    Object.keys(window.__live.state.versions).every((name) => window.__live.shown[name]));
+    window.__live.layout.gauges.every((slot) => slot.foreign || window.__live.shown[slot.name]));
   page.problems = problems;
   return page;
 }
@@ -242,7 +242,56 @@ test('clicks, hovering and the switches reach the gauges', async (t) => {
     assert.equal(playing.name, 'inner');
   });
 
+  await t.test('the built-in flight starts and stops from the page', async () => {
+    await page.click('#flight');
+    await until('the flight', () => page.evaluate(() => window.__live.state.flight.running));
+    const first = await page.evaluate(() => window.__live.state.values.dme1_distance);
+    await until('the DME distance falling', () =>
+      page.evaluate((first) => window.__live.state.values.dme1_distance < first - 0.005, first));
+    await page.click('#flight');
+    await until('the flight stopped', () => page.evaluate(() => !window.__live.state.flight.running));
+  });
+
   assert.deepEqual(page.problems, []);
+});
+
+test('a panel.cfg layout puts the gauges where it says', async () => {
+  const config = path.join(sourceDir, 'tests', 'panels', 'sizes_and_foreign_gauges.cfg');
+  const server = await serve(['--panel', config]);
+  try {
+    // A screen of the window's own size: one CSS pixel per panel unit.
+    const page = await open(`${server.url}?width=640&height=420&controls=0`);
+    const boxes = await page.$$eval('.gauge', (elements) => {
+      const stage = document.querySelector('.stage').getBoundingClientRect();
+      return elements.map((element) => {
+        const rect = element.getBoundingClientRect();
+        return { name: element.dataset.gauge, text: element.textContent, x: rect.left - stage.left,
+                 y: rect.top - stage.top, width: rect.width, height: rect.height };
+      });
+    });
+    const expected = [
+      ['RadioAdf', 10, 10, 300, 300 * 149 / 600], // height from the gauge's aspect
+      ['RadioDME', 10, 100, 300, 120],
+      ['FuelFlow', 330, 10, 205, null],            // its default size wide
+      ['Clocks!Digital Clock', 330, 240, 140, 60],  // another file's gauge: an outlined box
+      ['attitude!Horizon', 10, 240, 100, 100],
+      ['Very_Long_Gauge_File_Name!AndAnEvenLongerGaugeName', 120, 240, 180, 40],
+    ];
+    assert.equal(boxes.length, expected.length);
+    expected.forEach(([name, x, y, width, height], i) => {
+      const box = boxes[i];
+      assert.equal(box.name, name);
+      assert.ok(Math.abs(box.x - x) < 0.5 && Math.abs(box.y - y) < 0.5, `${name} at (${box.x}, ${box.y})`);
+      assert.ok(Math.abs(box.width - width) < 0.5, `${name} ${box.width} wide`);
+      if (height !== null) assert.ok(Math.abs(box.height - height) < 0.5, `${name} ${box.height} high`);
+    });
+    assert.equal(boxes[3].text, 'Clocks!Digital Clock');
+    assert.equal(await page.$$eval('.gauge img', (images) => images.filter((image) => image.naturalWidth > 0).length), 3);
+    await page.screenshot({ path: path.join(outputDir, 'live-panel-cfg.png') });
+    await page.close();
+  } finally {
+    await server.stop();
+  }
 });
 
 // One case of each gauge from the picture tests, the same scenario text.
@@ -332,7 +381,7 @@ test('a session recorded through the page replays with avstack-bench run', async
     assert.match(text, /expect events 0x10071:0/);
     const replay = spawnSync(bench, ['run', '--module', moduleFile, file], { encoding: 'utf8' });
     assert.equal(replay.status, 0, replay.stdout + replay.stderr);
-    assert.match(replay.stdout, /^\d+ passed, 0 failed$/m);
+    assert.match(replay.stdout, /checks: [1-9]\d* passed, 0 failed$/m);
     await page.close();
   } finally {
     await server.stop();

@@ -385,6 +385,95 @@ TEST_F(LiveServerTest, TicksGoOnWhileClientsAreStuck)
     EXPECT_EQ(Get("/api/state")["versions"].size(), 8u);
 }
 
+// A recording replayed on a fresh bench: every check passes.
+void ExpectReplayPasses(const std::string &text)
+{
+    Bench replay(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(replay, failures);
+    runner.Run(ParseScenario(text, "recorded.scn"));
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_EQ(runner.Result().failed, 0);
+    EXPECT_GT(runner.Result().passed, 40);
+}
+
+TEST_F(LiveServerTest, TheFlightPlaysWithTheClockAndARecordingOfItReplays)
+{
+    PostOk("/api/recording/start", json::object());
+    PostOk("/api/flight", {{"running", true}});
+    json state = Get("/api/state");
+    EXPECT_EQ(state["flight"]["running"], true);
+    EXPECT_NEAR(state["values"]["dme1_distance"].get<double>(), 10.3, 0.01); // its setup and first tick
+    Step(200);
+    state = Get("/api/state");
+    EXPECT_LT(state["values"]["dme1_distance"].get<double>(), 10.0); // the ramps move with the ticks
+    EXPECT_EQ(state["values"]["SW_TRANS_POS"], 2);                   // OFF, SBY after 90 ticks, ON after 180
+    // Stopped halfway through its ramps: they end where they stand.
+    PostOk("/api/flight", {{"running", false}});
+    double distance = Get("/api/state")["values"]["dme1_distance"].get<double>();
+    Step(20);
+    EXPECT_EQ(Get("/api/state")["values"]["dme1_distance"].get<double>(), distance);
+    PostOk("/api/click", {{"gauge", "RadioAdf"}, {"x", 170}, {"y", 20}});
+    Step(3);
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    EXPECT_NE(stop->body.find("reload    # the built-in flight starts on a fresh load of the module"),
+              std::string::npos);
+    EXPECT_NE(stop->body.find("ramp token 0x1f from "), std::string::npos); // where the DME ramp ended
+    ExpectReplayPasses(stop->body);
+    EXPECT_EQ(Post("/api/flight", R"({"running": false})")->status, 400); // none plays now
+}
+
+TEST_F(LiveServerTest, TheFlightEndsByItselfAndTheClockGoesOn)
+{
+    PostOk("/api/flight", {{"running", true}});
+    PostOk("/api/recording/start", json::object());
+    for (int i = 0; i < 6 && Get("/api/state")["flight"]["running"] == true; ++i)
+        Step(1000);
+    EXPECT_EQ(Get("/api/state")["flight"]["running"], false);
+    double tick = Tick();
+    Step(2);
+    EXPECT_EQ(Tick(), tick + 2);
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    ExpectReplayPasses(stop->body);
+}
+
+TEST(LivePanel, APanelConfigWindowPlacesTheGaugesWhereItSays)
+{
+    SessionSettings settings = Settings("place RadioAdf\ntick\n");
+    settings.panel = ReadPanelConfig(std::string(AVSTACK_SOURCE_DIR) + "/tests/panels/sizes_and_foreign_gauges.cfg");
+    LivePanel panel(settings, Server());
+    httplib::Client client("127.0.0.1", panel.Port());
+    json layout = json::parse(client.Get("/api/layout")->body);
+    EXPECT_EQ(layout["panel"], true);
+    EXPECT_EQ(layout["width"], 640);
+    EXPECT_EQ(layout["height"], 420);
+    ASSERT_EQ(layout["gauges"].size(), 6u);
+    struct Expected {
+        const char *name;
+        double x, y, width;
+        bool foreign;
+    };
+    const Expected expected[] = {
+        {"RadioAdf", 10, 10, 300, false},       {"RadioDME", 10, 100, 300, false},
+        {"FuelFlow", 330, 10, 205, false},      {"Clocks!Digital Clock", 330, 240, 140, true},
+        {"attitude!Horizon", 10, 240, 100, true}, {"Very_Long_Gauge_File_Name!AndAnEvenLongerGaugeName", 120, 240, 180, true},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const json &gauge = layout["gauges"][i];
+        EXPECT_EQ(gauge["name"], expected[i].name);
+        EXPECT_EQ(gauge["x"], expected[i].x) << expected[i].name;
+        EXPECT_EQ(gauge["y"], expected[i].y) << expected[i].name;
+        EXPECT_EQ(gauge["width"], expected[i].width) << expected[i].name;
+        EXPECT_EQ(gauge.value("foreign", false), expected[i].foreign) << expected[i].name;
+    }
+    EXPECT_EQ(layout["gauges"][1]["height"], 120);
+    // The window's gauges that the start did not place are placed, and drawn.
+    EXPECT_EQ(json::parse(client.Get("/api/state")->body)["versions"].size(), 3u);
+    EXPECT_EQ(client.Get("/api/pictures/FuelFlow.png")->status, 200);
+}
+
 TEST(LivePanel, FeedsBeyondWhatThePoolKeepsFreeAreRefused)
 {
     ServerSettings small = Server();

@@ -32,6 +32,8 @@
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/panel/panel_layout.h"
 
 namespace bench::drawing {
 namespace {
@@ -41,8 +43,9 @@ constexpr int OutlierPixels = 4;
 
 struct PictureCase {
     const char *name;      // also the stored picture's file name
-    const char *placement; // "stack" for the whole stack
+    const char *placement; // "stack" for the whole stack, "panel" for a panel.cfg window
     const char *scenario;
+    const char *panel = nullptr; // the panel.cfg, from the source tree
 };
 
 void PrintTo(const PictureCase &test, std::ostream *out) { *out << test.name; }
@@ -252,7 +255,14 @@ TEST_P(Pictures, MatchTheStoredPicture)
 
     std::string placement = test.placement;
     Surface drawn = placement == "stack" ? renderer.DrawStack(bench.GetPanel().Placements(), bench.Selection())
-                                         : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
+                    : placement == "panel"
+                        ? renderer.DrawPanelWindow(
+                              LayOutWindow(ReadPanelConfig(std::filesystem::path(AVSTACK_SOURCE_DIR) / test.panel),
+                                           "avstack",
+                                           MeasureGauges(bench.Linkage(),
+                                                         ResourceScript::Load(DefaultResourceScript()))),
+                              bench.GetPanel().Placements(), bench.Selection())
+                        : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
     WritePng(drawn.get(), actual_file);
 
     if (Blessing(test.name)) {
@@ -297,6 +307,15 @@ INSTANTIATE_TEST_SUITE_P(Gauges, Pictures, ::testing::ValuesIn(PictureCases), Ca
 const PictureCase StackCases[] = {{"stack.default", "stack", nullptr}};
 
 INSTANTIATE_TEST_SUITE_P(Stack, Pictures, ::testing::ValuesIn(StackCases), CaseName);
+
+// panel.cfg windows: the README's, and one with another file's gauges and
+// gauges sized by W alone, by W and H, and by their default size.
+const PictureCase PanelCases[] = {
+    {"panel.readme_sample", "panel", nullptr, "docs/panel.cfg"},
+    {"panel.sizes_and_foreign_gauges", "panel", nullptr, "tests/panels/sizes_and_foreign_gauges.cfg"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Panel, Pictures, ::testing::ValuesIn(PanelCases), CaseName);
 
 // `render` lines write where the scenario says, relative to the scenario
 // file, making directories; a placement not yet evaluated is an error that

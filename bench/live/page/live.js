@@ -49,12 +49,15 @@ async function act(work) {
 
 // ---------------------------------------------------------------- the gauges
 
-const gauges = new Map(); // placement name -> { slot, box, picture, version, wanted, loading }
+// Placement name -> its boxes (a panel.cfg may show one gauge twice), each
+// { slot, box, picture }, and the versions shown and wanted.
+const gauges = new Map();
 
 function buildPanel(layout) {
   const panel = $('#panel');
+  gauges.clear();
   const stage = document.createElement('div');
-  stage.className = 'stage';
+  stage.className = layout.panel && !onlyGauge ? 'stage window' : 'stage';
   let slots = layout.gauges;
   let width = layout.width, height = layout.height;
   if (onlyGauge) {
@@ -83,8 +86,9 @@ function buildPanel(layout) {
     picture.draggable = false;
     box.append(picture);
     stage.append(box);
-    const entry = { slot, box, picture, version: 0, wanted: 0, loading: false };
-    gauges.set(slot.name, entry);
+    if (!gauges.has(slot.name)) gauges.set(slot.name, { boxes: [], version: 0, wanted: 0, loading: false });
+    const entry = { slot, box, picture };
+    gauges.get(slot.name).boxes.push(entry);
     box.addEventListener('pointermove', (event) => hover(entry, event));
     box.addEventListener('pointerleave', () => { $('#tooltip').hidden = true; });
     box.addEventListener('pointerdown', (event) => press(entry, event));
@@ -98,8 +102,15 @@ function buildPanel(layout) {
     stage.style.transform = `translate(${left}px, 0) scale(${scale})`;
   };
   fit();
-  new ResizeObserver(fit).observe(panel);
+  fitPanel = fit;
+  if (!resizing) {
+    resizing = new ResizeObserver(() => fitPanel());
+    resizing.observe(panel);
+  }
 }
+
+let fitPanel = () => {};
+let resizing = null;
 
 function pixelOf(entry, event) {
   const rect = entry.box.getBoundingClientRect();
@@ -154,11 +165,9 @@ function showVersion(name, version) {
 
 async function load(name, entry) {
   entry.loading = true;
-  while (entry.wanted !== entry.version) {
+  while (entry.wanted !== entry.version && gauges.get(name) === entry) {
     const version = entry.wanted;
     const next = new Image();
-    next.alt = name;
-    next.draggable = false;
     next.src = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}`;
     try {
       await next.decode();
@@ -166,8 +175,13 @@ async function load(name, entry) {
       await new Promise((resolve) => setTimeout(resolve, 250));
       continue;
     }
-    entry.picture.replaceWith(next);
-    entry.picture = next;
+    for (const box of entry.boxes) {
+      const shown = next.cloneNode();
+      shown.alt = name;
+      shown.draggable = false;
+      box.picture.replaceWith(shown);
+      box.picture = shown;
+    }
     entry.version = version;
     live.shown[name] = { version, at: performance.now() };
   }
@@ -300,8 +314,19 @@ function showFailures(state) {
 
 // ---------------------------------------------------------------- state
 
+let layoutRevision = 0;
+async function relayout(revision) {
+  layoutRevision = revision;
+  const layout = await (await fetch('/api/layout')).json();
+  live.layout = layout;
+  live.shown = {};
+  buildPanel(layout);
+  if (live.state) for (const [name, version] of Object.entries(live.state.versions)) showVersion(name, version);
+}
+
 function apply(state) {
   live.state = state;
+  if (state.layout !== layoutRevision) relayout(state.layout);
   $('#tick').textContent = state.clock.running ? `${state.seconds} s` : `tick ${state.tick}`;
   $('#run').textContent = state.clock.running ? 'Pause' : 'Run';
   for (const button of document.querySelectorAll('#speeds button'))
@@ -317,7 +342,7 @@ function apply(state) {
   const flight = $('#flight');
   flight.disabled = !state.flight.available;
   flight.textContent = state.flight.running ? 'Stop the flight' : 'Fly the approach';
-  if (!state.flight.available) flight.title = 'The built-in flight is not in this bench yet';
+  flight.classList.toggle('on', state.flight.running);
   tones.follow(state.values.marker);
   if (state.last_event !== lastEvent) refreshLog();
 }
@@ -393,6 +418,7 @@ async function start() {
   if (bare) document.body.classList.add('bare');
   const layout = await (await fetch('/api/layout')).json();
   live.layout = layout;
+  layoutRevision = layout.revision;
   buildPanel(layout);
   buildControls(layout);
   wireBar();
