@@ -8,6 +8,10 @@ Bench::Bench(const std::filesystem::path &module_path)
     : module_path_(module_path), service_table_(MakeServiceTable())
 {
     InstallAllEffects(variables_, effects_);
+    panel_.OnTickStart([this] {
+        calls_.MarkTick();
+        events_.MarkTick();
+    });
     Load();
 }
 

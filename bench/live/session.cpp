@@ -23,7 +23,22 @@ namespace bench::live {
 namespace {
 
 constexpr std::size_t MaximumLoggedEvents = 500;
-constexpr std::size_t MaximumLoggedCalls = 20000;
+constexpr std::size_t MaximumNotes = 200;
+
+// The entries a bounded log gained since it last held `seen` (its count
+// then); `seen` becomes its count now. A cleared log starts again from 0.
+template <class Log>
+auto FreshEntries(const Log &log, std::size_t &seen)
+{
+    std::size_t count = log.Count();
+    std::size_t fresh = count >= seen ? count - seen : count;
+    seen = count;
+    auto entries = log.LastTicks(1).entries; // the tick under way: usually all of them
+    if (fresh > entries.size())
+        entries = log.Kept();
+    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(std::min(fresh, entries.size())));
+    return entries;
+}
 
 // 64-bit FNV-1a over everything the drawing of an element reads.
 class Fingerprint {
@@ -170,7 +185,7 @@ void Session::RunStart(const StartScript &start)
     runner.Run(scenario, RunMode::StateOnly);
     std::string told = problems.str();
     if (!told.empty())
-        calls_.push_back({Tick(), "problems while starting: " + told});
+        Note("problems while starting: " + told);
 
     // The same lines as text, for recordings: what the runner carried out.
     ScenarioMirror mirror(start.text, scenario);
@@ -258,26 +273,28 @@ void Session::Drain(const ValueSnapshot &before)
 {
     double tick = Tick();
     std::string change = before.empty() ? std::string() : Change(before, Values());
-    for (const KeyEvent &event : bench_.Events().Events()) {
+    for (const KeyEvent &event : FreshEntries(bench_.Events(), seen_events_)) {
         events_.push_back({++event_sequence_, tick, event.event, event.value, event.source, change});
         recorder_.Event(event.event, event.value);
     }
-    bench_.Events().Clear();
-    for (const std::string &entry : bench_.Calls().Entries()) {
-        if (entry.starts_with("calc ")) {
-            std::string code = entry.substr(5);
-            if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
-                codes_.push_back(code);
-        }
-        calls_.push_back({tick, entry});
+    for (const std::string &entry : FreshEntries(bench_.Calls(), seen_calls_)) {
+        if (!entry.starts_with("calc "))
+            continue;
+        std::string code = entry.substr(5);
+        if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
+            codes_.push_back(code);
     }
-    bench_.Calls().Clear();
     for (const Problem &problem : bench_.GetProblems().Take())
-        calls_.push_back({tick, "problem: expected " + problem.expected + ", got " + problem.got});
+        Note("problem: expected " + problem.expected + ", got " + problem.got);
     while (events_.size() > MaximumLoggedEvents)
         events_.pop_front();
-    while (!calls_.empty() && (calls_.size() > MaximumLoggedCalls || calls_.front().tick <= tick - log_ticks_))
-        calls_.pop_front();
+}
+
+void Session::Note(std::string text)
+{
+    notes_.push_back({Tick(), std::move(text)});
+    while (notes_.size() > MaximumNotes)
+        notes_.pop_front();
 }
 
 void Session::Refresh()
@@ -337,11 +354,10 @@ void Session::FlightTick()
     ScenarioMirror::Step step = flight_->mirror.Advance();
     for (const std::string &line : step.lines)
         recorder_.Line(line);
-    double tick = Tick();
     try {
         flight_->player.AdvanceTick();
     } catch (const ScenarioError &error) {
-        calls_.push_back({tick, std::string("flight: ") + error.what()});
+        Note(std::string("flight: ") + error.what());
     }
     if (!step.ticked) {
         // The flight ended between two ticks; the clock's tick runs all the same.
@@ -365,7 +381,7 @@ void Session::EndFlight(const std::string &why)
     for (const std::string &line : flight_->mirror.EndRamps(bench_))
         recorder_.Line(line);
     flight_.reset();
-    calls_.push_back({Tick(), why});
+    Note(why);
 }
 
 const Placement &Session::PlacementNamed(const std::string &name) const
@@ -583,10 +599,12 @@ nlohmann::json Session::Log()
             {"source", SourceWord(event.source)},
             {"change", event.change},
         });
-    nlohmann::json calls = nlohmann::json::array();
-    for (const LoggedCall &call : calls_)
-        calls.push_back({{"tick", call.tick}, {"text", call.text}});
-    return {{"tick", Tick()}, {"log_ticks", log_ticks_}, {"events", events}, {"calls", calls}};
+    ServiceCallLog::Window calls = bench_.Calls().LastTicks(static_cast<std::size_t>(log_ticks_));
+    nlohmann::json notes = nlohmann::json::array();
+    for (const LoggedNote &note : notes_)
+        notes.push_back({{"tick", note.tick}, {"text", note.text}});
+    return {{"tick", Tick()},         {"log_ticks", log_ticks_}, {"events", events},
+            {"calls", calls.entries}, {"complete", calls.complete}, {"notes", notes}};
 }
 
 void Session::Publish()

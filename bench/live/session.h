@@ -110,7 +110,7 @@ private:
         KeyEventSource source;
         std::string change;
     };
-    struct LoggedCall {
+    struct LoggedNote { // what the live panel itself tells: problems, the flight's end
         double tick;
         std::string text;
     };
@@ -132,6 +132,7 @@ private:
     std::string Change(const ValueSnapshot &before, const ValueSnapshot &after) const;
     void Drain(const ValueSnapshot &before); // moves the bench's new log entries into the live logs
     void Refresh();                          // versions of what each placement shows
+    void Note(std::string text);
     const Placement &PlacementNamed(const std::string &name) const;
     double Tick();
 
@@ -147,7 +148,8 @@ private:
     uint64_t layout_revision_ = 0;
     std::unique_ptr<Flight> flight_;
     std::deque<LoggedEvent> events_;
-    std::deque<LoggedCall> calls_;
+    std::deque<LoggedNote> notes_;
+    std::size_t seen_calls_ = 0, seen_events_ = 0; // the bench logs' counts when last read
     uint64_t event_sequence_ = 0;
     std::vector<std::string> codes_;       // calculator texts the module used, in first-use order
     std::vector<std::string> failing_;     // texts made to fail from the page

@@ -160,6 +160,8 @@ void CheckCommands::operator()(const ExpectLocalCommand &expect)
 
 void CheckCommands::operator()(const ExpectEventsCommand &expect)
 {
+    if (!bench_.Events().Complete()) // the log no longer holds all it must compare
+        return report_.Check(false, "events " + EventList(expect.events), bench_.Events().Shortfall("events"));
     std::vector<std::pair<uint32_t, uint32_t>> actual;
     for (const KeyEvent &event : bench_.Events().Events())
         actual.emplace_back(event.event, event.value);
@@ -168,6 +170,8 @@ void CheckCommands::operator()(const ExpectEventsCommand &expect)
 
 void CheckCommands::operator()(const ExpectCallsCommand &expect)
 {
+    if (!bench_.Calls().Complete())
+        return report_.Check(false, "calls " + CallList(expect.calls), bench_.Calls().Shortfall("calls"));
     const std::vector<std::string> &actual = bench_.Calls().Entries();
     report_.Check(actual == expect.calls, "calls " + CallList(expect.calls), CallList(actual));
 }

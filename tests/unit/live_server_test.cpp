@@ -146,6 +146,28 @@ TEST_F(LiveServerTest, AClickOnTheComTransferSwapsTheFrequenciesAndIsLogged)
     EXPECT_EQ(Get("/api/log")["events"].size(), 1u);
 }
 
+TEST_F(LiveServerTest, TheServiceCallLogHoldsTheLastTicksAndFailuresTakeTheCodesItSaw)
+{
+    Step(2);
+    json log = Get("/api/log");
+    std::vector<std::string> calls = log["calls"];
+    EXPECT_EQ(log["complete"], true);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "calc (L:SW_ADF_ON, number)"), calls.end());
+    std::vector<std::string> codes = Get("/api/state")["codes"];
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "(A:GPS GROUND SPEED,  knots)"), codes.end());
+
+    // A failed read leaves the ADF's power as it was: off stays off although the switch is on again.
+    PostOk("/api/controls/SW_ADF_ON", {{"value", 0}});
+    Step();
+    PostOk("/api/failures", {{"code", "(L:SW_ADF_ON, number)"}, {"fail", true}});
+    PostOk("/api/controls/SW_ADF_ON", {{"value", 1}});
+    Step();
+    EXPECT_EQ(Text("RadioAdf", 0), "");
+    PostOk("/api/failures", {{"code", "(L:SW_ADF_ON, number)"}, {"fail", false}});
+    Step();
+    EXPECT_EQ(Text("RadioAdf", 0), "1345.5");
+}
+
 TEST_F(LiveServerTest, TheClockPausesStepsAndRuns)
 {
     double start = Tick();

@@ -369,12 +369,19 @@ async function refreshLog() {
     });
     $('#events tbody').replaceChildren(...rows);
     const filter = $('#calls-filter').value.trim().toLowerCase();
-    const calls = log.calls.filter((call) => !filter || call.text.toLowerCase().includes(filter));
+    const calls = log.calls.filter((call) => !filter || call.toLowerCase().includes(filter));
     $('#calls-span').textContent =
-      `${calls.length} of ${log.calls.length} calls of the last ${log.log_ticks} ticks (to tick ${log.tick})`;
-    $('#calls').replaceChildren(...calls.slice(-400).map((call) => {
+      `${calls.length} of ${log.calls.length} calls of the last ${log.log_ticks} ticks (to tick ${log.tick})` +
+      (log.complete ? '' : ', the oldest of them no longer kept');
+    const notes = log.notes.map((note) => {
       const item = document.createElement('li');
-      item.textContent = `${call.tick}  ${call.text}`;
+      item.className = 'note';
+      item.textContent = `tick ${note.tick}: ${note.text}`;
+      return item;
+    });
+    $('#calls').replaceChildren(...notes, ...calls.slice(-400).map((call) => {
+      const item = document.createElement('li');
+      item.textContent = call;
       return item;
     }));
   } catch (error) {
