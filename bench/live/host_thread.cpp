@@ -83,10 +83,11 @@ void HostThread::Loop(SessionMaker make, std::promise<void> started)
         if (clock.running && now >= next_tick) {
             try {
                 session->RunTicks(clock.speed);
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
                 // A tick that cannot run (a module fault the bench throws on) stops the clock;
-                // the page shows it paused.
+                // the page shows it paused, and the log says why.
                 clock.running = false;
+                session->Tell(std::string("the clock stopped: ") + error.what());
             }
             next_tick += TickPeriod;
             if (now - next_tick > LargestLag)

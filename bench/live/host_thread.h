@@ -48,12 +48,16 @@ public:
         auto promise = std::make_shared<std::promise<Result>>();
         std::future<Result> future = promise->get_future();
         Post([promise, work = std::move(work)](Session &session) mutable {
+            // Published before the answer, so that a client reads what its own request changed.
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work(session);
+                    session.Publish();
                     promise->set_value();
                 } else {
-                    promise->set_value(work(session));
+                    Result result = work(session);
+                    session.Publish();
+                    promise->set_value(std::move(result));
                 }
             } catch (...) {
                 promise->set_exception(std::current_exception());

@@ -182,6 +182,7 @@ int LiveServer::Bind()
                                    : (server_->bind_to_port(settings_.bind, settings_.port) ? settings_.port : -1);
     if (port < 0)
         throw std::runtime_error("cannot listen on " + settings_.bind + " port " + std::to_string(settings_.port));
+    port_ = port;
     return port;
 }
 
@@ -214,10 +215,36 @@ void LiveServer::Stop()
     server_->stop();
 }
 
+bool LiveServer::HostAllowed(const std::string &host) const
+{
+    // Bound to this machine only, the panel answers only names of this machine: a page of another
+    // site whose name was made to point here (DNS rebinding) is refused.
+    const std::string &bind = settings_.bind;
+    bool loopback = bind == "localhost" || bind == "::1" || bind.starts_with("127.");
+    if (!loopback)
+        return true;
+    std::string port = ":" + std::to_string(port_);
+    return host == "127.0.0.1" + port || host == "localhost" + port || host == "[::1]" + port ||
+           host == bind + port;
+}
+
 void LiveServer::Route()
 {
     httplib::Server &server = *server_;
     const std::size_t limit = settings_.body_limit;
+
+    server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
+        if (!HostAllowed(request.get_header_value("Host"))) {
+            SendError(response, 403, "this live panel answers only to the address it prints");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // A JSON body: a page of another site cannot send one without asking first, and is not answered.
+        if (request.method == "POST" && !request.get_header_value("Content-Type").starts_with("application/json")) {
+            SendError(response, 415, "a request's body is JSON, sent as Content-Type: application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     server.set_error_handler([limit](const httplib::Request &, httplib::Response &response) {
         if (response.status == 413)

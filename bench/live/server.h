@@ -46,12 +46,14 @@ public:
 
 private:
     void Route();
+    bool HostAllowed(const std::string &host) const;
 
     HostThread &host_;
     ChangeFeed &feed_;
     PictureShelf &shelf_;
     ServerSettings settings_;
     std::unique_ptr<httplib::Server> server_;
+    int port_ = 0;
     std::mutex stopping_;
     bool stop_requested_ = false, listening_ = false;
     std::atomic<bool> listening_done_ = false;

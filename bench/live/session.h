@@ -87,6 +87,8 @@ public:
     std::string StopRecording(); // the recording as a scenario file; throws BadValue when none runs
 
     ClockState &Clock() { return clock_; }
+    // A note of the live panel's own in the log (a fault that stopped the clock).
+    void Tell(std::string text) { Note(std::move(text)); }
 
     // The placement's picture as it shows now; throws NotFound for an unknown placement.
     PictureShelf::Picture Picture(const std::string &placement);

@@ -67,7 +67,8 @@ async function open(url) {
     for (let i = 0; i < 200; ++i) {
       const before = window.__live.shown.RadioAdf.version;
       const start = performance.now();
-      await fetch('/api/controls/adf', { method: 'POST', body: JSON.stringify({ value: i % 2 ? 1345.5 : 400 + i }) });
+      await fetch('/api/controls/adf', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                          body: JSON.stringify({ value: i % 2 ? 1345.5 : 400 + i }) });
       while (window.__live.shown.RadioAdf.version === before) await new Promise((r) => setTimeout(r, 1));
       result.push(window.__live.shown.RadioAdf.at - start);
       announced.push(window.__live.announced.RadioAdf.at - start);

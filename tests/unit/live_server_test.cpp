@@ -359,8 +359,25 @@ TEST_P(LiveBadRequestTest, GetsItsStatusAndReason)
     EXPECT_EQ(Get("/api/state")["failing"].size(), 0u);
 }
 
+TEST_F(LiveServerTest, APageOfAnotherSiteIsNotAnswered)
+{
+    // Its name made to point here (DNS rebinding): the Host header names it.
+    httplib::Result rebound = client_.Get("/api/state", {{"Host", "attacker.example:" + std::to_string(panel_.Port())}});
+    ASSERT_TRUE(rebound);
+    EXPECT_EQ(rebound->status, 403);
+    // A form or a no-cors fetch cannot send application/json.
+    httplib::Result form = client_.Post("/api/controls/SW_DME_ON", R"({"value": 0})", "text/plain");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 415);
+    EXPECT_EQ(Get("/api/state")["values"]["SW_DME_ON"], 1);
+    EXPECT_EQ(client_.Get("/api/state", {{"Host", "localhost:" + std::to_string(panel_.Port())}})->status, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Live, LiveBadRequestTest, testing::ValuesIn(BadRequests),
                          [](const testing::TestParamInfo<BadRequest> &info) { return info.param.name; });
+
+std::string HostLine(int port) { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+std::string FeedRequest(int port) { return "GET /api/events HTTP/1.1\r\n" + HostLine(port) + "\r\n"; }
 
 // A socket that connects and then never says or reads more.
 class StuckClient {
@@ -391,12 +408,13 @@ TEST_F(LiveServerTest, TicksGoOnWhileClientsAreStuck)
 {
     PostOk("/api/clock", {{"running", true}});
     // One stops halfway through its body; others open the feed and pictures and never read.
-    StuckClient half_body(panel_.Port(), "POST /api/click HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{\"gau");
+    StuckClient half_body(panel_.Port(), "POST /api/click HTTP/1.1\r\n" + HostLine(panel_.Port()) +
+                                             "Content-Type: application/json\r\nContent-Length: 500\r\n\r\n{\"gau");
     std::vector<std::unique_ptr<StuckClient>> readers;
     for (int i = 0; i < 4; ++i) {
-        readers.push_back(std::make_unique<StuckClient>(panel_.Port(), "GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n"));
+        readers.push_back(std::make_unique<StuckClient>(panel_.Port(), FeedRequest(panel_.Port())));
         readers.push_back(std::make_unique<StuckClient>(
-            panel_.Port(), "GET /api/pictures/RadioCom1Nav1_1.png HTTP/1.1\r\nHost: x\r\n\r\n"));
+            panel_.Port(), "GET /api/pictures/RadioCom1Nav1_1.png HTTP/1.1\r\n" + HostLine(panel_.Port()) + "\r\n"));
     }
     ASSERT_TRUE(half_body.Connected());
     double start = Tick();
@@ -501,8 +519,8 @@ TEST(LivePanel, FeedsBeyondWhatThePoolKeepsFreeAreRefused)
     ServerSettings small = Server();
     small.threads = 18; // two feeds, sixteen threads kept for requests
     LivePanel panel(Settings(), small);
-    StuckClient first(panel.Port(), "GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n");
-    StuckClient second(panel.Port(), "GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n");
+    StuckClient first(panel.Port(), FeedRequest(panel.Port()));
+    StuckClient second(panel.Port(), FeedRequest(panel.Port()));
     httplib::Client client("127.0.0.1", panel.Port());
     int status = 0;
     std::string body;
