@@ -161,7 +161,6 @@ test('the page shows the eight gauges of the stack', async () => {
       ['FuelFlow', 'RadioAdf', 'RadioAudio', 'RadioCom1Nav1', 'RadioCom1Nav1_1', 'RadioCom2Nav2', 'RadioDME',
        'RadioTrans']);
     for (const picture of pictures) assert.ok(picture.width > 100, `${picture.name} is drawn`);
-    await page.screenshot({ path: path.join(outputDir, 'live-panel.png') });
     assert.deepEqual(page.problems, []);
     await page.close();
   } finally {
@@ -240,6 +239,16 @@ test('clicks, hovering and the switches reach the gauges', async (t) => {
     const playing = await page.evaluate(() => window.__live.tones.playing);
     assert.equal(playing.frequency, 3000);
     assert.equal(playing.name, 'inner');
+  });
+
+  await t.test('the page after these, for the README', async () => {
+    await page.click('#switches-section summary'); // folded, so that the logs show
+    await page.click('#simulation-section summary');
+    await page.mouse.move(0, 0);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(outputDir, 'live-panel.png') });
+    await page.click('#switches-section summary');
+    await page.click('#simulation-section summary');
   });
 
   await t.test('the built-in flight starts and stops from the page', async () => {
