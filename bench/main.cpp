@@ -443,6 +443,8 @@ int main(int count, char **words)
             std::cout << Usage;
             return 0;
         }
+        if (arguments.command != "serve" && (arguments.bind || arguments.port || arguments.paused || arguments.flight))
+            throw UsageError("--bind, --port, --paused and --flight belong to serve");
         if (arguments.command == "list")
             return List(arguments);
         if (arguments.command == "check")
@@ -463,8 +465,6 @@ int main(int count, char **words)
             throw UsageError("this bench is built without the live panel: serve needs the native bench");
 #endif
         }
-        if (arguments.command != "serve" && (arguments.bind || arguments.port || arguments.paused || arguments.flight))
-            throw UsageError("--bind, --port, --paused and --flight belong to serve");
         if (arguments.command == "describe")
             return Describe(arguments);
         if (arguments.command == "run") {
