@@ -291,7 +291,8 @@ private:
         case 4: CallGauge(TakeGauge(), TakeServiceCode()); break;
         case 5: {
             const Gauge &gauge = TakeGauge();
-            CallElement(gauge, *gauge.elements[input_.ConsumeIntegralInRange<std::size_t>(0, gauge.elements.size() - 1)]);
+            std::size_t element = input_.ConsumeIntegralInRange<std::size_t>(0, gauge.elements.size() - 1);
+            CallElement(gauge, *gauge.elements[element]);
             break;
         }
         case 6: Evaluate(TakeGauge()); break;

@@ -1,13 +1,13 @@
 // Scenario files on arbitrary text: the parser, and the runner on a fresh
 // bench with the module loaded. A text the bench cannot use must end in a
 // ScenarioError naming file and line; anything else escaping is a fault.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
-#include <type_traits>
 #include <variant>
 
 #include "bench/bench.h"
@@ -26,15 +26,16 @@ bool SmallEnough(const bench::Scenario &scenario)
 {
     long ticks = 0;
     int reloads = 0;
+    uint32_t largest_buffer = 0;
     for (const bench::ScenarioLine &line : scenario.lines) {
         if (const auto *tick = std::get_if<bench::TickCommand>(&line.command))
             ticks += tick->count;
-        else if (const auto *buffer = std::get_if<bench::BufferCommand>(&line.command); buffer && buffer->bytes > MaximumBuffer)
-            return false;
+        else if (const auto *buffer = std::get_if<bench::BufferCommand>(&line.command))
+            largest_buffer = std::max(largest_buffer, buffer->bytes);
         else if (std::holds_alternative<bench::ReloadCommand>(line.command))
             ++reloads;
     }
-    return ticks <= MaximumTicks && reloads <= MaximumReloads;
+    return ticks <= MaximumTicks && reloads <= MaximumReloads && largest_buffer <= MaximumBuffer;
 }
 
 // Every refusal names the file and the line: "fuzz.scn:LINE: ...".
