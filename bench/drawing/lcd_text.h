@@ -5,7 +5,9 @@
 // is squeezed (every cell narrowed alike) so that all of it shows.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,7 @@ struct LcdFontSetting {
 
 struct LcdBox {
     double x, y, width, height;
+    friend bool operator==(const LcdBox &, const LcdBox &) = default;
 };
 
 // Black, 0x00BBGGRR: drawn as transparent.
@@ -64,6 +67,7 @@ constexpr uint32_t TransparentColour = 0x000000;
 
 struct LcdColours {
     uint32_t text, background, highlight; // 0x00BBGGRR
+    friend bool operator==(const LcdColours &, const LcdColours &) = default;
 };
 
 class LcdFace {
@@ -85,14 +89,33 @@ private:
     };
     static constexpr double ReferenceSize = 100.0;
 
+    // A glyph laid out once for its face, size and the drawing's
+    // transformation (pango lays text out for that, translation apart).
+    struct GlyphKey {
+        bool letters;
+        double size;
+        char glyph;
+        double xx, yx, xy, yy;
+        friend auto operator<=>(const GlyphKey &, const GlyphKey &) = default;
+    };
+    struct LaidOutGlyph {
+        GObject<PangoLayout> layout;
+        PangoRectangle ink, logical;
+        int baseline;
+    };
+    // Few sizes and transformations occur; past this many glyphs the cache starts anew.
+    static constexpr std::size_t MaximumGlyphs = 4096;
+
     GObject<PangoLayout> Layout(cairo_t *context, const std::string &family, double size,
                                 std::string_view text) const;
     Metrics Measure(const std::string &family) const;
+    const LaidOutGlyph &Glyph(cairo_t *context, bool letters, double size, char glyph) const;
 
     LcdFontSetting setting_;
     GObject<PangoFontMap> font_map_;
     GObject<PangoContext> measuring_;
     Metrics digit_metrics_;
+    mutable std::map<GlyphKey, LaidOutGlyph> glyphs_;
 };
 
 // 0x00BBGGRR as cairo's red, green, blue.

@@ -1,6 +1,7 @@
 #include "bench/drawing/picture_renderer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "bench/bench.h"
 #include "bench/drawing/gauge_painter.h"
@@ -40,6 +41,49 @@ void PaintPanel(cairo_t *context, const StackPlan &plan)
         }
 }
 
+// Two plans that put gauges of the same sizes at the same places.
+bool SameGeometry(const StackPlan &a, const std::vector<GaugeSize> &a_sizes, const StackPlan &b,
+                  const std::vector<GaugeSize> &b_sizes)
+{
+    if (a.width != b.width || a.height != b.height || a.slots.size() != b.slots.size() || a_sizes != b_sizes)
+        return false;
+    for (std::size_t i = 0; i < a.slots.size(); ++i) {
+        const StackSlot &p = a.slots[i], &q = b.slots[i];
+        if (p.x != q.x || p.y != q.y || p.width != q.width || p.height != q.height)
+            return false;
+    }
+    return true;
+}
+
+void ClipTo(cairo_t *context, const cairo_region_t *region)
+{
+    for (int i = 0, count = cairo_region_num_rectangles(region); i < count; ++i) {
+        cairo_rectangle_int_t rectangle;
+        cairo_region_get_rectangle(region, i, &rectangle);
+        cairo_rectangle(context, rectangle.x, rectangle.y, rectangle.width, rectangle.height);
+    }
+    cairo_clip(context);
+}
+
+Surface CopyOf(cairo_surface_t *image)
+{
+    cairo_surface_flush(image);
+    int height = cairo_image_surface_get_height(image);
+    Surface copy = MakeImage(cairo_image_surface_get_width(image), height);
+    // One format and width, so one stride.
+    std::memcpy(cairo_image_surface_get_data(copy.get()), cairo_image_surface_get_data(image),
+                static_cast<std::size_t>(cairo_image_surface_get_stride(image)) * height);
+    cairo_surface_mark_dirty(copy.get());
+    return copy;
+}
+
+void RequireEvaluated(const Placement &placement, const char *what)
+{
+    if (!placement.evaluated)
+        throw DrawingError("placement " + placement.name + " has not been evaluated yet: tick or evaluate before " +
+                           what);
+}
+
 } // namespace
 
 std::filesystem::path DefaultResourceScript() { return AVSTACK_RESOURCE_SCRIPT; }
@@ -52,51 +96,141 @@ PictureRenderer::PictureRenderer(PictureSettings settings)
         throw DrawingError("the picture scale must be above 0 and at most " + std::to_string(int(LargestScale)));
 }
 
-void PictureRenderer::PaintPlacement(cairo_t *context, const Placement &placement, int32_t selection)
+LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t selection)
 {
-    PaintGauge(context, placement.evaluation, placement.name, bitmaps_, face_, selection);
-}
-
-Surface PictureRenderer::DrawPlacement(const Placement &placement, int32_t selection)
-{
-    if (!placement.evaluated)
-        throw DrawingError("placement " + placement.name +
-                           " has not been evaluated yet: tick or evaluate before drawing it");
+    RequireEvaluated(placement, "drawing it");
     GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
-    Surface image = MakeImage(Pixels(size.width * settings_.scale), Pixels(size.height * settings_.scale));
-    Context context = MakeContext(image.get());
-    cairo_scale(context.get(), settings_.scale, settings_.scale);
-    PaintPlacement(context.get(), placement, selection);
-    return image;
+    GaugeScene scene = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
+    int width = Pixels(size.width * settings_.scale), height = Pixels(size.height * settings_.scale);
+    GaugePlacing placing{{}, size, false, {0, 0, width, height}};
+    placing.transformation.scale = settings_.scale;
+
+    auto found = placement_pictures_.find(placement.name);
+    if (found != placement_pictures_.end() && !(found->second.layer.Placing().size == size)) {
+        placement_pictures_.erase(found);
+        found = placement_pictures_.end();
+    }
+    if (found == placement_pictures_.end()) {
+        if (placement_pictures_.size() >= MaximumPlacementPictures)
+            placement_pictures_.clear();
+        found = placement_pictures_.emplace(placement.name, PlacementPicture{GaugeLayer(placing)}).first;
+    }
+    PlacementPicture &picture = found->second;
+    if (!cairo_region_is_empty(picture.layer.Update(scene, face_).get()))
+        ++picture.version;
+    return {picture.layer.Image(), picture.version};
 }
 
-Surface PictureRenderer::DrawStack(const std::vector<Placement> &placements, int32_t selection)
+int PictureRenderer::ShadowReach() const
+{
+    return static_cast<int>(std::floor(ShadowOffset * settings_.scale)) + ShadowBlur;
+}
+
+GaugePlacing PictureRenderer::PlacingInStack(const StackSlot &slot, GaugeSize size, int width, int height) const
+{
+    GaugePlacing placing{{settings_.scale, true, slot.x, slot.y, slot.width / size.width, slot.height / size.height},
+                         size, true, {}};
+    cairo_matrix_t matrix = placing.transformation.Matrix();
+    double x0 = 0, y0 = 0, x1 = size.width, y1 = size.height;
+    cairo_matrix_transform_point(&matrix, &x0, &y0);
+    cairo_matrix_transform_point(&matrix, &x1, &y1);
+    int left = std::max(static_cast<int>(std::floor(x0)), 0), top = std::max(static_cast<int>(std::floor(y0)), 0);
+    int right = std::min(static_cast<int>(std::ceil(x1)), width);
+    int bottom = std::min(static_cast<int>(std::ceil(y1)), height);
+    placing.picture_area = {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+    return placing;
+}
+
+LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, int32_t selection)
 {
     if (placements.empty())
         throw DrawingError("nothing is placed: the stack has no gauge to show");
     for (const Placement &placement : placements)
-        if (!placement.evaluated)
-            throw DrawingError("placement " + placement.name +
-                               " has not been evaluated yet: tick or evaluate before drawing the stack");
+        RequireEvaluated(placement, "drawing the stack");
     StackPlan plan = PlanStack(placements, [this](const Placement &placement) {
         GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
         return std::pair<double, double>(size.width, size.height);
     });
-    Surface image = MakeImage(Pixels(plan.width * settings_.scale), Pixels(plan.height * settings_.scale));
-    Context context = MakeContext(image.get());
-    cairo_scale(context.get(), settings_.scale, settings_.scale);
-    PaintPanel(context.get(), plan);
+    // Everything that can fail comes before the kept picture changes.
+    std::vector<GaugeSize> sizes;
+    std::vector<GaugeScene> scenes;
     for (const StackSlot &slot : plan.slots) {
-        GaugeSize size = SizeOfGauge(slot.placement->evaluation, bitmaps_);
-        cairo_t *cr = context.get();
+        sizes.push_back(SizeOfGauge(slot.placement->evaluation, bitmaps_));
+        scenes.push_back(DescribeGauge(slot.placement->evaluation, slot.placement->name, bitmaps_, selection));
+    }
+
+    Region changed = EmptyRegion();
+    if (stack_ == nullptr || !SameGeometry(stack_->plan, stack_->sizes, plan, sizes)) {
+        auto fresh = std::make_unique<StackPicture>();
+        fresh->frame = MakeImage(Pixels(plan.width * settings_.scale), Pixels(plan.height * settings_.scale));
+        fresh->panel = MakeImage(cairo_image_surface_get_width(fresh->frame.get()),
+                                 cairo_image_surface_get_height(fresh->frame.get()));
+        Context panel = MakeContext(fresh->panel.get());
+        cairo_scale(panel.get(), settings_.scale, settings_.scale);
+        PaintPanel(panel.get(), plan);
+        cairo_surface_flush(fresh->panel.get());
+        for (std::size_t i = 0; i < plan.slots.size(); ++i)
+            fresh->layers.emplace_back(PlacingInStack(plan.slots[i], sizes[i],
+                                                      cairo_image_surface_get_width(fresh->frame.get()),
+                                                      cairo_image_surface_get_height(fresh->frame.get())));
+        fresh->version = stack_ != nullptr ? stack_->version : 0;
+        fresh->sizes = sizes;
+        stack_ = std::move(fresh);
+        cairo_rectangle_int_t whole{0, 0, cairo_image_surface_get_width(stack_->frame.get()),
+                                    cairo_image_surface_get_height(stack_->frame.get())};
+        cairo_region_union_rectangle(changed.get(), &whole);
+    }
+    stack_->plan = plan;
+
+    // A gauge's changed pixels, and where its shadow falls from them.
+    int shadow = ShadowReach() - ShadowBlur;
+    for (std::size_t i = 0; i < plan.slots.size(); ++i) {
+        Region gauge = stack_->layers[i].Update(scenes[i], face_);
+            for (int r = 0, count = cairo_region_num_rectangles(gauge.get()); r < count; ++r) {
+            cairo_rectangle_int_t rectangle;
+            cairo_region_get_rectangle(gauge.get(), r, &rectangle);
+            cairo_region_union_rectangle(changed.get(), &rectangle);
+            rectangle.x += shadow;
+            rectangle.y += shadow;
+            rectangle.width += ShadowBlur;
+            rectangle.height += ShadowBlur;
+            cairo_region_union_rectangle(changed.get(), &rectangle);
+        }
+    }
+    if (!cairo_region_is_empty(changed.get())) {
+        ComposeStack(changed.get());
+            ++stack_->version;
+    }
+    return {stack_->frame.get(), stack_->version};
+}
+
+void PictureRenderer::ComposeStack(const cairo_region_t *changed)
+{
+    Context context = MakeContext(stack_->frame.get());
+    cairo_t *cr = context.get();
+    ClipTo(cr, changed);
+    // The panel painted over nothing is its image.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, stack_->panel.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (std::size_t i = 0; i < stack_->layers.size(); ++i) {
+        const GaugeLayer &layer = stack_->layers[i];
+        const StackSlot &slot = stack_->plan.slots[i];
+        GaugeSize size = stack_->sizes[i];
+        // Only the gauge's area and its shadow's: everywhere else the layer
+        // is transparent and would leave the pixels as they are.
+        const cairo_rectangle_int_t &area = layer.Placing().picture_area;
         cairo_save(cr);
-        cairo_translate(cr, slot.x, slot.y);
-        cairo_scale(cr, slot.width / size.width, slot.height / size.height);
-        cairo_push_group(cr);
-        cairo_rectangle(cr, 0, 0, size.width, size.height);
+        cairo_rectangle(cr, area.x, area.y, area.width + ShadowReach(), area.height + ShadowReach());
         cairo_clip(cr);
-        PaintPlacement(cr, *slot.placement, selection);
-        cairo_pattern_t *gauge = cairo_pop_group(cr);
+        // In the gauge's own pixels, the layer seen as a group of them would
+        // be, so that the shadow's offset rounds as it always has.
+        layer.Placing().transformation.ApplyTo(cr);
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_pattern_t *gauge = cairo_pattern_create_for_surface(layer.Image());
+        cairo_pattern_set_matrix(gauge, &matrix);
         // A shadow of the gauge's own outline (round or square) on the panel.
         cairo_save(cr);
         cairo_translate(cr, ShadowOffset * size.width / slot.width, ShadowOffset * size.height / slot.height);
@@ -108,18 +242,28 @@ Surface PictureRenderer::DrawStack(const std::vector<Placement> &placements, int
         cairo_pattern_destroy(gauge);
         cairo_restore(cr);
     }
-    return image;
+    cairo_surface_flush(stack_->frame.get());
+}
+
+Surface PictureRenderer::DrawPlacement(const Placement &placement, int32_t selection)
+{
+    return CopyOf(PlacementFrame(placement, selection).image);
+}
+
+Surface PictureRenderer::DrawStack(const std::vector<Placement> &placements, int32_t selection)
+{
+    return CopyOf(StackFrame(placements, selection).image);
 }
 
 void PictureRenderer::RenderPlacement(const Bench &bench, const Placement &placement,
                                       const std::filesystem::path &file)
 {
-    WritePng(DrawPlacement(placement, bench.Selection()).get(), file);
+    WritePng(PlacementFrame(placement, bench.Selection()).image, file, PngCompression::File);
 }
 
 void PictureRenderer::RenderStack(const Bench &bench, const std::filesystem::path &file)
 {
-    WritePng(DrawStack(bench.GetPanel().Placements(), bench.Selection()).get(), file);
+    WritePng(StackFrame(bench.GetPanel().Placements(), bench.Selection()).image, file, PngCompression::File);
 }
 
 PictureRenderer &DeferredRenderer::Get()
@@ -127,18 +271,6 @@ PictureRenderer &DeferredRenderer::Get()
     if (renderer_ == nullptr)
         renderer_ = std::make_unique<PictureRenderer>(settings_);
     return *renderer_;
-}
-
-void WritePng(cairo_surface_t *surface, const std::filesystem::path &file)
-{
-    std::error_code error;
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), error);
-    if (error)
-        throw DrawingError("cannot make the directory " + file.parent_path().string() + ": " + error.message());
-    cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw DrawingError("cannot write " + file.string() + ": " + cairo_status_to_string(status));
 }
 
 } // namespace bench::drawing

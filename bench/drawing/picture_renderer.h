@@ -1,15 +1,26 @@
 // The bench's pictures: a placed gauge as last evaluated, or the whole
 // avionics stack, drawn with cairo and written as PNG files.
+//
+// A renderer keeps what does not change between frames: the bitmaps as
+// images, the display faces and their laid-out glyphs, and each picture it
+// drew last, which the next frame draws again only where an element shows
+// something else. Asking for a frame that did not change costs a comparison.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/drawing/bitmap_surfaces.h"
 #include "bench/drawing/cairo_handles.h"
 #include "bench/drawing/lcd_text.h"
-#include "bench/drawing/stack_layout.h"
+#include "bench/drawing/png_writer.h"
 #include "bench/drawing/renderer.h"
+#include "bench/drawing/retained_picture.h"
+#include "bench/drawing/stack_layout.h"
 
 namespace bench::drawing {
 
@@ -22,25 +33,62 @@ struct PictureSettings {
     LcdFontSetting font = LcdFontSetting::Default();
 };
 
+// A picture the renderer keeps. The image is the renderer's: read it (encode
+// it, copy it) before asking for the next frame of the same picture, and
+// draw nothing on it. The version goes up whenever the pixels may have
+// changed, so that an unchanged version needs no new encoding.
+struct LiveFrame {
+    cairo_surface_t *image;
+    uint64_t version;
+};
+
 class PictureRenderer : public Renderer {
 public:
     // Reads the resource script; throws naming it when it cannot be read.
     explicit PictureRenderer(PictureSettings settings);
 
+    // PNG files, compressed for keeping.
     void RenderPlacement(const Bench &bench, const Placement &placement, const std::filesystem::path &file) override;
     void RenderStack(const Bench &bench, const std::filesystem::path &file) override;
 
+    // Frames for showing again and again (encode them with PngCompression::LiveFrame).
+    LiveFrame PlacementFrame(const Placement &placement, int32_t selection);
+    LiveFrame StackFrame(const std::vector<Placement> &placements, int32_t selection);
+
+    // Images of their own, for the caller to keep or draw on.
     Surface DrawPlacement(const Placement &placement, int32_t selection);
     Surface DrawStack(const std::vector<Placement> &placements, int32_t selection);
 
     const PictureSettings &Settings() const { return settings_; }
 
 private:
-    void PaintPlacement(cairo_t *context, const Placement &placement, int32_t selection);
+    struct PlacementPicture {
+        GaugeLayer layer;
+        uint64_t version = 0;
+    };
+    struct StackPicture {
+        StackPlan plan;
+        std::vector<GaugeSize> sizes;
+        Surface panel; // the panel's own paint, under the gauges
+        Surface frame;
+        std::vector<GaugeLayer> layers;
+        uint64_t version = 0;
+    };
+    // Pictures of placements kept at once; past that they are drawn anew.
+    static constexpr std::size_t MaximumPlacementPictures = 64;
+
+    // How far a gauge's shadow reaches beyond it, in picture pixels: its
+    // offset, and a fraction of a pixel blurring it over the next.
+    static constexpr int ShadowBlur = 2;
+    int ShadowReach() const;
+    GaugePlacing PlacingInStack(const StackSlot &slot, GaugeSize size, int width, int height) const;
+    void ComposeStack(const cairo_region_t *changed);
 
     PictureSettings settings_;
     BitmapSurfaces bitmaps_;
     LcdFace face_;
+    std::map<std::string, PlacementPicture, std::less<>> placement_pictures_;
+    std::unique_ptr<StackPicture> stack_;
 };
 
 // A PictureRenderer made on first use, so that a scenario without pictures
@@ -63,8 +111,5 @@ private:
     PictureSettings settings_;
     std::unique_ptr<PictureRenderer> renderer_;
 };
-
-// Writes the image as a PNG file, making its directory if needed.
-void WritePng(cairo_surface_t *surface, const std::filesystem::path &file);
 
 } // namespace bench::drawing

@@ -1,0 +1,203 @@
+// A renderer that keeps its pictures draws only what changed from frame to
+// frame; every frame must still be, pixel for pixel, what a new renderer
+// draws. The steps change every kind of element, go back to looks shown
+// before (kept patches), hide and show elements and change the stack's plan.
+#if defined(AVSTACK_DRAWING)
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bench/bench.h"
+#include "bench/drawing/picture_renderer.h"
+#include "bench/drawing/retained_picture.h"
+#include "bench/scenario/default_scenario.h"
+#include "bench/scenario/parser.h"
+#include "bench/scenario/runner.h"
+
+namespace bench::drawing {
+namespace {
+
+struct Step {
+    const char *name;
+    const char *scenario;
+};
+
+// clang-format off
+const Step Steps[] = {
+    {"built-in readings",           ""},
+    {"drums, knob and frequency",   "token 0x26 0x4577\nlvar SW_TRANS_POS 1\ntoken 0x17 0x1225\ntoken 0x10 0x121\ntick\n"},
+    {"highlight, texts and lamp",   "select 1\ntoken 0x1F 45.1\ntoken 0x20 212\ntoken 0x162 3\ntoken 0x89 30\ntick\n"},
+    {"drums and texts hidden",      "lvar SW_COM1_ON 0\nlvar SW_DME_ON 0\nlvar SW_ADF_ON 0\ntick\n"},
+    {"back to the built-in looks",  "lvar SW_COM1_ON 1\nlvar SW_DME_ON 1\nlvar SW_ADF_ON 1\ntoken 0x26 0x1200\n"
+                                    "lvar SW_TRANS_POS 3\ntoken 0x17 0x1850\ntoken 0x10 0x345\nselect 0\n"
+                                    "token 0x1F 12.37\ntoken 0x20 140\ntoken 0x162 2\ntoken 0x89 12\ntick\n"},
+    {"nothing changed",             "evaluate\n"},
+    {"radio switched off by click", "click RadioCom1Nav1 45 100\ntick\n"},
+    {"a gauge removed",             "remove RadioAdf\ntick\n"},
+    {"the gauge placed again",      "place RadioAdf\ntick\n"},
+    {"time passes",                 "tick 40\n"},
+};
+// clang-format on
+
+// How many pixels differ, and the first of them.
+std::string Differences(cairo_surface_t *expected, cairo_surface_t *actual)
+{
+    int width = cairo_image_surface_get_width(expected), height = cairo_image_surface_get_height(expected);
+    if (width != cairo_image_surface_get_width(actual) || height != cairo_image_surface_get_height(actual))
+        return "sizes differ";
+    cairo_surface_flush(expected);
+    cairo_surface_flush(actual);
+    int count = 0;
+    std::ostringstream first;
+    for (int y = 0; y < height; ++y) {
+        auto *a = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(expected) +
+                                                     y * cairo_image_surface_get_stride(expected));
+        auto *b = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(actual) +
+                                                     y * cairo_image_surface_get_stride(actual));
+        for (int x = 0; x < width; ++x)
+            if (a[x] != b[x] && count++ == 0)
+                first << " (first at " << x << ", " << y << ": " << std::hex << a[x] << " drawn as " << b[x] << ")";
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ" + first.str();
+}
+
+class LiveFrames : public ::testing::TestWithParam<double> {};
+
+TEST_P(LiveFrames, EveryFrameIsWhatANewRendererDraws)
+{
+    PictureSettings settings{.resource_script = DefaultResourceScript(), .scale = GetParam()};
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    runner.Run(ParseScenario(DefaultScenarioText(), "built-in"));
+    PictureRenderer kept(settings);
+    for (const Step &step : Steps) {
+        SCOPED_TRACE(step.name);
+        runner.Run(ParseScenario(step.scenario, step.name));
+        ASSERT_EQ(runner.Result().failed, 0) << failures.str();
+        const std::vector<Placement> &placements = bench.GetPanel().Placements();
+        PictureRenderer fresh(settings);
+        EXPECT_EQ(Differences(fresh.DrawStack(placements, bench.Selection()).get(),
+                              kept.StackFrame(placements, bench.Selection()).image),
+                  "")
+            << "stack";
+        for (const Placement &placement : placements)
+            EXPECT_EQ(Differences(fresh.DrawPlacement(placement, bench.Selection()).get(),
+                                  kept.PlacementFrame(placement, bench.Selection()).image),
+                      "")
+                << placement.name;
+    }
+}
+
+// Whole scales, and one at which gauges and shadows fall between pixels.
+INSTANTIATE_TEST_SUITE_P(Scales, LiveFrames, ::testing::Values(1.0, 0.5, 1.3),
+                         [](const ::testing::TestParamInfo<double> &info) {
+                             return "x" + std::to_string(static_cast<int>(info.param * 10));
+                         });
+
+// The version says whether a frame needs encoding again: the same when
+// nothing drawn changed, higher when something did; the image stays put.
+TEST(LiveFrameVersions, ChangeExactlyWhenWhatIsShownChanges)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    runner.Run(ParseScenario("place RadioTrans\nplace RadioDME\nlvar SW_TRANS_POS 3\ntick\n", "versions"));
+    PictureRenderer renderer({.resource_script = DefaultResourceScript()});
+    const Placement &transponder = bench.GetPanel().Get("RadioTrans");
+    const Placement &dme = bench.GetPanel().Get("RadioDME");
+    LiveFrame stack = renderer.StackFrame(bench.GetPanel().Placements(), 0);
+    LiveFrame gauge = renderer.PlacementFrame(transponder, 0);
+    LiveFrame other = renderer.PlacementFrame(dme, 0);
+
+    runner.Run(ParseScenario("evaluate\n", "versions"));
+    LiveFrame same_stack = renderer.StackFrame(bench.GetPanel().Placements(), 0);
+    LiveFrame same_gauge = renderer.PlacementFrame(transponder, 0);
+    EXPECT_EQ(same_stack.version, stack.version);
+    EXPECT_EQ(same_stack.image, stack.image);
+    EXPECT_EQ(same_gauge.version, gauge.version);
+
+    runner.Run(ParseScenario("token 0x26 0x7700\ntick\n", "versions"));
+    LiveFrame changed_stack = renderer.StackFrame(bench.GetPanel().Placements(), 0);
+    LiveFrame changed_gauge = renderer.PlacementFrame(transponder, 0);
+    EXPECT_GT(changed_stack.version, stack.version);
+    EXPECT_EQ(changed_stack.image, stack.image);
+    EXPECT_GT(changed_gauge.version, gauge.version);
+    EXPECT_EQ(renderer.PlacementFrame(dme, 0).version, other.version) << "the DME shows what it showed";
+}
+
+// DrawStack hands out an image of its own: drawing on it leaves the kept
+// picture, and so the next frame, as they were.
+TEST(LiveFrameCopies, DrawingOnACopyLeavesTheKeptPicture)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    runner.Run(ParseScenario("place RadioAdf\ntick\n", "copies"));
+    PictureRenderer renderer({.resource_script = DefaultResourceScript()});
+    const std::vector<Placement> &placements = bench.GetPanel().Placements();
+    Surface copy = renderer.DrawStack(placements, 0);
+    Context context = MakeContext(copy.get());
+    cairo_set_source_rgb(context.get(), 1, 0, 0);
+    cairo_paint(context.get());
+    EXPECT_EQ(Differences(PictureRenderer({.resource_script = DefaultResourceScript()}).DrawStack(placements, 0).get(),
+                          renderer.DrawStack(placements, 0).get()),
+              "");
+}
+
+// A layer on a fixture whose icons overlap: the upper icon's kept pixels
+// hold the lower one's, so they may not stand in when the lower one changed.
+TEST(GaugeLayers, OverlappingElementsAreDrawnAgainNotCopied)
+{
+    constexpr int32_t Root = 1, Icons = 10;
+    auto filled = [](int width, int height, Rgb colour) {
+        Bitmap bitmap;
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.pixels.assign(static_cast<std::size_t>(width * height), colour);
+        return bitmap;
+    };
+    BitmapSurfaces bitmaps([&](uint32_t id) {
+        switch (id) {
+        case Root: return filled(12, 12, {0, 200, 0});
+        case Icons: return filled(4, 4, {200, 0, 0});
+        case Icons + 1: return filled(4, 4, {0, 0, 200});
+        default: return filled(4, 4, {200, 200, 0});
+        }
+    });
+    LcdFace face{LcdFontSetting::Default()};
+    auto evaluation = [](double lower, double upper) {
+        Evaluation elements(3);
+        elements[0] = {.kind = ElementStaticImage, .bitmap = Root};
+        for (int i : {1, 2})
+            elements[i] = {.kind = ElementIcon, .bitmap = Icons, .x = 2 * i, .y = 2 * i, .has_value = true,
+                           .value = i == 1 ? lower : upper, .icon_count = 3};
+        return elements;
+    };
+    for (double scale : {1.0, 2.5}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        int size = static_cast<int>(std::ceil(12 * scale));
+        GaugeLayer layer({{.scale = scale}, {12, 12}, false, {0, 0, size, size}});
+        // Pictures (lower, upper), going back to ones shown before.
+        for (auto [lower, upper] : {std::pair{0.0, 1.0}, {2.0, 1.0}, {0.0, 1.0}, {-1.0, 1.0}, {2.0, 1.0},
+                                    {0.0, 2.0}, {0.0, 1.0}}) {
+            SCOPED_TRACE("icons " + std::to_string(lower) + ", " + std::to_string(upper));
+            Evaluation drawn = evaluation(lower, upper);
+            layer.Update(DescribeGauge(drawn, "Fixture", bitmaps, 0), face);
+            Surface expected = MakeImage(size, size);
+            Context context = MakeContext(expected.get());
+            cairo_scale(context.get(), scale, scale);
+            PaintGauge(context.get(), drawn, "Fixture", bitmaps, face, 0);
+            EXPECT_EQ(Differences(expected.get(), layer.Image()), "");
+        }
+    }
+}
+
+} // namespace
+} // namespace bench::drawing
+
+#endif
