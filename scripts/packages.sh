@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   wine wine32:i386 wine64
   # drawing: the bench's pictures and the artwork
-  libcairo2-dev libpango1.0-dev fonts-dseg fonts-dejavu-core
+  libcairo2-dev libpango1.0-dev libisal-dev fonts-dseg fonts-dejavu-core
   python3 python3-cairo
 )
 

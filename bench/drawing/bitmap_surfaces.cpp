@@ -1,5 +1,6 @@
 #include "bench/drawing/bitmap_surfaces.h"
 
+#include <cstring>
 #include <memory>
 
 #include "bench/host/resource_script.h"
@@ -13,6 +14,18 @@ Surface MakeImage(int width, int height)
         throw DrawingError("cannot make a " + std::to_string(width) + " x " + std::to_string(height) +
                            " image: " + cairo_status_to_string(cairo_surface_status(surface.get())));
     return surface;
+}
+
+Surface CopyImage(cairo_surface_t *image)
+{
+    cairo_surface_flush(image);
+    int height = cairo_image_surface_get_height(image);
+    Surface copy = MakeImage(cairo_image_surface_get_width(image), height);
+    // One format and width, so one stride.
+    std::memcpy(cairo_image_surface_get_data(copy.get()), cairo_image_surface_get_data(image),
+                static_cast<std::size_t>(cairo_image_surface_get_stride(image)) * height);
+    cairo_surface_mark_dirty(copy.get());
+    return copy;
 }
 
 Context MakeContext(cairo_surface_t *surface)

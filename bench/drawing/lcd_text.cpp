@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 
 namespace bench::drawing {
 
@@ -76,10 +77,24 @@ void SetColour(cairo_t *context, uint32_t colour, double alpha)
                           (colour >> 16 & 0xFF) / 255.0, alpha);
 }
 
-LcdFace::LcdFace(LcdFontSetting setting)
-    : setting_(std::move(setting)), font_map_(pango_cairo_font_map_new()),
-      measuring_(pango_font_map_create_context(font_map_.get()))
+LcdFace::LcdFace(LcdFontSetting setting, FaceLoading loading) : setting_(std::move(setting))
 {
+    if (loading == FaceLoading::Now)
+        Load();
+    else
+        loading_ = std::async(std::launch::async, [this] { Load(); }).share();
+}
+
+void LcdFace::WaitUntilLoaded() const
+{
+    if (loading_.valid())
+        loading_.get(); // throws what loading threw, every time
+}
+
+void LcdFace::Load()
+{
+    font_map_.reset(pango_cairo_font_map_new());
+    measuring_.reset(pango_font_map_create_context(font_map_.get()));
     // Unhinted outlines at fractional positions: the same picture at any scale.
     cairo_font_options_t *options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -160,6 +175,7 @@ LcdFace::Metrics LcdFace::Measure(const std::string &family) const
 void LcdFace::Draw(cairo_t *context, std::string_view text, int32_t char_count, const LcdBox &box,
                    const LcdColours &colours, const std::vector<bool> &highlighted) const
 {
+    WaitUntilLoaded();
     cairo_save(context);
     cairo_rectangle(context, box.x, box.y, box.width, box.height);
     cairo_clip(context);

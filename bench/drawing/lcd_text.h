@@ -7,6 +7,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -70,10 +71,17 @@ struct LcdColours {
     friend bool operator==(const LcdColours &, const LcdColours &) = default;
 };
 
+// Loading the faces (fontconfig's start, above all) may go on beside other
+// work until the first text is drawn.
+enum class FaceLoading { Now, InBackground };
+
 class LcdFace {
 public:
-    // Throws DrawingError when the default faces are not installed.
-    explicit LcdFace(LcdFontSetting setting);
+    // Throws DrawingError when the default faces are not installed: at once,
+    // or loading in the background, from the first Draw.
+    explicit LcdFace(LcdFontSetting setting, FaceLoading loading = FaceLoading::Now);
+    LcdFace(const LcdFace &) = delete;
+    LcdFace &operator=(const LcdFace &) = delete;
 
     // Fills the box with the background colour, unless that is black (the
     // transparent colour), and draws the line over it, clipped to the box.
@@ -106,6 +114,8 @@ private:
     // Few sizes and transformations occur; past this many glyphs the cache starts anew.
     static constexpr std::size_t MaximumGlyphs = 4096;
 
+    void Load();
+    void WaitUntilLoaded() const;
     GObject<PangoLayout> Layout(cairo_t *context, const std::string &family, double size,
                                 std::string_view text) const;
     Metrics Measure(const std::string &family) const;
@@ -116,6 +126,8 @@ private:
     GObject<PangoContext> measuring_;
     Metrics digit_metrics_;
     mutable std::map<GlyphKey, LaidOutGlyph> glyphs_;
+    // Last, so that it goes first: destroying it waits for a load under way.
+    std::shared_future<void> loading_;
 };
 
 // 0x00BBGGRR as cairo's red, green, blue.

@@ -65,18 +65,6 @@ void ClipTo(cairo_t *context, const cairo_region_t *region)
     cairo_clip(context);
 }
 
-Surface CopyOf(cairo_surface_t *image)
-{
-    cairo_surface_flush(image);
-    int height = cairo_image_surface_get_height(image);
-    Surface copy = MakeImage(cairo_image_surface_get_width(image), height);
-    // One format and width, so one stride.
-    std::memcpy(cairo_image_surface_get_data(copy.get()), cairo_image_surface_get_data(image),
-                static_cast<std::size_t>(cairo_image_surface_get_stride(image)) * height);
-    cairo_surface_mark_dirty(copy.get());
-    return copy;
-}
-
 void RequireEvaluated(const Placement &placement, const char *what)
 {
     if (!placement.evaluated)
@@ -90,7 +78,7 @@ std::filesystem::path DefaultResourceScript() { return AVSTACK_RESOURCE_SCRIPT; 
 
 PictureRenderer::PictureRenderer(PictureSettings settings)
     : settings_(std::move(settings)), bitmaps_(BitmapSurfaces::FromResourceScript(settings_.resource_script)),
-      face_(settings_.font)
+      face_(settings_.font, FaceLoading::InBackground)
 {
     if (!(settings_.scale > 0 && settings_.scale <= LargestScale))
         throw DrawingError("the picture scale must be above 0 and at most " + std::to_string(int(LargestScale)));
@@ -118,7 +106,7 @@ LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t se
     PlacementPicture &picture = found->second;
     if (!cairo_region_is_empty(picture.layer.Update(scene, face_).get()))
         ++picture.version;
-    return {picture.layer.Image(), picture.version};
+    return {Share(picture.layer.Image()), picture.version};
 }
 
 int PictureRenderer::ShadowReach() const
@@ -160,15 +148,10 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
     }
 
     Region changed = EmptyRegion();
-    if (stack_ == nullptr || !SameGeometry(stack_->plan, stack_->sizes, plan, sizes)) {
+    bool whole = stack_ == nullptr || !SameGeometry(stack_->plan, stack_->sizes, plan, sizes);
+    if (whole) {
         auto fresh = std::make_unique<StackPicture>();
         fresh->frame = MakeImage(Pixels(plan.width * settings_.scale), Pixels(plan.height * settings_.scale));
-        fresh->panel = MakeImage(cairo_image_surface_get_width(fresh->frame.get()),
-                                 cairo_image_surface_get_height(fresh->frame.get()));
-        Context panel = MakeContext(fresh->panel.get());
-        cairo_scale(panel.get(), settings_.scale, settings_.scale);
-        PaintPanel(panel.get(), plan);
-        cairo_surface_flush(fresh->panel.get());
         for (std::size_t i = 0; i < plan.slots.size(); ++i)
             fresh->layers.emplace_back(PlacingInStack(plan.slots[i], sizes[i],
                                                       cairo_image_surface_get_width(fresh->frame.get()),
@@ -198,22 +181,40 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
         }
     }
     if (!cairo_region_is_empty(changed.get())) {
-        ComposeStack(changed.get());
+        if (Shared(stack_->frame.get()))
+            stack_->frame = CopyImage(stack_->frame.get());
+        ComposeStack(changed.get(), whole);
             ++stack_->version;
     }
-    return {stack_->frame.get(), stack_->version};
+    return {Share(stack_->frame.get()), stack_->version};
 }
 
-void PictureRenderer::ComposeStack(const cairo_region_t *changed)
+void PictureRenderer::ComposeStack(const cairo_region_t *changed, bool whole)
 {
     Context context = MakeContext(stack_->frame.get());
     cairo_t *cr = context.get();
     ClipTo(cr, changed);
-    // The panel painted over nothing is its image.
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, stack_->panel.get(), 0, 0);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // The panel painted over nothing is its image, made when a part of the
+    // stack is first drawn again.
+    if (whole) {
+        cairo_save(cr);
+        cairo_scale(cr, settings_.scale, settings_.scale);
+        PaintPanel(cr, stack_->plan);
+        cairo_restore(cr);
+    } else {
+        if (stack_->panel == nullptr) {
+            stack_->panel = MakeImage(cairo_image_surface_get_width(stack_->frame.get()),
+                                      cairo_image_surface_get_height(stack_->frame.get()));
+            Context panel = MakeContext(stack_->panel.get());
+            cairo_scale(panel.get(), settings_.scale, settings_.scale);
+            PaintPanel(panel.get(), stack_->plan);
+            cairo_surface_flush(stack_->panel.get());
+        }
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, stack_->panel.get(), 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     for (std::size_t i = 0; i < stack_->layers.size(); ++i) {
         const GaugeLayer &layer = stack_->layers[i];
         const StackSlot &slot = stack_->plan.slots[i];
@@ -247,23 +248,23 @@ void PictureRenderer::ComposeStack(const cairo_region_t *changed)
 
 Surface PictureRenderer::DrawPlacement(const Placement &placement, int32_t selection)
 {
-    return CopyOf(PlacementFrame(placement, selection).image);
+    return CopyImage(PlacementFrame(placement, selection).image.get());
 }
 
 Surface PictureRenderer::DrawStack(const std::vector<Placement> &placements, int32_t selection)
 {
-    return CopyOf(StackFrame(placements, selection).image);
+    return CopyImage(StackFrame(placements, selection).image.get());
 }
 
 void PictureRenderer::RenderPlacement(const Bench &bench, const Placement &placement,
                                       const std::filesystem::path &file)
 {
-    WritePng(PlacementFrame(placement, bench.Selection()).image, file, PngCompression::File);
+    WritePng(file_encoder_, PlacementFrame(placement, bench.Selection()).image.get(), file);
 }
 
 void PictureRenderer::RenderStack(const Bench &bench, const std::filesystem::path &file)
 {
-    WritePng(StackFrame(bench.GetPanel().Placements(), bench.Selection()).image, file, PngCompression::File);
+    WritePng(file_encoder_, StackFrame(bench.GetPanel().Placements(), bench.Selection()).image.get(), file);
 }
 
 PictureRenderer &DeferredRenderer::Get()

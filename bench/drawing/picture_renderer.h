@@ -33,12 +33,13 @@ struct PictureSettings {
     LcdFontSetting font = LcdFontSetting::Default();
 };
 
-// A picture the renderer keeps. The image is the renderer's: read it (encode
-// it, copy it) before asking for the next frame of the same picture, and
-// draw nothing on it. The version goes up whenever the pixels may have
-// changed, so that an unchanged version needs no new encoding.
+// A picture the renderer keeps, to read (encode, copy) and never draw on.
+// It may be held as long as wanted: the renderer draws the next frame into
+// an image of its own while anyone else holds this one. The version goes up
+// whenever the pixels may have changed, so that an unchanged version needs
+// no new encoding.
 struct LiveFrame {
-    cairo_surface_t *image;
+    Surface image;
     uint64_t version;
 };
 
@@ -82,11 +83,12 @@ private:
     static constexpr int ShadowBlur = 2;
     int ShadowReach() const;
     GaugePlacing PlacingInStack(const StackSlot &slot, GaugeSize size, int width, int height) const;
-    void ComposeStack(const cairo_region_t *changed);
+    void ComposeStack(const cairo_region_t *changed, bool whole);
 
     PictureSettings settings_;
     BitmapSurfaces bitmaps_;
     LcdFace face_;
+    PngEncoder file_encoder_{PngCompression::File};
     std::map<std::string, PlacementPicture, std::less<>> placement_pictures_;
     std::unique_ptr<StackPicture> stack_;
 };

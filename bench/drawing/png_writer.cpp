@@ -1,11 +1,14 @@
 #include "bench/drawing/png_writer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include "bench/drawing/cairo_handles.h"
 
@@ -18,14 +21,17 @@ constexpr unsigned char ColourRgb = 2, ColourRgba = 6;
 // Long pictures are split over several data chunks, as readers expect.
 constexpr std::size_t LargestDataChunk = std::size_t{1} << 20;
 
+// igzip's levels: 1 is its fastest with real matching, 2 a little smaller.
 int LevelOf(PngCompression compression)
 {
     switch (compression) {
     case PngCompression::LiveFrame: return 1;
-    case PngCompression::File: return 6;
+    case PngCompression::File: return 2;
     }
-    return 6;
+    return 2;
 }
+
+std::size_t LevelBufferSize(int level) { return level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT; }
 
 void PutBigEndian(std::vector<unsigned char> &out, uint32_t value)
 {
@@ -39,7 +45,7 @@ void PutChunk(std::vector<unsigned char> &out, const char (&type)[5], const unsi
     std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data, data + size);
-    PutBigEndian(out, libdeflate_crc32(0, out.data() + start, size + 4));
+    PutBigEndian(out, crc32_gzip_refl(0, out.data() + start, size + 4));
 }
 
 bool EveryPixelOpaque(const unsigned char *data, int width, int height, int stride)
@@ -56,12 +62,12 @@ bool EveryPixelOpaque(const unsigned char *data, int width, int height, int stri
 }
 
 // Scanlines as PNG stores them: a filter byte (none) and straight colours.
-// Unpremultiplied as cairo's own writer does, so that both give one file.
-std::vector<unsigned char> Scanlines(const unsigned char *data, int width, int height, int stride, bool opaque)
+void PutScanlines(std::vector<unsigned char> &lines, const unsigned char *data, int width, int height, int stride,
+                  bool opaque)
 {
     std::size_t channels = opaque ? 3 : 4;
     std::size_t row_bytes = 1 + channels * static_cast<std::size_t>(width);
-    std::vector<unsigned char> lines(row_bytes * static_cast<std::size_t>(height));
+    lines.resize(row_bytes * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<std::size_t>(y) * stride);
         unsigned char *out = lines.data() + row_bytes * static_cast<std::size_t>(y);
@@ -84,16 +90,16 @@ std::vector<unsigned char> Scanlines(const unsigned char *data, int width, int h
             out += channels;
         }
     }
-    return lines;
 }
-
-struct CompressorRelease {
-    void operator()(libdeflate_compressor *compressor) const { libdeflate_free_compressor(compressor); }
-};
 
 } // namespace
 
-std::vector<unsigned char> EncodePng(cairo_surface_t *image, PngCompression compression)
+PngEncoder::PngEncoder(PngCompression compression)
+    : level_(LevelOf(compression)), level_buffer_(LevelBufferSize(level_))
+{
+}
+
+const std::vector<unsigned char> &PngEncoder::Encode(cairo_surface_t *image)
 {
     if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
@@ -105,34 +111,65 @@ std::vector<unsigned char> EncodePng(cairo_surface_t *image, PngCompression comp
     if (width <= 0 || height <= 0 || data == nullptr)
         throw DrawingError("an empty image cannot be written as PNG");
     bool opaque = EveryPixelOpaque(data, width, height, stride);
-    std::vector<unsigned char> lines = Scanlines(data, width, height, stride, opaque);
+    PutScanlines(lines_, data, width, height, stride, opaque);
 
-    std::unique_ptr<libdeflate_compressor, CompressorRelease> compressor(
-        libdeflate_alloc_compressor(LevelOf(compression)));
-    if (compressor == nullptr)
-        throw DrawingError("out of memory for the PNG compressor");
-    std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(compressor.get(), lines.size()));
-    std::size_t packed_size =
-        libdeflate_zlib_compress(compressor.get(), lines.data(), lines.size(), packed.data(), packed.size());
-    if (packed_size == 0)
-        throw DrawingError("the PNG data did not fit its bound");
+    // A zlib stream, as PNG wants it. Only what the compressor writes is
+    // touched: no zeroing of the room it gets.
+    if (lines_.size() > UINT32_MAX / 2)
+        throw DrawingError("the picture is too large for one PNG");
+    std::size_t room = lines_.size() + lines_.size() / 8 + 1024;
+    std::size_t packed_size = 0;
+    for (;;) {
+        if (room > packed_capacity_) {
+            packed_ = std::make_unique_for_overwrite<unsigned char[]>(room);
+            packed_capacity_ = room;
+        }
+        isal_zstream stream;
+        isal_deflate_stateless_init(&stream);
+        stream.level = static_cast<uint32_t>(level_);
+        stream.level_buf = level_buffer_.data();
+        stream.level_buf_size = static_cast<uint32_t>(level_buffer_.size());
+        stream.gzip_flag = IGZIP_ZLIB;
+        stream.end_of_stream = 1;
+        stream.flush = NO_FLUSH;
+        stream.next_in = lines_.data();
+        stream.avail_in = static_cast<uint32_t>(lines_.size());
+        stream.next_out = packed_.get();
+        stream.avail_out = static_cast<uint32_t>(room);
+        int status = isal_deflate_stateless(&stream);
+        if (status == COMP_OK) {
+            packed_size = stream.total_out;
+            break;
+        }
+        if (status != STATELESS_OVERFLOW || room > UINT32_MAX / 2)
+            throw DrawingError("the picture could not be compressed (igzip status " + std::to_string(status) + ")");
+        room *= 2;
+    }
 
-    std::vector<unsigned char> png(Signature, Signature + sizeof Signature);
-    png.reserve(packed_size + packed_size / LargestDataChunk * 12 + 64);
-    std::vector<unsigned char> header;
-    PutBigEndian(header, static_cast<uint32_t>(width));
-    PutBigEndian(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, opaque ? ColourRgb : ColourRgba, 0, 0, 0});
-    PutChunk(png, "IHDR", header.data(), header.size());
+    png_.assign(Signature, Signature + sizeof Signature);
+    png_.reserve(packed_size + packed_size / LargestDataChunk * 12 + 64);
+    unsigned char header[13];
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<unsigned char>(static_cast<uint32_t>(width) >> (24 - 8 * i));
+        header[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(height) >> (24 - 8 * i));
+    }
+    const unsigned char rest[] = {8, opaque ? ColourRgb : ColourRgba, 0, 0, 0}; // depth, colour, methods
+    std::memcpy(header + 8, rest, sizeof rest);
+    PutChunk(png_, "IHDR", header, sizeof header);
     for (std::size_t start = 0; start < packed_size; start += LargestDataChunk)
-        PutChunk(png, "IDAT", packed.data() + start, std::min(LargestDataChunk, packed_size - start));
-    PutChunk(png, "IEND", nullptr, 0);
-    return png;
+        PutChunk(png_, "IDAT", packed_.get() + start, std::min(LargestDataChunk, packed_size - start));
+    PutChunk(png_, "IEND", nullptr, 0);
+    return png_;
 }
 
-void WritePng(cairo_surface_t *image, const std::filesystem::path &file, PngCompression compression)
+std::vector<unsigned char> EncodePng(cairo_surface_t *image, PngCompression compression)
 {
-    std::vector<unsigned char> png = EncodePng(image, compression);
+    return PngEncoder(compression).Encode(image);
+}
+
+void WritePng(PngEncoder &encoder, cairo_surface_t *image, const std::filesystem::path &file)
+{
+    const std::vector<unsigned char> &png = encoder.Encode(image);
     std::error_code error;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), error);
@@ -143,6 +180,12 @@ void WritePng(cairo_surface_t *image, const std::filesystem::path &file, PngComp
     out.close();
     if (!out)
         throw DrawingError("cannot write " + file.string() + ": " + std::strerror(errno));
+}
+
+void WritePng(cairo_surface_t *image, const std::filesystem::path &file, PngCompression compression)
+{
+    PngEncoder encoder(compression);
+    WritePng(encoder, image, file);
 }
 
 } // namespace bench::drawing

@@ -1,10 +1,12 @@
 // Pictures as PNG, in memory or as files. Pixels are cairo's premultiplied
 // ARGB; the PNG holds them straight, as RGB when every pixel is opaque and as
-// RGBA otherwise, so that reading one back gives the same image.
+// RGBA otherwise, unpremultiplied as cairo's own writer does, so that both
+// read back the same.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <cairo.h>
@@ -15,13 +17,31 @@ namespace bench::drawing {
 // once; a file is kept.
 enum class PngCompression {
     LiveFrame, // fastest
-    File,      // smaller, still fast
+    File,      // a little smaller, still fast
+};
+
+// Keeps its compressor and buffers from one picture to the next, so that
+// encoding frame after frame allocates nothing once they have grown.
+class PngEncoder {
+public:
+    explicit PngEncoder(PngCompression compression);
+
+    // The PNG of an ARGB image, valid until the next call; throws DrawingError.
+    const std::vector<unsigned char> &Encode(cairo_surface_t *image);
+
+private:
+    int level_;
+    std::vector<unsigned char> level_buffer_; // the compressor's tables
+    std::vector<unsigned char> lines_, png_;
+    std::unique_ptr<unsigned char[]> packed_;
+    std::size_t packed_capacity_ = 0;
 };
 
 std::vector<unsigned char> EncodePng(cairo_surface_t *image, PngCompression compression);
 
 // Writes the image as a PNG file, making its directory if needed; throws
 // DrawingError naming the file.
+void WritePng(PngEncoder &encoder, cairo_surface_t *image, const std::filesystem::path &file);
 void WritePng(cairo_surface_t *image, const std::filesystem::path &file,
               PngCompression compression = PngCompression::File);
 

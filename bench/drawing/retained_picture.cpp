@@ -113,6 +113,7 @@ void GaugeLayer::DrawGauge(cairo_t *context) const
 void GaugeLayer::DrawBase(const SceneElement &root, const LcdFace &face)
 {
     base_element_ = root;
+    base_drawn_ = true;
     patches_.clear();
     patch_bytes_ = 0;
     if (root.shape == SceneElement::Shape::Nothing) {
@@ -173,8 +174,13 @@ Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face)
 {
     ++updates_;
     Region changed = EmptyRegion();
-    if (!drawn_ || scene.size() != scene_.size()) {
+    bool whole = !drawn_ || scene.size() != scene_.size();
+    if (whole) {
         cairo_region_union_rectangle(changed.get(), &placing_.picture_area);
+        if (scene.size() != scene_.size()) {
+            patches_.clear(); // they were kept by element index
+            patch_bytes_ = 0;
+        }
     } else {
         for (std::size_t index = 0; index < scene.size(); ++index)
             if (!(scene[index] == scene_[index])) {
@@ -185,10 +191,14 @@ Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face)
     }
     if (cairo_region_is_empty(changed.get()))
         return changed;
-    if (!scene.empty() && (!drawn_ || !(scene.front() == base_element_)))
+    // A picture drawn once needs no base: it is made when a part is first
+    // drawn again.
+    if (!whole && !scene.empty() && (!base_drawn_ || !(scene.front() == base_element_)))
         DrawBase(scene.front(), face);
-    std::size_t first = base_ != nullptr ? 1 : 0;
 
+    // Whoever holds the last picture keeps it as it was.
+    if (Shared(image_.get()))
+        image_ = CopyImage(image_.get());
     Context context = MakeContext(image_.get());
     cairo_t *cr = context.get();
     for (int i = 0, count = cairo_region_num_rectangles(changed.get()); i < count; ++i) {
@@ -198,14 +208,16 @@ Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face)
     }
     cairo_clip(cr);
     // The face drawn over nothing is the base itself.
+    bool based = !whole && base_ != nullptr;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (base_ != nullptr)
+    if (based)
         cairo_set_source_surface(cr, base_.get(), 0, 0);
     else
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 
+    std::size_t first = based ? 1 : 0;
     std::vector<cairo_rectangle_int_t> reaches(scene.size());
     for (std::size_t index = first; index < scene.size(); ++index)
         reaches[index] = Reach(scene[index]);
@@ -215,8 +227,9 @@ Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face)
         // Elements wholly outside the changed pixels leave them as they are.
         if (Empty(reach) || cairo_region_contains_rectangle(changed.get(), &reach) == CAIRO_REGION_OVERLAP_OUT)
             continue;
-        bool alone = std::none_of(reaches.begin() + first, reaches.begin() + index,
-                                  [&](const cairo_rectangle_int_t &other) { return Overlap(other, reach); });
+        // Patches hold what an element left over the face alone.
+        bool alone = based && std::none_of(reaches.begin() + first, reaches.begin() + index,
+                                           [&](const cairo_rectangle_int_t &other) { return Overlap(other, reach); });
         // A patch is copied as it is: the gauge's own clip is in it already.
         if (const Patch *patch = alone ? FindPatch(index, element) : nullptr) {
             Copy(cr, patch->pixels.get(), patch->area.x, patch->area.y, patch->area);

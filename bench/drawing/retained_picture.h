@@ -47,8 +47,9 @@ struct GaugePlacing {
 // drawn straight into the picture (an offset origin rounds otherwise). The
 // rows above the area are never touched, so they take no memory.
 //
-// What stays: the scene's first element (the face) drawn once, which changed
-// pixels start from; and for an element that lies over nothing but the face,
+// What stays, made when a part is first drawn again: the scene's first
+// element (the face) drawn once, which changed pixels start from; and for an
+// element that lies over nothing but the face,
 // the pixels it left for each of the last few records it showed, which do for
 // drawing it when it shows one of them again (a drum at rest on a digit, a
 // lamp or knob frame, a text shown before).
@@ -87,6 +88,7 @@ private:
     Surface image_;
     Surface base_;
     SceneElement base_element_;
+    bool base_drawn_ = false;
     GaugeScene scene_;
     bool drawn_ = false;
     std::vector<std::vector<Patch>> patches_; // by element index

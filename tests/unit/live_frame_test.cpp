@@ -82,12 +82,12 @@ TEST_P(LiveFrames, EveryFrameIsWhatANewRendererDraws)
         const std::vector<Placement> &placements = bench.GetPanel().Placements();
         PictureRenderer fresh(settings);
         EXPECT_EQ(Differences(fresh.DrawStack(placements, bench.Selection()).get(),
-                              kept.StackFrame(placements, bench.Selection()).image),
+                              kept.StackFrame(placements, bench.Selection()).image.get()),
                   "")
             << "stack";
         for (const Placement &placement : placements)
             EXPECT_EQ(Differences(fresh.DrawPlacement(placement, bench.Selection()).get(),
-                                  kept.PlacementFrame(placement, bench.Selection()).image),
+                                  kept.PlacementFrame(placement, bench.Selection()).image.get()),
                       "")
                 << placement.name;
     }
@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, LiveFrames, ::testing::Values(1.0, 0.5, 1.3),
                          });
 
 // The version says whether a frame needs encoding again: the same when
-// nothing drawn changed, higher when something did; the image stays put.
+// nothing drawn changed, higher when something did. A frame still held keeps
+// its pixels; one let go is drawn over in place.
 TEST(LiveFrameVersions, ChangeExactlyWhenWhatIsShownChanges)
 {
     Bench bench(AVSTACK_MODULE_PATH);
@@ -108,26 +109,34 @@ TEST(LiveFrameVersions, ChangeExactlyWhenWhatIsShownChanges)
     ScenarioRunner runner(bench, failures);
     runner.Run(ParseScenario("place RadioTrans\nplace RadioDME\nlvar SW_TRANS_POS 3\ntick\n", "versions"));
     PictureRenderer renderer({.resource_script = DefaultResourceScript()});
+    const std::vector<Placement> &placements = bench.GetPanel().Placements();
     const Placement &transponder = bench.GetPanel().Get("RadioTrans");
     const Placement &dme = bench.GetPanel().Get("RadioDME");
-    LiveFrame stack = renderer.StackFrame(bench.GetPanel().Placements(), 0);
-    LiveFrame gauge = renderer.PlacementFrame(transponder, 0);
-    LiveFrame other = renderer.PlacementFrame(dme, 0);
+    LiveFrame stack = renderer.StackFrame(placements, 0);
+    Surface first_pixels = CopyImage(stack.image.get());
+    uint64_t gauge = renderer.PlacementFrame(transponder, 0).version;
+    uint64_t other = renderer.PlacementFrame(dme, 0).version;
 
     runner.Run(ParseScenario("evaluate\n", "versions"));
-    LiveFrame same_stack = renderer.StackFrame(bench.GetPanel().Placements(), 0);
-    LiveFrame same_gauge = renderer.PlacementFrame(transponder, 0);
-    EXPECT_EQ(same_stack.version, stack.version);
-    EXPECT_EQ(same_stack.image, stack.image);
-    EXPECT_EQ(same_gauge.version, gauge.version);
+    LiveFrame same = renderer.StackFrame(placements, 0);
+    EXPECT_EQ(same.version, stack.version);
+    EXPECT_EQ(same.image.get(), stack.image.get()) << "nothing drawn";
+    EXPECT_EQ(renderer.PlacementFrame(transponder, 0).version, gauge);
 
     runner.Run(ParseScenario("token 0x26 0x7700\ntick\n", "versions"));
-    LiveFrame changed_stack = renderer.StackFrame(bench.GetPanel().Placements(), 0);
-    LiveFrame changed_gauge = renderer.PlacementFrame(transponder, 0);
-    EXPECT_GT(changed_stack.version, stack.version);
-    EXPECT_EQ(changed_stack.image, stack.image);
-    EXPECT_GT(changed_gauge.version, gauge.version);
-    EXPECT_EQ(renderer.PlacementFrame(dme, 0).version, other.version) << "the DME shows what it showed";
+    LiveFrame changed = renderer.StackFrame(placements, 0);
+    EXPECT_GT(changed.version, stack.version);
+    EXPECT_EQ(Differences(first_pixels.get(), stack.image.get()), "") << "the held frame changed";
+    EXPECT_NE(Differences(first_pixels.get(), changed.image.get()), "");
+    EXPECT_GT(renderer.PlacementFrame(transponder, 0).version, gauge);
+    EXPECT_EQ(renderer.PlacementFrame(dme, 0).version, other) << "the DME shows what it showed";
+
+    cairo_surface_t *let_go = changed.image.get();
+    stack = {};
+    same = {};
+    changed = {};
+    runner.Run(ParseScenario("token 0x26 0x1200\ntick\n", "versions"));
+    EXPECT_EQ(renderer.StackFrame(placements, 0).image.get(), let_go) << "drawn over in place";
 }
 
 // DrawStack hands out an image of its own: drawing on it leaves the kept
