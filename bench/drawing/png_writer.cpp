@@ -19,7 +19,9 @@ namespace {
 constexpr unsigned char Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr unsigned char ColourRgb = 2, ColourRgba = 6;
 // Long pictures are split over several data chunks, as readers expect.
-constexpr std::size_t LargestDataChunk = std::size_t{1} << 20;
+constexpr std::size_t LargestDataChunk = std::size_t{1} << 18;
+// Scanlines converted at a time.
+constexpr std::size_t RowBlockBytes = std::size_t{1} << 16;
 
 // igzip's levels: 1 is its fastest with real matching, 2 a little smaller.
 int LevelOf(PngCompression compression)
@@ -62,15 +64,11 @@ bool EveryPixelOpaque(const unsigned char *data, int width, int height, int stri
 }
 
 // Scanlines as PNG stores them: a filter byte (none) and straight colours.
-void PutScanlines(std::vector<unsigned char> &lines, const unsigned char *data, int width, int height, int stride,
+void PutScanlines(unsigned char *out, const unsigned char *data, int width, int first_row, int rows, int stride,
                   bool opaque)
 {
-    std::size_t channels = opaque ? 3 : 4;
-    std::size_t row_bytes = 1 + channels * static_cast<std::size_t>(width);
-    lines.resize(row_bytes * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
+    for (int y = first_row; y < first_row + rows; ++y) {
         auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<std::size_t>(y) * stride);
-        unsigned char *out = lines.data() + row_bytes * static_cast<std::size_t>(y);
         *out++ = 0;
         for (int x = 0; x < width; ++x) {
             uint32_t pixel = row[x];
@@ -87,7 +85,7 @@ void PutScanlines(std::vector<unsigned char> &lines, const unsigned char *data, 
             out[2] = static_cast<unsigned char>(blue);
             if (!opaque)
                 out[3] = static_cast<unsigned char>(alpha);
-            out += channels;
+            out += opaque ? 3 : 4;
         }
     }
 }
@@ -111,43 +109,8 @@ const std::vector<unsigned char> &PngEncoder::Encode(cairo_surface_t *image)
     if (width <= 0 || height <= 0 || data == nullptr)
         throw DrawingError("an empty image cannot be written as PNG");
     bool opaque = EveryPixelOpaque(data, width, height, stride);
-    PutScanlines(lines_, data, width, height, stride, opaque);
-
-    // A zlib stream, as PNG wants it. Only what the compressor writes is
-    // touched: no zeroing of the room it gets.
-    if (lines_.size() > UINT32_MAX / 2)
-        throw DrawingError("the picture is too large for one PNG");
-    std::size_t room = lines_.size() + lines_.size() / 8 + 1024;
-    std::size_t packed_size = 0;
-    for (;;) {
-        if (room > packed_capacity_) {
-            packed_ = std::make_unique_for_overwrite<unsigned char[]>(room);
-            packed_capacity_ = room;
-        }
-        isal_zstream stream;
-        isal_deflate_stateless_init(&stream);
-        stream.level = static_cast<uint32_t>(level_);
-        stream.level_buf = level_buffer_.data();
-        stream.level_buf_size = static_cast<uint32_t>(level_buffer_.size());
-        stream.gzip_flag = IGZIP_ZLIB;
-        stream.end_of_stream = 1;
-        stream.flush = NO_FLUSH;
-        stream.next_in = lines_.data();
-        stream.avail_in = static_cast<uint32_t>(lines_.size());
-        stream.next_out = packed_.get();
-        stream.avail_out = static_cast<uint32_t>(room);
-        int status = isal_deflate_stateless(&stream);
-        if (status == COMP_OK) {
-            packed_size = stream.total_out;
-            break;
-        }
-        if (status != STATELESS_OVERFLOW || room > UINT32_MAX / 2)
-            throw DrawingError("the picture could not be compressed (igzip status " + std::to_string(status) + ")");
-        room *= 2;
-    }
 
     png_.assign(Signature, Signature + sizeof Signature);
-    png_.reserve(packed_size + packed_size / LargestDataChunk * 12 + 64);
     unsigned char header[13];
     for (int i = 0; i < 4; ++i) {
         header[i] = static_cast<unsigned char>(static_cast<uint32_t>(width) >> (24 - 8 * i));
@@ -156,8 +119,43 @@ const std::vector<unsigned char> &PngEncoder::Encode(cairo_surface_t *image)
     const unsigned char rest[] = {8, opaque ? ColourRgb : ColourRgba, 0, 0, 0}; // depth, colour, methods
     std::memcpy(header + 8, rest, sizeof rest);
     PutChunk(png_, "IHDR", header, sizeof header);
-    for (std::size_t start = 0; start < packed_size; start += LargestDataChunk)
-        PutChunk(png_, "IDAT", packed_.get() + start, std::min(LargestDataChunk, packed_size - start));
+
+    // One zlib stream over every scanline, fed a block of rows at a time and
+    // cut into data chunks as it comes: memory for a block and the output.
+    std::size_t row_bytes = 1 + (opaque ? 3 : 4) * static_cast<std::size_t>(width);
+    int block_rows = static_cast<int>(std::max<std::size_t>(1, RowBlockBytes / row_bytes));
+    lines_.resize(row_bytes * static_cast<std::size_t>(block_rows));
+    chunk_.resize(LargestDataChunk);
+    std::size_t filled = 0;
+    isal_zstream stream;
+    isal_deflate_init(&stream);
+    stream.level = static_cast<uint32_t>(level_);
+    stream.level_buf = level_buffer_.data();
+    stream.level_buf_size = static_cast<uint32_t>(level_buffer_.size());
+    stream.gzip_flag = IGZIP_ZLIB;
+    stream.flush = NO_FLUSH;
+    for (int first = 0; first < height; first += block_rows) {
+        int rows = std::min(block_rows, height - first);
+        PutScanlines(lines_.data(), data, width, first, rows, stride, opaque);
+        stream.next_in = lines_.data();
+        stream.avail_in = static_cast<uint32_t>(row_bytes * static_cast<std::size_t>(rows));
+        stream.end_of_stream = first + rows >= height ? 1 : 0;
+        do {
+            stream.next_out = chunk_.data() + filled;
+            stream.avail_out = static_cast<uint32_t>(chunk_.size() - filled);
+            int status = isal_deflate(&stream);
+            if (status != COMP_OK)
+                throw DrawingError("the picture could not be compressed (igzip status " + std::to_string(status) +
+                                   ")");
+            filled = chunk_.size() - stream.avail_out;
+            if (filled == chunk_.size()) {
+                PutChunk(png_, "IDAT", chunk_.data(), filled);
+                filled = 0;
+            }
+        } while (stream.avail_in > 0 || (stream.end_of_stream && stream.internal_state.state != ZSTATE_END));
+    }
+    if (filled > 0)
+        PutChunk(png_, "IDAT", chunk_.data(), filled);
     PutChunk(png_, "IEND", nullptr, 0);
     return png_;
 }

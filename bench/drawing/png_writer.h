@@ -32,9 +32,7 @@ public:
 private:
     int level_;
     std::vector<unsigned char> level_buffer_; // the compressor's tables
-    std::vector<unsigned char> lines_, png_;
-    std::unique_ptr<unsigned char[]> packed_;
-    std::size_t packed_capacity_ = 0;
+    std::vector<unsigned char> lines_, chunk_, png_;
 };
 
 std::vector<unsigned char> EncodePng(cairo_surface_t *image, PngCompression compression);
