@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   # tests
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev unzip
   wine wine32:i386 wine64
   # drawing: the bench's pictures and the artwork
   libcairo2-dev libpango1.0-dev libisal-dev fonts-dseg fonts-dejavu-core
