@@ -55,16 +55,6 @@ bool SameGeometry(const StackPlan &a, const std::vector<GaugeSize> &a_sizes, con
     return true;
 }
 
-void ClipTo(cairo_t *context, const cairo_region_t *region)
-{
-    for (int i = 0, count = cairo_region_num_rectangles(region); i < count; ++i) {
-        cairo_rectangle_int_t rectangle;
-        cairo_region_get_rectangle(region, i, &rectangle);
-        cairo_rectangle(context, rectangle.x, rectangle.y, rectangle.width, rectangle.height);
-    }
-    cairo_clip(context);
-}
-
 void RequireEvaluated(const Placement &placement, const char *what)
 {
     if (!placement.evaluated)
@@ -105,7 +95,7 @@ LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t se
     }
     PlacementPicture &picture = found->second;
     if (!cairo_region_is_empty(picture.layer.Update(scene, face_).get()))
-        ++picture.version;
+        picture.version = ++versions_;
     return {Share(picture.layer.Image()), picture.version};
 }
 
@@ -156,7 +146,6 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
             fresh->layers.emplace_back(PlacingInStack(plan.slots[i], sizes[i],
                                                       cairo_image_surface_get_width(fresh->frame.get()),
                                                       cairo_image_surface_get_height(fresh->frame.get())));
-        fresh->version = stack_ != nullptr ? stack_->version : 0;
         fresh->sizes = sizes;
         stack_ = std::move(fresh);
         cairo_rectangle_int_t whole{0, 0, cairo_image_surface_get_width(stack_->frame.get()),

@@ -91,6 +91,8 @@ private:
     PngEncoder file_encoder_{PngCompression::File};
     std::map<std::string, PlacementPicture, std::less<>> placement_pictures_;
     std::unique_ptr<StackPicture> stack_;
+    // One count for every picture: a picture made anew never repeats a version.
+    uint64_t versions_ = 0;
 };
 
 // A PictureRenderer made on first use, so that a scenario without pictures

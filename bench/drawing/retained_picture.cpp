@@ -46,6 +46,16 @@ Region EmptyRegion()
     return region;
 }
 
+void ClipTo(cairo_t *context, const cairo_region_t *region)
+{
+    for (int i = 0, count = cairo_region_num_rectangles(region); i < count; ++i) {
+        cairo_rectangle_int_t rectangle;
+        cairo_region_get_rectangle(region, i, &rectangle);
+        AddRectangle(context, rectangle);
+    }
+    cairo_clip(context);
+}
+
 void GaugeTransform::ApplyTo(cairo_t *context) const
 {
     cairo_scale(context, scale, scale);
@@ -201,12 +211,7 @@ Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face)
         image_ = CopyImage(image_.get());
     Context context = MakeContext(image_.get());
     cairo_t *cr = context.get();
-    for (int i = 0, count = cairo_region_num_rectangles(changed.get()); i < count; ++i) {
-        cairo_rectangle_int_t rectangle;
-        cairo_region_get_rectangle(changed.get(), i, &rectangle);
-        AddRectangle(cr, rectangle);
-    }
-    cairo_clip(cr);
+    ClipTo(cr, changed.get());
     // The face drawn over nothing is the base itself.
     bool based = !whole && base_ != nullptr;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

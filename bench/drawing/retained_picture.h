@@ -19,6 +19,8 @@ struct RegionRelease {
 // Pixels of a picture: where it must be drawn again.
 using Region = std::unique_ptr<cairo_region_t, RegionRelease>;
 Region EmptyRegion();
+// Clips the context to the region's rectangles, in device pixels.
+void ClipTo(cairo_t *context, const cairo_region_t *region);
 
 // Gauge pixels to picture pixels: the picture's scale, then for a gauge in
 // the stack its slot's origin (panel units) and its stretch to the slot.

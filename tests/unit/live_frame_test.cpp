@@ -4,6 +4,7 @@
 // before (kept patches), hide and show elements and change the stack's plan.
 #if defined(AVSTACK_DRAWING)
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -137,6 +138,26 @@ TEST(LiveFrameVersions, ChangeExactlyWhenWhatIsShownChanges)
     changed = {};
     runner.Run(ParseScenario("token 0x26 0x1200\ntick\n", "versions"));
     EXPECT_EQ(renderer.StackFrame(placements, 0).image.get(), let_go) << "drawn over in place";
+}
+
+// Past the pictures a renderer keeps, a placement's picture is made anew; its
+// versions still go up, so that nobody takes the new one for one seen before.
+TEST(LiveFrameVersions, APictureMadeAnewRepeatsNoVersion)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    std::string scenario;
+    for (int i = 0; i <= 64; ++i)
+        scenario += "place RadioDME as dme" + std::to_string(i) + "\n";
+    runner.Run(ParseScenario(scenario + "tick\n", "many"));
+    PictureRenderer renderer({.resource_script = DefaultResourceScript(), .scale = 0.25});
+    const Placement &first = bench.GetPanel().Get("dme0");
+    uint64_t before = renderer.PlacementFrame(first, 0).version;
+    uint64_t newest = before;
+    for (const Placement &placement : bench.GetPanel().Placements())
+        newest = std::max(newest, renderer.PlacementFrame(placement, 0).version);
+    EXPECT_GT(renderer.PlacementFrame(first, 0).version, newest);
 }
 
 // DrawStack hands out an image of its own: drawing on it leaves the kept
