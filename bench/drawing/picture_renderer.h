@@ -52,7 +52,9 @@ public:
     void RenderPlacement(const Bench &bench, const Placement &placement, const std::filesystem::path &file) override;
     void RenderStack(const Bench &bench, const std::filesystem::path &file) override;
 
-    // Frames for showing again and again (encode them with PngCompression::LiveFrame).
+    // Frames for showing again and again (encode them with PngCompression::LiveFrame);
+    // a placement's picture is kept by its name. A renderer is used by one
+    // thread at a time; the frames it hands out may be read on any.
     LiveFrame PlacementFrame(const Placement &placement, int32_t selection);
     LiveFrame StackFrame(const std::vector<Placement> &placements, int32_t selection);
 
