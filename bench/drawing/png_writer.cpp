@@ -63,37 +63,34 @@ bool EveryPixelOpaque(const unsigned char *data, int width, int height, int stri
     return true;
 }
 
-// Scanlines as PNG stores them: a filter byte (none) and straight colours.
-void PutScanlines(unsigned char *out, const unsigned char *data, int width, int first_row, int rows, int stride,
-                  bool opaque)
+// Straight colours of one row, as PNG stores them: unpremultiplied as
+// cairo's own writer does, so that both give the same pixels back.
+void StraightRow(unsigned char *out, const uint32_t *row, int width, bool opaque)
 {
-    for (int y = first_row; y < first_row + rows; ++y) {
-        auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<std::size_t>(y) * stride);
-        *out++ = 0;
-        for (int x = 0; x < width; ++x) {
-            uint32_t pixel = row[x];
-            uint32_t alpha = pixel >> 24, red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
-            if (alpha == 0) {
-                red = green = blue = 0;
-            } else if (alpha != 0xFF) {
-                red = (red * 0xFF + alpha / 2) / alpha;
-                green = (green * 0xFF + alpha / 2) / alpha;
-                blue = (blue * 0xFF + alpha / 2) / alpha;
-            }
-            out[0] = static_cast<unsigned char>(red);
-            out[1] = static_cast<unsigned char>(green);
-            out[2] = static_cast<unsigned char>(blue);
-            if (!opaque)
-                out[3] = static_cast<unsigned char>(alpha);
-            out += opaque ? 3 : 4;
+    for (int x = 0; x < width; ++x) {
+        uint32_t pixel = row[x];
+        uint32_t alpha = pixel >> 24, red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
+        if (alpha == 0) {
+            red = green = blue = 0;
+        } else if (alpha != 0xFF) {
+            red = (red * 0xFF + alpha / 2) / alpha;
+            green = (green * 0xFF + alpha / 2) / alpha;
+            blue = (blue * 0xFF + alpha / 2) / alpha;
         }
+        out[0] = static_cast<unsigned char>(red);
+        out[1] = static_cast<unsigned char>(green);
+        out[2] = static_cast<unsigned char>(blue);
+        if (!opaque)
+            out[3] = static_cast<unsigned char>(alpha);
+        out += opaque ? 3 : 4;
     }
 }
 
 } // namespace
 
 PngEncoder::PngEncoder(PngCompression compression)
-    : level_(LevelOf(compression)), level_buffer_(LevelBufferSize(level_))
+    : level_(LevelOf(compression)), filtered_(compression == PngCompression::File),
+      level_buffer_(LevelBufferSize(level_))
 {
 }
 
@@ -134,9 +131,26 @@ const std::vector<unsigned char> &PngEncoder::Encode(cairo_surface_t *image)
     stream.level_buf_size = static_cast<uint32_t>(level_buffer_.size());
     stream.gzip_flag = IGZIP_ZLIB;
     stream.flush = NO_FLUSH;
+    std::size_t length = row_bytes - 1;
+    row_.assign(length, 0);
+    above_.assign(length, 0); // the row above the first is zero
     for (int first = 0; first < height; first += block_rows) {
         int rows = std::min(block_rows, height - first);
-        PutScanlines(lines_.data(), data, width, first, rows, stride, opaque);
+        for (int y = first; y < first + rows; ++y) {
+            StraightRow(row_.data(), reinterpret_cast<const uint32_t *>(data + static_cast<std::size_t>(y) * stride),
+                        width, opaque);
+            unsigned char *out = lines_.data() + row_bytes * static_cast<std::size_t>(y - first);
+            // PNG's filter Up, each byte less the one above it: smoothly shaded
+            // and flat areas, large pictures above all, compress far better.
+            out[0] = filtered_ ? 2 : 0;
+            if (filtered_) {
+                for (std::size_t i = 0; i < length; ++i)
+                    out[1 + i] = static_cast<unsigned char>(row_[i] - above_[i]);
+            } else {
+                std::memcpy(out + 1, row_.data(), length);
+            }
+            row_.swap(above_);
+        }
         stream.next_in = lines_.data();
         stream.avail_in = static_cast<uint32_t>(row_bytes * static_cast<std::size_t>(rows));
         stream.end_of_stream = first + rows >= height ? 1 : 0;

@@ -16,8 +16,8 @@ namespace bench::drawing {
 // How hard to compress: a live frame is encoded many times a second and read
 // once; a file is kept.
 enum class PngCompression {
-    LiveFrame, // fastest
-    File,      // a little smaller, still fast
+    LiveFrame, // fastest: rows as they are, igzip's fastest level
+    File,      // smaller: rows filtered (Up), igzip's next level
 };
 
 // Keeps its compressor and buffers from one picture to the next, so that
@@ -31,7 +31,9 @@ public:
 
 private:
     int level_;
+    bool filtered_; // rows filtered for size
     std::vector<unsigned char> level_buffer_; // the compressor's tables
+    std::vector<unsigned char> row_, above_; // straight colours of this row and the one above
     std::vector<unsigned char> lines_, chunk_, png_;
 };
 
