@@ -158,7 +158,7 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
     int shadow = ShadowReach() - ShadowBlur;
     for (std::size_t i = 0; i < plan.slots.size(); ++i) {
         Region gauge = stack_->layers[i].Update(scenes[i], face_);
-            for (int r = 0, count = cairo_region_num_rectangles(gauge.get()); r < count; ++r) {
+        for (int r = 0, count = cairo_region_num_rectangles(gauge.get()); r < count; ++r) {
             cairo_rectangle_int_t rectangle;
             cairo_region_get_rectangle(gauge.get(), r, &rectangle);
             cairo_region_union_rectangle(changed.get(), &rectangle);
@@ -173,7 +173,7 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
         if (Shared(stack_->frame.get()))
             stack_->frame = CopyImage(stack_->frame.get());
         ComposeStack(changed.get(), whole);
-            ++stack_->version;
+        stack_->version = ++versions_;
     }
     return {Share(stack_->frame.get()), stack_->version};
 }

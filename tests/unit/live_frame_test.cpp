@@ -140,8 +140,9 @@ TEST(LiveFrameVersions, ChangeExactlyWhenWhatIsShownChanges)
     EXPECT_EQ(renderer.StackFrame(placements, 0).image.get(), let_go) << "drawn over in place";
 }
 
-// Past the pictures a renderer keeps, a placement's picture is made anew; its
-// versions still go up, so that nobody takes the new one for one seen before.
+// Past the pictures a renderer keeps, a placement's picture is made anew, and
+// the stack's when its plan changes; versions still go up, so that nobody
+// takes a new picture for one seen before.
 TEST(LiveFrameVersions, APictureMadeAnewRepeatsNoVersion)
 {
     Bench bench(AVSTACK_MODULE_PATH);
@@ -150,14 +151,19 @@ TEST(LiveFrameVersions, APictureMadeAnewRepeatsNoVersion)
     std::string scenario;
     for (int i = 0; i <= 64; ++i)
         scenario += "place RadioDME as dme" + std::to_string(i) + "\n";
-    runner.Run(ParseScenario(scenario + "tick\n", "many"));
+    runner.Run(ParseScenario(scenario + "place RadioAdf\ntick\n", "many"));
     PictureRenderer renderer({.resource_script = DefaultResourceScript(), .scale = 0.25});
     const Placement &first = bench.GetPanel().Get("dme0");
-    uint64_t before = renderer.PlacementFrame(first, 0).version;
-    uint64_t newest = before;
+    uint64_t newest = renderer.PlacementFrame(first, 0).version;
     for (const Placement &placement : bench.GetPanel().Placements())
         newest = std::max(newest, renderer.PlacementFrame(placement, 0).version);
-    EXPECT_GT(renderer.PlacementFrame(first, 0).version, newest);
+    newest = std::max(newest, renderer.StackFrame(bench.GetPanel().Placements(), 0).version);
+    uint64_t again = renderer.PlacementFrame(first, 0).version;
+    EXPECT_GT(again, newest);
+
+    // The stack is made anew when its plan changes.
+    runner.Run(ParseScenario("remove RadioAdf\ntick\n", "many"));
+    EXPECT_GT(renderer.StackFrame(bench.GetPanel().Placements(), 0).version, again);
 }
 
 // DrawStack hands out an image of its own: drawing on it leaves the kept
