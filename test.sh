@@ -17,7 +17,7 @@ wineserver --persistent=60 >/dev/null 2>&1 || true
 
 for preset in native sanitize windows; do
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DAVSTACK_WARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done

@@ -8,6 +8,10 @@ Bench::Bench(const std::filesystem::path &module_path)
     : module_path_(module_path), service_table_(MakeServiceTable())
 {
     InstallAllEffects(variables_, effects_);
+    panel_.OnTickStart([this] {
+        calls_.MarkTick();
+        events_.MarkTick();
+    });
     Load();
 }
 
@@ -47,7 +51,7 @@ void Bench::Click(std::string_view placement, int32_t x, int32_t y)
     } else if (area->handler != nullptr) {
         // The point packs the gauge pixel; the module's handlers read neither argument.
         uint32_t point = (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF);
-        caller_(area->handler, point, area->flags);
+        handler_results_.Add(caller_(area->handler, point, area->flags));
     }
 }
 

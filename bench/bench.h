@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "bench/state/calculator.h"
-#include "bench/state/call_logs.h"
-#include "bench/host/service_answers.h"
-#include "bench/state/host_variables.h"
 #include "bench/effects/key_event_effects.h"
 #include "bench/host/module_calls.h"
 #include "bench/host/module_loader.h"
+#include "bench/host/service_answers.h"
 #include "bench/panel/hit_test.h"
-#include "bench/state/named_variables.h"
 #include "bench/panel/panel.h"
+#include "bench/state/calculator.h"
+#include "bench/state/call_logs.h"
+#include "bench/state/host_variables.h"
+#include "bench/state/named_variables.h"
 
 namespace bench {
 
@@ -31,7 +31,8 @@ public:
     void Reload();
 
     // A click at gauge pixel (x, y) of the placement: the innermost child area
-    // holding the point sends its key event or calls its handler.
+    // holding the point sends its key event or calls its handler, whose
+    // result goes to HandlerResults().
     void Click(std::string_view placement, int32_t x, int32_t y);
     Hover HoverAt(std::string_view placement, int32_t x, int32_t y) const;
 
@@ -45,6 +46,7 @@ public:
     Calculator &GetCalculator() { return calculator_; }
     ServiceCallLog &Calls() { return calls_; }
     KeyEventLog &Events() { return events_; }
+    HandlerResultLog &HandlerResults() { return handler_results_; }
     Problems &GetProblems() { return problems_; }
     ModuleCaller &Caller() { return caller_; }
     const HostPanelServices &ServiceTable() const { return service_table_; }
@@ -64,6 +66,7 @@ private:
     Calculator calculator_;
     ServiceCallLog calls_;
     KeyEventLog events_;
+    HandlerResultLog handler_results_;
     KeyEventEffects effects_;
     KeyEvents key_events_{events_, effects_};
     Problems problems_;

@@ -1,16 +1,23 @@
 // avstack-bench: loads the gauge module and drives it as a host would.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/panel/gauge_reference.h"
+#include "bench/panel/panel_config.h"
+#include "bench/panel/panel_layout.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/panel/gauge_report.h"
 #include "bench/scenario/runner.h"
 #include "bench/panel/validator.h"
+#include "bench/panel/run_check.h"
 
 #if defined(AVSTACK_DRAWING)
 #include <cctype>
@@ -35,13 +42,25 @@ commands:
                                   callback, number of elements and mouse rows
   run [--module PATH] FILE...     runs scenario files, each on a fresh load of the module;
                                   exit 0 when every check passed, 1 when one failed
-  check [--module PATH]           checks the module's static data and lists every problem
+  check [--module PATH]           checks the module's static data, then runs each gauge a
+                                  tick (calculator code that does not parse, ...); lists
+                                  every problem
   show [--module PATH] [FILE]     runs the built-in scenario (or FILE) and prints what each
                                   gauge shows, element by element
   render [--module PATH] [--scale S] [--output DIR] [FILE]
                                   runs the built-in scenario (or FILE), then writes a PNG of
                                   each placement (DIR/NAME.png) and of the whole avionics
                                   stack (DIR/stack.png); DIR is pictures/ beside this program
+  render --panel CFG [--window NN] [--module PATH] [--scale S] [--output DIR] [FILE]
+                                  runs the built-in scenario (or FILE), then draws one window
+                                  of the panel.cfg CFG into DIR/panel.png: the module's gauges
+                                  where its gauge lines place them, other files' gauges as
+                                  outlined boxes; the window is [WindowNN], or else the
+                                  lowest-numbered one with a gauge line
+  describe [--module PATH] [--resources FILE] [--output FILE]
+                                  writes the panel maker's reference of every gauge (what it
+                                  reads, runs and sends, its areas and elements) as Markdown,
+                                  to FILE or else to standard output (docs/gauges.md is it)
   --help                          this text
 
 Pictures (render, and the scenario lines `render NAME FILE` / `render stack FILE` of run
@@ -101,6 +120,9 @@ struct Arguments {
     std::optional<std::filesystem::path> output;
     std::optional<std::string> font;
     std::optional<std::filesystem::path> resources;
+    // A panel.cfg window.
+    std::optional<std::filesystem::path> panel;
+    std::optional<int> window;
 };
 
 double ScaleArgument(const std::string &word)
@@ -115,11 +137,26 @@ double ScaleArgument(const std::string &word)
     throw UsageError("--scale needs a number, not \"" + word + "\"");
 }
 
+int WindowArgument(const std::string &word)
+{
+    bool digits = !word.empty() && word.size() <= 3 &&
+                  word.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits)
+        throw UsageError("--window needs the NN of [WindowNN], not \"" + word + "\"");
+    return std::stoi(word);
+}
+
+void NoPanelOptions(const Arguments &arguments)
+{
+    if (arguments.panel || arguments.window)
+        throw UsageError(arguments.command + " shows no panel.cfg: --panel and --window are for render");
+}
+
 Arguments ParseArguments(int count, char **words)
 {
     if (count < 2)
         throw UsageError("no command given");
-    Arguments arguments{words[1], DefaultModule(), {}, {}, {}, {}, {}};
+    Arguments arguments{words[1], DefaultModule(), {}, {}, {}, {}, {}, {}, {}};
     for (int i = 2; i < count; ++i) {
         std::string word = words[i];
         auto value = [&](const char *what) -> std::string {
@@ -137,6 +174,10 @@ Arguments ParseArguments(int count, char **words)
             arguments.font = value("a FAMILY");
         } else if (word == "--resources") {
             arguments.resources = value("a FILE");
+        } else if (word == "--panel") {
+            arguments.panel = value("a panel.cfg FILE");
+        } else if (word == "--window") {
+            arguments.window = WindowArgument(value("a window number NN"));
         } else if (word.starts_with("--")) {
             throw UsageError("unknown option " + word);
         } else {
@@ -174,8 +215,37 @@ std::filesystem::path PictureFile(const std::filesystem::path &directory, const 
     return directory / (placement + ".png");
 }
 
+int RenderPanel(const Arguments &arguments)
+{
+    if (arguments.files.size() > 1)
+        throw UsageError("render takes at most one file");
+    std::filesystem::path file = arguments.output.value_or(ExecutableDirectory() / "pictures") / "panel.png";
+    bench::PanelWindow window = bench::ReadPanelConfig(*arguments.panel, arguments.window);
+    bench::Scenario scenario = arguments.files.empty()
+                                   ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
+                                   : bench::ReadScenarioFile(arguments.files[0]);
+    bench::drawing::PictureSettings settings = PictureSettingsOf(arguments);
+    bench::Bench bench(arguments.module);
+    // Laid out before the scenario runs, so that a bad line stops it first.
+    bench::PanelLayout layout =
+        bench::LayOutWindow(window, bench::ModuleFileName(arguments.module),
+                            bench::MeasureGauges(bench.Linkage(),
+                                                 bench::ResourceScript::Load(settings.resource_script)));
+    bench::drawing::PictureRenderer renderer(settings);
+    bench::ScenarioRunner runner(bench, std::cout, &renderer);
+    runner.Run(scenario);
+    bench::PlaceWindowGauges(bench.GetPanel(), layout);
+    renderer.RenderPanelWindow(bench, layout, file);
+    std::cout << "wrote " << file.string() << "\n";
+    return runner.Result().failed == 0 ? 0 : 1;
+}
+
 int Render(const Arguments &arguments)
 {
+    if (arguments.panel)
+        return RenderPanel(arguments);
+    if (arguments.window)
+        throw UsageError("--window needs --panel");
     if (arguments.files.size() > 1)
         throw UsageError("render takes at most one file");
     std::filesystem::path directory = arguments.output.value_or(ExecutableDirectory() / "pictures");
@@ -225,9 +295,36 @@ void NoPictureOptions(const Arguments &arguments)
         throw UsageError(arguments.command + " draws nothing: --scale, --output, --font and --resources do not apply");
 }
 
+int Describe(const Arguments &arguments)
+{
+    NoPanelOptions(arguments);
+    if (arguments.scale || arguments.font)
+        throw UsageError("describe draws nothing: --scale and --font do not apply");
+    if (!arguments.files.empty())
+        throw UsageError("describe takes no files; --output FILE names where it writes");
+    bench::Bench bench(arguments.module);
+    bench::ResourceScript script =
+        bench::ResourceScript::Load(arguments.resources.value_or(bench::SourceResourceScript()));
+    std::vector<bench::GaugeObservation> gauges = bench::ObserveGauges(bench, script);
+    if (!arguments.output) {
+        bench::WriteGaugeReference(gauges, script, std::cout);
+        return 0;
+    }
+    std::ostringstream text;
+    bench::WriteGaugeReference(gauges, script, text);
+    std::ofstream out(*arguments.output, std::ios::binary);
+    out << text.str();
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + arguments.output->string());
+    std::cout << "wrote " << arguments.output->string() << "\n";
+    return 0;
+}
+
 int List(const Arguments &arguments)
 {
     NoPictureOptions(arguments);
+    NoPanelOptions(arguments);
     if (!arguments.files.empty())
         throw UsageError("list takes no files");
     bench::Bench bench(arguments.module);
@@ -238,10 +335,14 @@ int List(const Arguments &arguments)
 int Check(const Arguments &arguments)
 {
     NoPictureOptions(arguments);
+    NoPanelOptions(arguments);
     if (!arguments.files.empty())
         throw UsageError("check takes no files");
     bench::Bench bench(arguments.module);
     std::vector<std::string> problems = bench::ValidateModule(bench.Linkage());
+    // Only tables that passed are safe to run.
+    if (problems.empty())
+        problems = bench::RunEachGauge(bench);
     for (const std::string &problem : problems)
         std::cout << problem << "\n";
     std::cout << problems.size() << (problems.size() == 1 ? " problem" : " problems") << "\n";
@@ -250,6 +351,7 @@ int Check(const Arguments &arguments)
 
 int Show(const Arguments &arguments)
 {
+    NoPanelOptions(arguments);
     if (arguments.files.size() > 1)
         throw UsageError("show takes at most one file");
     bench::Scenario scenario = arguments.files.empty()
@@ -290,7 +392,10 @@ int main(int count, char **words)
             throw UsageError("this bench is built without drawing: render needs the native bench");
 #endif
         }
+        if (arguments.command == "describe")
+            return Describe(arguments);
         if (arguments.command == "run") {
+            NoPanelOptions(arguments);
             if (arguments.files.empty())
                 throw UsageError("run needs at least one scenario FILE");
             ScenarioPictures pictures(arguments);

@@ -28,17 +28,19 @@ double AdfCalculatorResult = 0.0;
 double AVSTACK_CALL AdfFrequencyStringCallback(ElementHeader *element)
 {
     StringElement *text = AsStringElement(element);
-    uint32_t a = CodedValue(text->source[0]);
-    uint32_t b = CodedValue(text->source[1]);
+    uint32_t hundreds_tens_units = CodedValue(text->source[0]);
+    uint32_t thousands_tenths = CodedValue(text->source[1]);
     if (AdfPower == 1) {
         FormatText(text->text, text->text_capacity, "%d%d%d%d.%d",
-                   static_cast<int32_t>(CodedDigit(b, 8)), static_cast<int32_t>(CodedDigit(a, 8)),
-                   static_cast<int32_t>(CodedDigit(a, 4)), static_cast<int32_t>(CodedDigit(a, 0)),
-                   static_cast<int32_t>(CodedDigit(b, 0)));
+                   static_cast<int32_t>(CodedDigit(thousands_tenths, 8)),
+                   static_cast<int32_t>(CodedDigit(hundreds_tens_units, 8)),
+                   static_cast<int32_t>(CodedDigit(hundreds_tens_units, 4)),
+                   static_cast<int32_t>(CodedDigit(hundreds_tens_units, 0)),
+                   static_cast<int32_t>(CodedDigit(thousands_tenths, 0)));
     } else {
         FormatText(text->text, text->text_capacity, "");
     }
-    return static_cast<double>(a);
+    return static_cast<double>(hundreds_tens_units);
 }
 
 void AVSTACK_CALL RadioAdfCallback(const GaugeHeader *, uint32_t service, uint32_t)
@@ -57,47 +59,45 @@ void AVSTACK_CALL RadioAdfCallback(const GaugeHeader *, uint32_t service, uint32
 // RadioAdf: element tree
 // ---------------------------------------------------------------------------
 
-const FailureRecord AdfFrequencyFailures[] = {
-    {.key = 20, .action = 3, .reserved = 0},
-    {.key = 21, .action = 3, .reserved = 0},
-    {.key = 5, .action = 0, .reserved = 0},
-    {.key = 0, .action = 0, .reserved = 0},
-};
+constexpr FailureRecord AdfFrequencyFailures[] = {Failure(20, 3), Failure(21, 3), Failure(5, 0), EndOfFailures};
 
 // Characters 0-1 thousands and hundreds, 2 tens, 3 units, 5 tenths.
-const HighlightTriple AdfFrequencyHighlights[] = {
-    {.code = 0x13, .first = 0, .last = 1},
-    {.code = 0x14, .first = 2, .last = 2},
-    {.code = 0x15, .first = 3, .last = 3},
-    {.code = 0x1D, .first = 5, .last = 5},
-    {.code = 0, .first = 0, .last = 0},
+constexpr HighlightTriple AdfFrequencyHighlights[] = {
+    // code first last
+    {0x13, 0,    1},
+    {0x14, 2,    2},
+    {0x15, 3,    3},
+    {0x1D, 5,    5},
+    EndOfHighlights,
 };
+
+//                                     box width height colour          characters highlights
+constexpr TextStyle FrequencyStyle = {120,      40,    TextColorAmber, 6,         AdfFrequencyHighlights};
+
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioAdfHeader};
 
 // Records stand root first; children are declared ahead.
 extern StringElement AdfFrequencyText;
 
-ElementHeader *const AdfBackgroundChildren[] = {&AdfFrequencyText.header, nullptr};
+// The background holds the frequency text.
+constexpr auto &AdfBackgroundChildren = Children<AdfFrequencyText>;
 
-StaticImageElement AdfBackground = {
-    .kind = ElementStaticImage, .bitmap = 330, .x = 0, .y = 0, .gauge = &RadioAdfHeader,
-    .children = AdfBackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
-};
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source tokens, failure list, value callback and children, then a text's
+// style.
+//                                         bitmap x    y   flags tokens              failures              callback                    children               style
+StaticImageElement AdfBackground = Row.Image(330,   0,   0,  0x1,                      NoFailures,                                       AdfBackgroundChildren);
+StringElement AdfFrequencyText   = Row.Text(        120, 25, 0x7,  {0x10, 0x12, 0x11}, AdfFrequencyFailures, AdfFrequencyStringCallback, NoChildren,            FrequencyStyle);
 
-StringElement AdfFrequencyText = MakeString({
-    .x = 120, .y = 25, .gauge = &RadioAdfHeader, .children = nullptr,
-    .failures = AdfFrequencyFailures, .image_flags = 0x7, .tokens = {0x10, 0x12, 0x11},
-    .box_width = 120, .box_height = 40, .text_color = TextColorAmber, .char_count = 6,
-    .highlights = AdfFrequencyHighlights, .callback = AdfFrequencyStringCallback,
-});
-
-ElementHeader *const AdfElements[] = {&AdfBackground, nullptr};
+constexpr ElementHeader *const AdfElements[] = {&AdfBackground, nullptr};
 
 // ---------------------------------------------------------------------------
 // RadioAdf: mouse areas
 // ---------------------------------------------------------------------------
 
 // The children's boxes are relative to the frequency area at (120, 10).
-const MouseArea AdfMouseAreas[] = {
+constexpr MouseArea AdfMouseAreas[] = {
     GaugeParentRow(),
     NestedParentRow(120, 10, 160, 70, 0xA709),
     //            x    y    w   h   cursor      flags                 event

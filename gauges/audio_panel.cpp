@@ -27,44 +27,39 @@ double AVSTACK_CALL MarkerLampCallback(ElementHeader *element)
 // RadioAudio: element tree
 // ---------------------------------------------------------------------------
 
-const FailureRecord MarkerLampFailures[] = {
-    {.key = 20, .action = 2, .reserved = 0},
-    {.key = 21, .action = 2, .reserved = 0},
-    {.key = 0, .action = 0, .reserved = 0},
-};
+constexpr FailureRecord MarkerLampFailures[] = {Failure(20, 2), Failure(21, 2), EndOfFailures};
+
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioAudioHeader};
 
 // Records stand root first; children are declared ahead.
 extern IconElement AudioMarkerLamp;
 
-ElementHeader *const AudioBackgroundChildren[] = {&AudioMarkerLamp.header, nullptr};
+// The background holds the marker lamp.
+constexpr auto &AudioBackgroundChildren = Children<AudioMarkerLamp>;
 
-StaticImageElement AudioBackground = {
-    .kind = ElementStaticImage, .bitmap = 282, .x = 0, .y = 0, .gauge = &RadioAudioHeader,
-    .children = AudioBackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
-};
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source token, failure list, value callback and children, then an icon's
+// number of pictures.
+//                                           bitmap x   y   flags token  failures            callback            children                 pictures
+StaticImageElement AudioBackground = Row.Image(282,   0,  0,  0x1,         NoFailures,                             AudioBackgroundChildren);
+IconElement AudioMarkerLamp        = Row.Icon( 283,   47, 17, 0x7,  0x162, MarkerLampFailures, MarkerLampCallback, NoChildren,              3);
 
-IconElement AudioMarkerLamp = {
-    .header = {.kind = ElementIcon, .bitmap = 283, .x = 47, .y = 17, .gauge = &RadioAudioHeader,
-               .children = nullptr, .failures = MarkerLampFailures, .image_flags = 0x7, .host = nullptr},
-    .source = BoundToken(0x162),
-    .icon_count = 3,
-    .callback = MarkerLampCallback,
-};
-
-ElementHeader *const AudioElements[] = {&AudioBackground, nullptr};
+constexpr ElementHeader *const AudioElements[] = {&AudioBackground, nullptr};
 
 // ---------------------------------------------------------------------------
 // RadioAudio: mouse areas
 // ---------------------------------------------------------------------------
 
 // Each lamp is a parent without children: it only carries its tooltip.
-const MouseArea AudioMouseAreas[] = {
+constexpr MouseArea AudioMouseAreas[] = {
+    //              x    y   w   h   tooltip
     GaugeParentRow(),
-    NestedParentRow(138, 17, 34, 35, 0xab49), // I lamp
+    NestedParentRow(138, 17, 34, 35, 0xAB49), // I lamp
     ParentEndRow(),
-    NestedParentRow(47, 17, 34, 35, 0xab47), // O lamp
+    NestedParentRow(47,  17, 34, 35, 0xAB47), // O lamp
     ParentEndRow(),
-    NestedParentRow(92, 17, 34, 35, 0xab48), // M lamp
+    NestedParentRow(92,  17, 34, 35, 0xAB48), // M lamp
     ParentEndRow(),
     ParentEndRow(),
     EndOfListRow(),

@@ -52,21 +52,21 @@ double AVSTACK_CALL DmeSpeedStringCallback(ElementHeader *element)
 double AVSTACK_CALL DmeDistanceStringCallback(ElementHeader *element)
 {
     StringElement *text = AsStringElement(element);
-    double first_nmiles = text->source[0].value.number;
-    double second_nmiles = text->source[1].value.number;
+    double first_nautical_miles = text->source[0].value.number;
+    double second_nautical_miles = text->source[1].value.number;
     if (DmePower == 0) {
         FormatText(text->text, text->text_capacity, "");
-        return first_nmiles;
+        return first_nautical_miles;
     }
-    double nmiles = DmeSource == 0 ? first_nmiles : second_nmiles;
-    if (nmiles == -1.0) {
+    double nautical_miles = DmeSource == 0 ? first_nautical_miles : second_nautical_miles;
+    if (nautical_miles == -1.0) {
         FormatText(text->text, text->text_capacity, "---.- NM");
     } else {
-        int32_t whole = TruncateToInt32(nmiles);
-        int32_t tenths = TruncateToInt32((nmiles - whole) * 10.0);
-        FormatText(text->text, text->text_capacity, "%3d.%1d NM", whole, tenths);
+        int32_t whole_miles = TruncateToInt32(nautical_miles);
+        int32_t tenths = TruncateToInt32((nautical_miles - whole_miles) * 10.0);
+        FormatText(text->text, text->text_capacity, "%3d.%1d NM", whole_miles, tenths);
     }
-    return first_nmiles;
+    return first_nautical_miles;
 }
 
 // Picture 316 while off, 317 while on.
@@ -93,70 +93,41 @@ void AVSTACK_CALL RadioDMECallback(const GaugeHeader *, uint32_t service, uint32
 // RadioDME: element tree
 // ---------------------------------------------------------------------------
 
-// The chain below the background: power icon; source icon, which holds the
-// distance text, which holds the speed text.
+constexpr FailureRecord DmeTextFailures[] = {Failure(20, 3), Failure(21, 3), EndOfFailures};
 
-const FailureRecord DmeTextFailures[] = {
-    {.key = 20, .action = 3, .reserved = 0},
-    {.key = 21, .action = 3, .reserved = 0},
-    {.key = 0, .action = 0, .reserved = 0},
-};
+//                                    box width height colour          characters highlights
+constexpr TextStyle DistanceStyle = {144,      35,    TextColorAmber, 8,         NoHighlights};
+constexpr TextStyle SpeedStyle    = {126,      35,    TextColorAmber, 7,         NoHighlights};
+
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioDMEHeader};
 
 // Records stand root first; children are declared ahead.
-extern IconElement DmePowerIcon;
-extern IconElement DmeSourceIcon;
-extern StringElement DmeDistanceText;
-extern StringElement DmeSpeedText;
+extern IconElement DmePowerIcon, DmeSourceIcon;
+extern StringElement DmeDistanceText, DmeSpeedText;
 
-ElementHeader *const DmeBackgroundChildren[] = {&DmePowerIcon.header, &DmeSourceIcon.header, nullptr};
+// The background holds the two icons; the source icon holds the distance
+// text, which holds the speed text.
+constexpr auto &DmeBackgroundChildren = Children<DmePowerIcon, DmeSourceIcon>;
 
-StaticImageElement DmeBackground = {
-    .kind = ElementStaticImage, .bitmap = 312, .x = 0, .y = 0, .gauge = &RadioDMEHeader,
-    .children = DmeBackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
-};
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source tokens, failure list, value callback and children, then an icon's
+// number of pictures or a text's style.
+//                                         bitmap x    y   flags tokens               failures         callback                   children                   pictures or style
+StaticImageElement DmeBackground = Row.Image(312,   0,   0,  0x1,                       NoFailures,                                 DmeBackgroundChildren);
+IconElement DmePowerIcon         = Row.Icon( 316,   365, 77, 0x1,  0,                   NoFailures,      DmePowerIconCallback,      NoChildren,                2);
+IconElement DmeSourceIcon        = Row.Icon( 314,   376, 33, 0x1,  0,                   NoFailures,      DmeSourceIconCallback,     Children<DmeDistanceText>, 2);
+StringElement DmeDistanceText    = Row.Text(        150, 25, 0x7,  {0x1F, 0x23, 0x163}, DmeTextFailures, DmeDistanceStringCallback, Children<DmeSpeedText>,    DistanceStyle);
+StringElement DmeSpeedText       = Row.Text(        20,  25, 0x7,  {0x20, 0x24, 0x163}, DmeTextFailures, DmeSpeedStringCallback,    NoChildren,                SpeedStyle);
 
-IconElement DmePowerIcon = {
-    .header = {.kind = ElementIcon, .bitmap = 316, .x = 365, .y = 77, .gauge = &RadioDMEHeader,
-               .children = nullptr, .failures = nullptr, .image_flags = 0x1, .host = nullptr},
-    .source = BoundToken(0),
-    .icon_count = 2,
-    .callback = DmePowerIconCallback,
-};
-
-ElementHeader *const DmeSourceIconChildren[] = {&DmeDistanceText.header, nullptr};
-
-IconElement DmeSourceIcon = {
-    .header = {.kind = ElementIcon, .bitmap = 314, .x = 376, .y = 33, .gauge = &RadioDMEHeader,
-               .children = DmeSourceIconChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr},
-    .source = BoundToken(0),
-    .icon_count = 2,
-    .callback = DmeSourceIconCallback,
-};
-
-ElementHeader *const DmeDistanceChildren[] = {&DmeSpeedText.header, nullptr};
-
-StringElement DmeDistanceText = MakeString({
-    .x = 150, .y = 25, .gauge = &RadioDMEHeader, .children = DmeDistanceChildren,
-    .failures = DmeTextFailures, .image_flags = 0x7, .tokens = {0x1F, 0x23, 0x163},
-    .box_width = 144, .box_height = 35, .text_color = TextColorAmber, .char_count = 8,
-    .highlights = nullptr, .callback = DmeDistanceStringCallback,
-});
-
-StringElement DmeSpeedText = MakeString({
-    .x = 20, .y = 25, .gauge = &RadioDMEHeader, .children = nullptr,
-    .failures = DmeTextFailures, .image_flags = 0x7, .tokens = {0x20, 0x24, 0x163},
-    .box_width = 126, .box_height = 35, .text_color = TextColorAmber, .char_count = 7,
-    .highlights = nullptr, .callback = DmeSpeedStringCallback,
-});
-
-ElementHeader *const DmeElements[] = {&DmeBackground, nullptr};
+constexpr ElementHeader *const DmeElements[] = {&DmeBackground, nullptr};
 
 // ---------------------------------------------------------------------------
 // RadioDME: mouse areas
 // ---------------------------------------------------------------------------
 
 // Nothing is clickable: the switches reach the gauge as L-variables.
-const MouseArea DmeMouseAreas[] = {
+constexpr MouseArea DmeMouseAreas[] = {
     GaugeParentRow(),
     ParentEndRow(),
     EndOfListRow(),

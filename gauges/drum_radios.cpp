@@ -10,19 +10,21 @@
 #include "module/host_services.h"
 #include "module/standard_routines.h"
 
+namespace {
+
 // ---------------------------------------------------------------------------
 // Module-wide state: one set per gauge
 // ---------------------------------------------------------------------------
 
-static int8_t Com1Power = 1;
-static int8_t Nav1Power = 1;
-static int32_t Com1Nav1FirstRun = 1;
-static double Com1Nav1SwitchValue = 0.0;
+int8_t Com1Power = 1;
+int8_t Nav1Power = 1;
+int32_t Com1Nav1FirstRun = 1;
+double Com1Nav1SwitchValue = 0.0;
 
-static int8_t Com2Power = 1;
-static int8_t Nav2Power = 1;
-static int32_t Com2Nav2FirstRun = 1;
-static double Com2Nav2SwitchValue = 0.0;
+int8_t Com2Power = 1;
+int8_t Nav2Power = 1;
+int32_t Com2Nav2FirstRun = 1;
+double Com2Nav2SwitchValue = 0.0;
 
 // ---------------------------------------------------------------------------
 // Callbacks
@@ -32,7 +34,7 @@ static double Com2Nav2SwitchValue = 0.0;
 // 4-bit group of the frequency that starts at bit `Shift`. One instance per
 // drum, named in its element row.
 template <int Shift, int8_t &Power>
-static double AVSTACK_CALL DrumDigitCallback(ElementHeader *element)
+double AVSTACK_CALL DrumDigitCallback(ElementHeader *element)
 {
     uint32_t coded = CodedValue(AsMovingImageElement(element)->vertical);
     SetElementHidden(element, Power == 0);
@@ -50,7 +52,7 @@ struct DrumRadioSwitches {
     const char *read_nav_power;
 };
 
-static const DrumRadioSwitches Com1Nav1Switches = {
+constexpr DrumRadioSwitches Com1Nav1Switches = {
     .com_name = "SW_COM1_ON",
     .nav_name = "SW_NAV1_ON",
     .switch_com_on = "1 (>L:SW_COM1_ON, number)",
@@ -59,7 +61,7 @@ static const DrumRadioSwitches Com1Nav1Switches = {
     .read_nav_power = "(L:SW_NAV1_ON, number)",
 };
 
-static const DrumRadioSwitches Com2Nav2Switches = {
+constexpr DrumRadioSwitches Com2Nav2Switches = {
     .com_name = "SW_COM2_ON",
     .nav_name = "SW_NAV2_ON",
     .switch_com_on = "1 (>L:SW_COM2_ON, number)",
@@ -73,7 +75,7 @@ static const DrumRadioSwitches Com2Nav2Switches = {
 // switch them on; every time, copy them into the power flags.
 template <const DrumRadioSwitches &Switches, int32_t &FirstRun, double &SwitchValue, int8_t &ComPower,
           int8_t &NavPower>
-static void AVSTACK_CALL DrumRadioCallback(const GaugeHeader *, uint32_t service, uint32_t)
+void AVSTACK_CALL DrumRadioCallback(const GaugeHeader *, uint32_t service, uint32_t)
 {
     if (service != 6)
         return;
@@ -89,139 +91,109 @@ static void AVSTACK_CALL DrumRadioCallback(const GaugeHeader *, uint32_t service
 }
 
 // ---------------------------------------------------------------------------
-// Element values common to both trees
+// Element trees: one table of drums, one instance per gauge
 // ---------------------------------------------------------------------------
+
+// Each gauge has a COM and a NAV radio; a drum shows a digit of one of them.
+enum DrumRadioUnit : int { ComRadio, NavRadio, RadioCount };
+
+// What differs between the two gauges, by radio. Each instance of the table
+// below gets its own records and lists, all pointing at its own header.
+struct DrumRadioGauge {
+    const GaugeHeader *header;
+    uint32_t frequency_tokens[RadioCount];
+    int8_t *power_flags[RadioCount];
+};
+
+//                                   header                  frequency tokens  power flags
+constexpr DrumRadioGauge Com1Nav1 = {&RadioCom1Nav1_1Header, {0x17, 0x18},     {&Com1Power, &Nav1Power}};
+constexpr DrumRadioGauge Com2Nav2 = {&RadioCom2Nav2Header,   {0x366, 0x1B},    {&Com2Power, &Nav2Power}};
 
 // Strips: 310 carries the leading 1 beside digit a (cells 10 to 19), 305 the
 // digits 0 to 9.
 constexpr int32_t LeadingDrumStrip = 310;
 constexpr int32_t DigitDrumStrip = 305;
+
+constexpr int32_t DrumY = 52;
 constexpr uint32_t DrumImageFlags = 0x7;
 
-// ---------------------------------------------------------------------------
-// RadioCom1Nav1_1: element tree
-// ---------------------------------------------------------------------------
-
-static const FailureRecord Com1Failures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {9, 0, 0}, {0, 0, 0}};
-static const FailureRecord Nav1Failures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {0xF, 0, 0}, {0, 0, 0}};
-
-// The root holds drum 8 and each drum the one to its left, down to drum 1;
-// the children lists name elements defined below them, in the order of the
-// table.
-namespace {
-extern StaticImageElement Com1Nav1Background;
-extern MovingImageElement Com1Drum1, Com1Drum2, Com1Drum3, Com1Drum4, Nav1Drum5, Nav1Drum6, Nav1Drum7, Nav1Drum8;
-
-ElementHeader *const Com1Nav1BackgroundChildren[] = {&Nav1Drum8.header, nullptr};
-ElementHeader *const Nav1Drum8Children[] = {&Nav1Drum7.header, nullptr};
-ElementHeader *const Nav1Drum7Children[] = {&Nav1Drum6.header, nullptr};
-ElementHeader *const Nav1Drum6Children[] = {&Nav1Drum5.header, nullptr};
-ElementHeader *const Nav1Drum5Children[] = {&Com1Drum4.header, nullptr};
-ElementHeader *const Com1Drum4Children[] = {&Com1Drum3.header, nullptr};
-ElementHeader *const Com1Drum3Children[] = {&Com1Drum2.header, nullptr};
-ElementHeader *const Com1Drum2Children[] = {&Com1Drum1.header, nullptr};
-
-StaticImageElement Com1Nav1Background = {
-    .kind = ElementStaticImage, .bitmap = 294, .x = 0, .y = 0, .gauge = &RadioCom1Nav1_1Header,
-    .children = Com1Nav1BackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
+// One drum of the face: its strip, its left edge, the first bit of its digit
+// in the coded frequency, and the radio whose frequency it shows.
+struct DrumColumn {
+    int32_t strip;
+    int32_t x;
+    int shift;
+    DrumRadioUnit radio;
 };
-MovingImageElement Com1Drum1 = MakeDrum({.bitmap = LeadingDrumStrip, .x = 41, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = nullptr, .failures = Com1Failures,
-    .image_flags = DrumImageFlags, .token = 0x17, .callback = DrumDigitCallback<12, Com1Power>});
-MovingImageElement Com1Drum2 = MakeDrum({.bitmap = DigitDrumStrip, .x = 161, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum2Children, .failures = Com1Failures,
-    .image_flags = DrumImageFlags, .token = 0x17, .callback = DrumDigitCallback<8, Com1Power>});
-MovingImageElement Com1Drum3 = MakeDrum({.bitmap = DigitDrumStrip, .x = 234, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum3Children, .failures = Com1Failures,
-    .image_flags = DrumImageFlags, .token = 0x17, .callback = DrumDigitCallback<4, Com1Power>});
-MovingImageElement Com1Drum4 = MakeDrum({.bitmap = DigitDrumStrip, .x = 285, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Com1Drum4Children, .failures = Com1Failures,
-    .image_flags = DrumImageFlags, .token = 0x17, .callback = DrumDigitCallback<0, Com1Power>});
-MovingImageElement Nav1Drum5 = MakeDrum({.bitmap = LeadingDrumStrip, .x = 482, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum5Children, .failures = Nav1Failures,
-    .image_flags = DrumImageFlags, .token = 0x18, .callback = DrumDigitCallback<12, Nav1Power>});
-MovingImageElement Nav1Drum6 = MakeDrum({.bitmap = DigitDrumStrip, .x = 602, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum6Children, .failures = Nav1Failures,
-    .image_flags = DrumImageFlags, .token = 0x18, .callback = DrumDigitCallback<8, Nav1Power>});
-MovingImageElement Nav1Drum7 = MakeDrum({.bitmap = DigitDrumStrip, .x = 676, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum7Children, .failures = Nav1Failures,
-    .image_flags = DrumImageFlags, .token = 0x18, .callback = DrumDigitCallback<4, Nav1Power>});
-MovingImageElement Nav1Drum8 = MakeDrum({.bitmap = DigitDrumStrip, .x = 727, .y = 52,
-    .gauge = &RadioCom1Nav1_1Header, .children = Nav1Drum8Children, .failures = Nav1Failures,
-    .image_flags = DrumImageFlags, .token = 0x18, .callback = DrumDigitCallback<0, Nav1Power>});
-} // namespace
 
-static ElementHeader *const Com1Nav1Elements[] = {&Com1Nav1Background, nullptr};
-
-// ---------------------------------------------------------------------------
-// RadioCom2Nav2: element tree
-// ---------------------------------------------------------------------------
-
-// The same lists as RadioCom1Nav1_1's, in the gauge's own copies.
-static const FailureRecord Com2Failures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {9, 0, 0}, {0, 0, 0}};
-static const FailureRecord Nav2Failures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {0xF, 0, 0}, {0, 0, 0}};
-
-// The same chain as RadioCom1Nav1_1's.
-namespace {
-extern StaticImageElement Com2Nav2Background;
-extern MovingImageElement Com2Drum1, Com2Drum2, Com2Drum3, Com2Drum4, Nav2Drum5, Nav2Drum6, Nav2Drum7, Nav2Drum8;
-
-ElementHeader *const Com2Nav2BackgroundChildren[] = {&Nav2Drum8.header, nullptr};
-ElementHeader *const Nav2Drum8Children[] = {&Nav2Drum7.header, nullptr};
-ElementHeader *const Nav2Drum7Children[] = {&Nav2Drum6.header, nullptr};
-ElementHeader *const Nav2Drum6Children[] = {&Nav2Drum5.header, nullptr};
-ElementHeader *const Nav2Drum5Children[] = {&Com2Drum4.header, nullptr};
-ElementHeader *const Com2Drum4Children[] = {&Com2Drum3.header, nullptr};
-ElementHeader *const Com2Drum3Children[] = {&Com2Drum2.header, nullptr};
-ElementHeader *const Com2Drum2Children[] = {&Com2Drum1.header, nullptr};
-
-StaticImageElement Com2Nav2Background = {
-    .kind = ElementStaticImage, .bitmap = 294, .x = 0, .y = 0, .gauge = &RadioCom2Nav2Header,
-    .children = Com2Nav2BackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
+// ORDER DRUMS: drums 1 to 8, left to right. The background holds drum 8,
+// each drum the one to its left, and drum 1 none, so the host draws them
+// right to left.
+constexpr DrumColumn DrumColumns[] = {
+    // strip           x    shift radio
+    {LeadingDrumStrip, 41,  12,   ComRadio},
+    {DigitDrumStrip,   161, 8,    ComRadio},
+    {DigitDrumStrip,   234, 4,    ComRadio},
+    {DigitDrumStrip,   285, 0,    ComRadio},
+    {LeadingDrumStrip, 482, 12,   NavRadio},
+    {DigitDrumStrip,   602, 8,    NavRadio},
+    {DigitDrumStrip,   676, 4,    NavRadio},
+    {DigitDrumStrip,   727, 0,    NavRadio},
 };
-MovingImageElement Com2Drum1 = MakeDrum({.bitmap = LeadingDrumStrip, .x = 41, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = nullptr, .failures = Com2Failures,
-    .image_flags = DrumImageFlags, .token = 0x366, .callback = DrumDigitCallback<12, Com2Power>});
-MovingImageElement Com2Drum2 = MakeDrum({.bitmap = DigitDrumStrip, .x = 161, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Com2Drum2Children, .failures = Com2Failures,
-    .image_flags = DrumImageFlags, .token = 0x366, .callback = DrumDigitCallback<8, Com2Power>});
-MovingImageElement Com2Drum3 = MakeDrum({.bitmap = DigitDrumStrip, .x = 234, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Com2Drum3Children, .failures = Com2Failures,
-    .image_flags = DrumImageFlags, .token = 0x366, .callback = DrumDigitCallback<4, Com2Power>});
-MovingImageElement Com2Drum4 = MakeDrum({.bitmap = DigitDrumStrip, .x = 285, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Com2Drum4Children, .failures = Com2Failures,
-    .image_flags = DrumImageFlags, .token = 0x366, .callback = DrumDigitCallback<0, Com2Power>});
-MovingImageElement Nav2Drum5 = MakeDrum({.bitmap = LeadingDrumStrip, .x = 482, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum5Children, .failures = Nav2Failures,
-    .image_flags = DrumImageFlags, .token = 0x1B, .callback = DrumDigitCallback<12, Nav2Power>});
-MovingImageElement Nav2Drum6 = MakeDrum({.bitmap = DigitDrumStrip, .x = 602, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum6Children, .failures = Nav2Failures,
-    .image_flags = DrumImageFlags, .token = 0x1B, .callback = DrumDigitCallback<8, Nav2Power>});
-MovingImageElement Nav2Drum7 = MakeDrum({.bitmap = DigitDrumStrip, .x = 676, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum7Children, .failures = Nav2Failures,
-    .image_flags = DrumImageFlags, .token = 0x1B, .callback = DrumDigitCallback<4, Nav2Power>});
-MovingImageElement Nav2Drum8 = MakeDrum({.bitmap = DigitDrumStrip, .x = 727, .y = 52,
-    .gauge = &RadioCom2Nav2Header, .children = Nav2Drum8Children, .failures = Nav2Failures,
-    .image_flags = DrumImageFlags, .token = 0x1B, .callback = DrumDigitCallback<0, Nav2Power>});
-} // namespace
+constexpr int DrumCount = sizeof DrumColumns / sizeof DrumColumns[0];
+static_assert(DrumCount == 8);
 
-static ElementHeader *const Com2Nav2Elements[] = {&Com2Nav2Background, nullptr};
+// A gauge's failure lists, by radio: the same numbers in both gauges, and a
+// copy in each.
+template <const DrumRadioGauge &Gauge>
+constexpr FailureRecord DrumFailures[RadioCount][4] = {
+    {Failure(20, 3), Failure(21, 3), Failure(9, 0), EndOfFailures},  // COM
+    {Failure(20, 3), Failure(21, 3), Failure(15, 0), EndOfFailures}, // NAV
+};
+
+// A gauge's row builders.
+template <const DrumRadioGauge &Gauge>
+constexpr ElementRows Row = {.gauge = Gauge.header};
+
+// The record of drum `Drum` (0 to 7, left to right) of one gauge, built from
+// its column of the table.
+template <const DrumRadioGauge &Gauge, int Drum>
+consteval MovingImageElement DrumRow(ElementHeader *const *children)
+{
+    constexpr const DrumColumn &column = DrumColumns[Drum];
+    return Row<Gauge>.Drum(column.strip, column.x, DrumY, DrumImageFlags, Gauge.frequency_tokens[column.radio],
+                           DrumFailures<Gauge>[column.radio],
+                           DrumDigitCallback<column.shift, *Gauge.power_flags[column.radio]>, children);
+}
+
+// ORDER DRUMS: each drum holds the one to its left, the first none, and the
+// background the last.
+template <const DrumRadioGauge &Gauge, int Drum>
+constinit MovingImageElement DrumElement = DrumRow<Gauge, Drum>(Children<DrumElement<Gauge, Drum - 1>>);
+
+template <const DrumRadioGauge &Gauge>
+constinit MovingImageElement DrumElement<Gauge, 0> = DrumRow<Gauge, 0>(NoChildren);
+
+template <const DrumRadioGauge &Gauge>
+constinit StaticImageElement DrumRadioBackground =
+    Row<Gauge>.Image(294, 0, 0, 0x1, NoFailures, Children<DrumElement<Gauge, DrumCount - 1>>);
+
+template <const DrumRadioGauge &Gauge>
+constexpr ElementHeader *const DrumRadioElements[] = {&DrumRadioBackground<Gauge>, nullptr};
 
 // ---------------------------------------------------------------------------
 // Mouse areas: nothing on either gauge is clickable
 // ---------------------------------------------------------------------------
 
-static const MouseArea Com1Nav1MouseAreas[] = {
+// One list, a copy in each gauge.
+template <const DrumRadioGauge &Gauge>
+constexpr MouseArea DrumRadioMouseAreas[] = {
     GaugeParentRow(),
     ParentEndRow(),
     EndOfListRow(),
 };
 
-static const MouseArea Com2Nav2MouseAreas[] = {
-    GaugeParentRow(),
-    ParentEndRow(),
-    EndOfListRow(),
-};
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Registration
@@ -229,16 +201,16 @@ static const MouseArea Com2Nav2MouseAreas[] = {
 
 constexpr GaugeHeader RadioCom1Nav1_1Header = MakeGaugeHeader({
     .name = "RadioCom1Nav1_1",
-    .elements = Com1Nav1Elements,
+    .elements = DrumRadioElements<Com1Nav1>,
     .default_size = 879,
-    .mouse_areas = Com1Nav1MouseAreas,
+    .mouse_areas = DrumRadioMouseAreas<Com1Nav1>,
     .callback = DrumRadioCallback<Com1Nav1Switches, Com1Nav1FirstRun, Com1Nav1SwitchValue, Com1Power, Nav1Power>,
 });
 
 constexpr GaugeHeader RadioCom2Nav2Header = MakeGaugeHeader({
     .name = "RadioCom2Nav2",
-    .elements = Com2Nav2Elements,
+    .elements = DrumRadioElements<Com2Nav2>,
     .default_size = 879,
-    .mouse_areas = Com2Nav2MouseAreas,
+    .mouse_areas = DrumRadioMouseAreas<Com2Nav2>,
     .callback = DrumRadioCallback<Com2Nav2Switches, Com2Nav2FirstRun, Com2Nav2SwitchValue, Com2Power, Nav2Power>,
 });

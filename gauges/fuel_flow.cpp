@@ -5,6 +5,7 @@
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"
+#include "model/pressed_button.h"
 #include "model/quotient.h"
 #include "model/ticks.h"
 #include "module/host_services.h"
@@ -28,6 +29,9 @@ enum FuelFunction : int8_t {
 
 // The value of a function without a reading; outside the display window.
 constexpr double NoReading = 9999.0;
+
+// A button shows pressed until more than this many ticks have gone.
+constexpr int ButtonPressedTicks = 2;
 
 int8_t SelectedFunction = FunctionUsed;
 int8_t StepPressed = 0;
@@ -74,27 +78,15 @@ double WaypointIsActive() { return WaypointActive == 0.0 ? 0.0 : 1.0; }
 
 double AVSTACK_CALL FunctionLampCallback(ElementHeader *) { return SelectedFunction; }
 
-// A button shows pressed from the first evaluation after its click until one
-// finds three or more ticks gone.
-double PressedButtonPicture(int8_t *pressed, int32_t *press_tick)
+double AVSTACK_CALL StepButtonCallback(ElementHeader *)
 {
-    if (*pressed == 0) {
-        *press_tick = NoStartTick;
-        return 0.0;
-    }
-    double tick = HostReadTickCounter();
-    if (*press_tick == NoStartTick)
-        *press_tick = TruncateToInt32(tick);
-    if (ElapsedTicks(tick, *press_tick) > 2) {
-        *pressed = 0;
-        *press_tick = NoStartTick;
-    }
-    return *pressed == 0 ? 0.0 : 1.0;
+    return PressedButtonPicture(StepPressed, StepPressTick, ButtonPressedTicks);
 }
 
-double AVSTACK_CALL StepButtonCallback(ElementHeader *) { return PressedButtonPicture(&StepPressed, &StepPressTick); }
-
-double AVSTACK_CALL AutoButtonCallback(ElementHeader *) { return PressedButtonPicture(&AutoPressed, &AutoPressTick); }
+double AVSTACK_CALL AutoButtonCallback(ElementHeader *)
+{
+    return PressedButtonPicture(AutoPressed, AutoPressTick, ButtonPressedTicks);
+}
 
 double AVSTACK_CALL FlowStringCallback(ElementHeader *element)
 {
@@ -107,7 +99,7 @@ double AVSTACK_CALL FlowStringCallback(ElementHeader *element)
 // The reading of the selected function. Comparisons are exact: a NaN flow
 // counts as not 0.0 in USD, REM and H.M. and as not above 0.0 in REQ and RES;
 // a zero ground speed makes the fuel required infinite or NaN: dashes.
-double FunctionReading(double quantity, double ground_speed, double flow)
+double FunctionReading(double quantity, double ground_speed_knots, double flow)
 {
     switch (SelectedFunction) {
     case FunctionUsed:
@@ -126,11 +118,11 @@ double FunctionReading(double quantity, double ground_speed, double flow)
     case FunctionRequired:
         if (WaypointIsActive() == 0.0 || !(flow > 0.0))
             return NoReading;
-        return Quotient(CurrentWaypointDistance(), ground_speed / flow);
+        return Quotient(CurrentWaypointDistance(), ground_speed_knots / flow);
     case FunctionReserve: {
         if (WaypointIsActive() == 0.0 || !(flow > 0.0))
             return NoReading;
-        double reserve = quantity - Quotient(CurrentWaypointDistance(), ground_speed / flow);
+        double reserve = quantity - Quotient(CurrentWaypointDistance(), ground_speed_knots / flow);
         return reserve < 0.0 ? NoReading : reserve;
     }
     }
@@ -141,10 +133,10 @@ double AVSTACK_CALL FunctionStringCallback(ElementHeader *element)
 {
     StringElement *text = AsStringElement(element);
     double quantity = text->source[0].value.number;
-    double ground_speed = GroundSpeed;
+    double ground_speed_knots = GroundSpeed;
     HostLookupVariable(&FlowVariable);
     double flow = FlowVariable.value.number;
-    double reading = FunctionReading(quantity, ground_speed, flow);
+    double reading = FunctionReading(quantity, ground_speed_knots, flow);
     if (reading >= 0.0 && reading <= 99.99)
         FormatText(text->text, text->text_capacity, "%5.2f", reading);
     else
@@ -171,79 +163,45 @@ uint32_t AVSTACK_CALL AutoHandler(uint32_t, uint32_t)
 // FuelFlow: element tree
 // ---------------------------------------------------------------------------
 
-const FailureRecord FuelFailures[] = {
-    {.key = 20, .action = 3, .reserved = 0},
-    {.key = 21, .action = 3, .reserved = 0},
-    {.key = 0, .action = 0, .reserved = 0},
-};
+constexpr FailureRecord FuelFailures[] = {Failure(20, 3), Failure(21, 3), EndOfFailures};
+
+//                                    box width height colour        characters highlights
+constexpr TextStyle FlowStyle     = {160,      60,    TextColorRed, 4,         NoHighlights};
+constexpr TextStyle FunctionStyle = {200,      60,    TextColorRed, 5,         NoHighlights};
+
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &FuelFlowHeader};
 
 // Records stand root first; children are declared ahead.
-extern IconElement FuelFunctionLamp;
-extern IconElement FuelStepButton;
-extern IconElement FuelAutoButton;
-extern StringElement FuelFlowText;
-extern StringElement FuelFunctionText;
+extern IconElement FuelFunctionLamp, FuelStepButton, FuelAutoButton;
+extern StringElement FuelFlowText, FuelFunctionText;
 
-ElementHeader *const FuelBackgroundChildren[] = {
-    &FuelFunctionLamp.header, &FuelStepButton.header, &FuelAutoButton.header,
-    &FuelFlowText.header,     &FuelFunctionText.header, nullptr,
-};
+// The background holds all the others, in the order of the table below.
+constexpr auto &FuelBackgroundChildren =
+    Children<FuelFunctionLamp, FuelStepButton, FuelAutoButton, FuelFlowText, FuelFunctionText>;
 
-StaticImageElement FuelBackground = {
-    .kind = ElementStaticImage, .bitmap = 309, .x = 0, .y = 0, .gauge = &FuelFlowHeader,
-    .children = FuelBackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
-};
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source tokens, failure list, value callback and children, then an icon's
+// number of pictures or a text's style. The lamps 320 to 324 light USD to
+// RES from the left; buttons show 326 released, 327 pressed.
+//                                          bitmap x    y    flags tokens                 failures      callback                children                pictures or style
+StaticImageElement FuelBackground = Row.Image(309,   0,   0,   0x1,                         NoFailures,                           FuelBackgroundChildren);
+IconElement FuelFunctionLamp      = Row.Icon( 320,   94,  261, 0x3,  0,                     FuelFailures, FunctionLampCallback,   NoChildren,             5);
+IconElement FuelStepButton        = Row.Icon( 326,   100, 328, 0x3,  0,                     NoFailures,   StepButtonCallback,     NoChildren,             2);
+IconElement FuelAutoButton        = Row.Icon( 326,   245, 328, 0x3,  0,                     NoFailures,   AutoButtonCallback,     NoChildren,             2);
+StringElement FuelFlowText        = Row.Text(        140, 90,  0x7,  {0x8A, 0, 0},          FuelFailures, FlowStringCallback,     NoChildren,             FlowStyle);
+StringElement FuelFunctionText    = Row.Text(        100, 170, 0x7,  {0x182, 0x1A7, 0x340}, FuelFailures, FunctionStringCallback, NoChildren,             FunctionStyle);
 
-// Pictures 320 to 324: one lamp lit, USD to RES from the left.
-IconElement FuelFunctionLamp = {
-    .header = {.kind = ElementIcon, .bitmap = 320, .x = 94, .y = 261, .gauge = &FuelFlowHeader,
-               .children = nullptr, .failures = FuelFailures, .image_flags = 0x3, .host = nullptr},
-    .source = BoundToken(0),
-    .icon_count = 5,
-    .callback = FunctionLampCallback,
-};
-
-// Pictures 326 released, 327 pressed.
-IconElement FuelStepButton = {
-    .header = {.kind = ElementIcon, .bitmap = 326, .x = 100, .y = 328, .gauge = &FuelFlowHeader,
-               .children = nullptr, .failures = nullptr, .image_flags = 0x3, .host = nullptr},
-    .source = BoundToken(0),
-    .icon_count = 2,
-    .callback = StepButtonCallback,
-};
-
-IconElement FuelAutoButton = {
-    .header = {.kind = ElementIcon, .bitmap = 326, .x = 245, .y = 328, .gauge = &FuelFlowHeader,
-               .children = nullptr, .failures = nullptr, .image_flags = 0x3, .host = nullptr},
-    .source = BoundToken(0),
-    .icon_count = 2,
-    .callback = AutoButtonCallback,
-};
-
-StringElement FuelFlowText = MakeString({
-    .x = 140, .y = 90, .gauge = &FuelFlowHeader, .children = nullptr,
-    .failures = FuelFailures, .image_flags = 0x7, .tokens = {0x8a, 0, 0},
-    .box_width = 160, .box_height = 60, .text_color = TextColorRed, .char_count = 4,
-    .highlights = nullptr, .callback = FlowStringCallback,
-});
-
-StringElement FuelFunctionText = MakeString({
-    .x = 100, .y = 170, .gauge = &FuelFlowHeader, .children = nullptr,
-    .failures = FuelFailures, .image_flags = 0x7, .tokens = {0x182, 0x1a7, 0x340},
-    .box_width = 200, .box_height = 60, .text_color = TextColorRed, .char_count = 5,
-    .highlights = nullptr, .callback = FunctionStringCallback,
-});
-
-ElementHeader *const FuelElements[] = {&FuelBackground, nullptr};
+constexpr ElementHeader *const FuelElements[] = {&FuelBackground, nullptr};
 
 // ---------------------------------------------------------------------------
 // FuelFlow: mouse areas
 // ---------------------------------------------------------------------------
 
 // The two boxes lie over the button pictures.
-const MouseArea FuelMouseAreas[] = {
-    GaugeParentRow(),
+constexpr MouseArea FuelMouseAreas[] = {
     //              x    y    w   h   cursor        flags           handler
+    GaugeParentRow(),
     HandlerChildRow(100, 328, 60, 30, CursorButton, ChildAreaFlags, StepHandler),
     HandlerChildRow(245, 328, 60, 30, CursorButton, ChildAreaFlags, AutoHandler),
     ParentEndRow(),

@@ -4,20 +4,23 @@
 #include "model/element_access.h"
 #include "model/elements.h"
 #include "model/mouse_areas.h"
+#include "model/pressed_button.h"
 #include "model/ticks.h"
 #include "module/host_services.h"
 #include "module/standard_routines.h"
 #include "module/text_format.h"
 
+namespace {
+
 // ---------------------------------------------------------------------------
 // RadioCom1Nav1: module-wide state
 // ---------------------------------------------------------------------------
 
-static int8_t LcdPowerOn = 1;     // 0: the four texts are empty
-static int8_t ComSwapPressed = 1; // the buttons show pressed after load
-static int8_t NavSwapPressed = 1;
-static int32_t ComSwapPressTick = NoStartTick;
-static int32_t NavSwapPressTick = NoStartTick;
+int8_t LcdPowerOn = 1;     // 0: the four texts are empty
+int8_t ComSwapPressed = 1; // the buttons show pressed after load
+int8_t NavSwapPressed = 1;
+int32_t ComSwapPressTick = NoStartTick;
+int32_t NavSwapPressTick = NoStartTick;
 
 constexpr uint32_t ComTransferEvent = 0x10344;
 constexpr uint32_t NavTransferEvent = 0x10390;
@@ -29,75 +32,58 @@ constexpr int SwapPressedTicks = 4;
 // RadioCom1Nav1: callbacks and handlers
 // ---------------------------------------------------------------------------
 
-static double AVSTACK_CALL FrequencyTextCallback(ElementHeader *element)
+double AVSTACK_CALL FrequencyTextCallback(ElementHeader *element)
 {
-    StringElement *string = AsStringElement(element);
-    uint32_t coded = CodedValue(string->source[0]);
+    StringElement *text = AsStringElement(element);
+    uint32_t coded = CodedValue(text->source[0]);
     if (LcdPowerOn == 1) {
-        FormatText(string->text, string->text_capacity, "1%d%d.%d%d", static_cast<int>(CodedDigit(coded, 12)),
+        FormatText(text->text, text->text_capacity, "1%d%d.%d%d", static_cast<int>(CodedDigit(coded, 12)),
                    static_cast<int>(CodedDigit(coded, 8)), static_cast<int>(CodedDigit(coded, 4)),
                    static_cast<int>(CodedDigit(coded, 0)));
     } else {
-        FormatText(string->text, string->text_capacity, "%s", "");
+        FormatText(text->text, text->text_capacity, "%s", "");
     }
     return coded;
 }
 
-static double AVSTACK_CALL PowerKnobCallback(ElementHeader *) { return LcdPowerOn; }
+double AVSTACK_CALL PowerKnobCallback(ElementHeader *) { return LcdPowerOn; }
 
-static double AVSTACK_CALL IdentKnobCallback(ElementHeader *element)
+double AVSTACK_CALL IdentKnobCallback(ElementHeader *element)
 {
     return AsIconElement(element)->source.value.number;
 }
 
-// The pressed picture of a transfer button, timed from the first evaluation
-// that finds it pressed.
-static double SwapButtonPicture(int8_t &pressed, int32_t &press_tick)
+// Pictures 296 released, 297 pressed.
+double AVSTACK_CALL ComSwapButtonCallback(ElementHeader *)
 {
-    if (pressed == 0) {
-        press_tick = NoStartTick;
-        return pressed;
-    }
-    double tick = HostReadTickCounter();
-    if (press_tick == NoStartTick)
-        press_tick = TruncateToInt32(tick);
-    if (ElapsedTicks(tick, press_tick) > SwapPressedTicks) {
-        pressed = 0;
-        press_tick = NoStartTick;
-    }
-    return pressed;
+    return PressedButtonPicture(ComSwapPressed, ComSwapPressTick, SwapPressedTicks);
 }
 
-static double AVSTACK_CALL ComSwapButtonCallback(ElementHeader *)
+double AVSTACK_CALL NavSwapButtonCallback(ElementHeader *)
 {
-    return SwapButtonPicture(ComSwapPressed, ComSwapPressTick);
+    return PressedButtonPicture(NavSwapPressed, NavSwapPressTick, SwapPressedTicks);
 }
 
-static double AVSTACK_CALL NavSwapButtonCallback(ElementHeader *)
-{
-    return SwapButtonPicture(NavSwapPressed, NavSwapPressTick);
-}
-
-static uint32_t AVSTACK_CALL PowerOffHandler(uint32_t, uint32_t)
+uint32_t AVSTACK_CALL PowerOffHandler(uint32_t, uint32_t)
 {
     LcdPowerOn = 0;
     return 0;
 }
 
-static uint32_t AVSTACK_CALL PowerOnHandler(uint32_t, uint32_t)
+uint32_t AVSTACK_CALL PowerOnHandler(uint32_t, uint32_t)
 {
     LcdPowerOn = 1;
     return 0;
 }
 
-static uint32_t AVSTACK_CALL ComSwapHandler(uint32_t, uint32_t)
+uint32_t AVSTACK_CALL ComSwapHandler(uint32_t, uint32_t)
 {
     ComSwapPressed = static_cast<int8_t>(1 - ComSwapPressed);
     HostTriggerKeyEvent(ComTransferEvent, 1);
     return 0;
 }
 
-static uint32_t AVSTACK_CALL NavSwapHandler(uint32_t, uint32_t)
+uint32_t AVSTACK_CALL NavSwapHandler(uint32_t, uint32_t)
 {
     NavSwapPressed = static_cast<int8_t>(1 - NavSwapPressed);
     HostTriggerKeyEvent(NavTransferEvent, 1);
@@ -108,76 +94,53 @@ static uint32_t AVSTACK_CALL NavSwapHandler(uint32_t, uint32_t)
 // RadioCom1Nav1: element tree
 // ---------------------------------------------------------------------------
 
-static const FailureRecord LcdComFailures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {9, 0, 0}, {0, 0, 0}};
-static const FailureRecord LcdNavFailures[] = {{0x14, 3, 0}, {0x15, 3, 0}, {0xE, 0, 0}, {0, 0, 0}};
+constexpr FailureRecord LcdComFailures[] = {Failure(20, 3), Failure(21, 3), Failure(9, 0), EndOfFailures};
+constexpr FailureRecord LcdNavFailures[] = {Failure(20, 3), Failure(21, 3), Failure(14, 0), EndOfFailures};
 
 // Selection codes over the text 1ab.cd: characters 0-2 are 1ab, 4-5 are cd.
-static const HighlightTriple ComActiveHighlights[] = {{4, 0, 2}, {5, 4, 5}, {0, 0, 0}};
-static const HighlightTriple NavActiveHighlights[] = {{6, 0, 2}, {7, 4, 5}, {0, 0, 0}};
-static const HighlightTriple StandbyHighlights[] = {{1, 0, 2}, {1, 4, 5}, {0, 0, 0}};
+//                                                 code first last
+constexpr HighlightTriple ComActiveHighlights[] = {{4, 0, 2}, {5, 4, 5}, EndOfHighlights};
+constexpr HighlightTriple NavActiveHighlights[] = {{6, 0, 2}, {7, 4, 5}, EndOfHighlights};
+constexpr HighlightTriple StandbyHighlights[]   = {{1, 0, 2}, {1, 4, 5}, EndOfHighlights};
 
-// What differs between the four frequency texts.
-struct FrequencyTextRow {
-    int32_t x;
-    int32_t y;
-    uint32_t token;
-    uint32_t image_flags;
-    const FailureRecord *failures;
-    const HighlightTriple *highlights;
-};
+//                                     box width height colour          characters highlights
+constexpr TextStyle ComActiveStyle = {80,       25,    TextColorAmber, 6,         ComActiveHighlights};
+constexpr TextStyle NavActiveStyle = {80,       25,    TextColorAmber, 6,         NavActiveHighlights};
+constexpr TextStyle StandbyStyle   = {80,       25,    TextColorAmber, 6,         StandbyHighlights};
 
-constexpr StringElement FrequencyText(const FrequencyTextRow &row)
-{
-    return MakeString({
-        .x = row.x, .y = row.y, .gauge = &RadioCom1Nav1Header, .children = nullptr,
-        .failures = row.failures, .image_flags = row.image_flags, .tokens = {row.token, 0, 0},
-        .box_width = 80, .box_height = 25, .text_color = TextColorAmber, .char_count = 6,
-        .highlights = row.highlights, .callback = FrequencyTextCallback,
-    });
-}
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioCom1Nav1Header};
 
-// The root's children list names elements defined below it, in the order
-// of the tree.
-namespace {
-extern StaticImageElement LcdBackground;
+// Records stand root first; children are declared ahead.
 extern IconElement ComSwapButton, NavSwapButton, PowerKnob, IdentKnob;
 extern StringElement ComActiveText, ComStandbyText, NavActiveText, NavStandbyText;
 
-ElementHeader *const LcdBackgroundChildren[] = {
-    &ComSwapButton.header, &ComActiveText.header, &ComStandbyText.header, &NavSwapButton.header,
-    &NavActiveText.header, &NavStandbyText.header, &PowerKnob.header, &IdentKnob.header, nullptr,
-};
+// The background holds all the others, in the order of the table below.
+constexpr auto &LcdBackgroundChildren = Children<ComSwapButton, ComActiveText, ComStandbyText, NavSwapButton,
+                                                 NavActiveText, NavStandbyText, PowerKnob, IdentKnob>;
 
-StaticImageElement LcdBackground = {
-    .kind = ElementStaticImage, .bitmap = 288, .x = 0, .y = 0, .gauge = &RadioCom1Nav1Header,
-    .children = LcdBackgroundChildren, .failures = nullptr, .image_flags = 0x1, .host = nullptr,
-};
-IconElement ComSwapButton = MakeIcon({.bitmap = 296, .x = 84, .y = 75, .gauge = &RadioCom1Nav1Header,
-    .image_flags = 0x1, .token = 0, .icon_count = 2, .callback = ComSwapButtonCallback});
-StringElement ComActiveText = FrequencyText({.x = 25, .y = 30, .token = 0x17, .image_flags = 0x7,
-    .failures = LcdComFailures, .highlights = ComActiveHighlights});
-StringElement ComStandbyText = FrequencyText({.x = 110, .y = 30, .token = 0x269, .image_flags = 0x7,
-    .failures = LcdComFailures, .highlights = StandbyHighlights});
-IconElement NavSwapButton = MakeIcon({.bitmap = 296, .x = 274, .y = 75, .gauge = &RadioCom1Nav1Header,
-    .image_flags = 0x1, .token = 0, .icon_count = 2, .callback = NavSwapButtonCallback});
-StringElement NavActiveText = FrequencyText({.x = 205, .y = 30, .token = 0x18, .image_flags = 0x6,
-    .failures = LcdNavFailures, .highlights = NavActiveHighlights});
-StringElement NavStandbyText = FrequencyText({.x = 290, .y = 30, .token = 0x368, .image_flags = 0x7,
-    .failures = LcdNavFailures, .highlights = StandbyHighlights});
-IconElement PowerKnob = MakeIcon({.bitmap = 289, .x = 43, .y = 83, .gauge = &RadioCom1Nav1Header,
-    .image_flags = 0x1, .token = 0, .icon_count = 2, .callback = PowerKnobCallback});
-IconElement IdentKnob = MakeIcon({.bitmap = 292, .x = 248, .y = 90, .gauge = &RadioCom1Nav1Header,
-    .image_flags = 0x3, .token = 0x36d, .icon_count = 2, .callback = IdentKnobCallback});
-} // namespace
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source tokens, failure list, value callback and children, then an icon's
+// number of pictures or a text's style.
+//                                         bitmap x    y   flags tokens         failures        callback               children               pictures or style
+StaticImageElement LcdBackground = Row.Image(288,   0,   0,  0x1,                 NoFailures,                            LcdBackgroundChildren);
+IconElement ComSwapButton        = Row.Icon( 296,   84,  75, 0x1,  0,             NoFailures,     ComSwapButtonCallback, NoChildren,            2);
+StringElement ComActiveText      = Row.Text(        25,  30, 0x7,  {0x17, 0, 0},  LcdComFailures, FrequencyTextCallback, NoChildren,            ComActiveStyle);
+StringElement ComStandbyText     = Row.Text(        110, 30, 0x7,  {0x269, 0, 0}, LcdComFailures, FrequencyTextCallback, NoChildren,            StandbyStyle);
+IconElement NavSwapButton        = Row.Icon( 296,   274, 75, 0x1,  0,             NoFailures,     NavSwapButtonCallback, NoChildren,            2);
+StringElement NavActiveText      = Row.Text(        205, 30, 0x6,  {0x18, 0, 0},  LcdNavFailures, FrequencyTextCallback, NoChildren,            NavActiveStyle);
+StringElement NavStandbyText     = Row.Text(        290, 30, 0x7,  {0x368, 0, 0}, LcdNavFailures, FrequencyTextCallback, NoChildren,            StandbyStyle);
+IconElement PowerKnob            = Row.Icon( 289,   43,  83, 0x1,  0,             NoFailures,     PowerKnobCallback,     NoChildren,            2);
+IconElement IdentKnob            = Row.Icon( 292,   248, 90, 0x3,  0x36D,         NoFailures,     IdentKnobCallback,     NoChildren,            2);
 
-static ElementHeader *const LcdElements[] = {&LcdBackground, nullptr};
+constexpr ElementHeader *const LcdElements[] = {&LcdBackground, nullptr};
 
 // ---------------------------------------------------------------------------
 // RadioCom1Nav1: mouse areas
 // ---------------------------------------------------------------------------
 
 // Children of the two tuning groups are placed relative to their group.
-static const MouseArea LcdMouseAreas[] = {
+constexpr MouseArea LcdMouseAreas[] = {
     //              x    y    w   h   cursor        flags                 event or handler
     //                                (nested parents: tooltip)
     GaugeParentRow(),
@@ -201,6 +164,8 @@ static const MouseArea LcdMouseAreas[] = {
     ParentEndRow(),
     EndOfListRow(),
 };
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // RadioCom1Nav1: registration

@@ -8,16 +8,18 @@
 #include "module/host_services.h"
 #include "module/standard_routines.h"
 
+namespace {
+
 // ---------------------------------------------------------------------------
 // RadioTrans: module-wide state
 // ---------------------------------------------------------------------------
 
-static double TransKnobPosition = 0.0;     // 0 OFF, 1 SBY, 2 ON, 3 ALT, 4 test
-static double TransCalculatorResult = 0.0; // SW_TRANS_POS as last read
-static int32_t TransFirstRun = 1;          // -1 once SW_TRANS_POS is registered
-static int32_t TransKnobStartTick = NoStartTick;
-static int32_t TransLampStartTick = NoStartTick;
-static int8_t TransLampState = -1; // 0 lamp drawn, -1 not drawn
+double TransKnobPosition = 0.0;     // 0 OFF, 1 SBY, 2 ON, 3 ALT, 4 test
+double TransCalculatorResult = 0.0; // SW_TRANS_POS as last read
+int32_t TransFirstRun = 1;          // -1 once SW_TRANS_POS is registered
+int32_t TransKnobStartTick = NoStartTick;
+int32_t TransLampStartTick = NoStartTick;
+int8_t TransLampState = -1;         // 0 lamp drawn, -1 not drawn
 
 // The test position springs back to ALT after this many ticks.
 constexpr int TransSpringBackTicks = 24;
@@ -34,17 +36,17 @@ constexpr double TransStandbyPosition = 1.0;
 // ---------------------------------------------------------------------------
 
 // One digit of the squawk code, starting at bit `shift`.
-static double SquawkDigit(ElementHeader *element, int shift)
+double SquawkDigit(ElementHeader *element, int shift)
 {
     return CodedDigit(CodedValue(AsMovingImageElement(element)->vertical), shift);
 }
 
-static double AVSTACK_CALL TransThousandsCallback(ElementHeader *element) { return SquawkDigit(element, 12); }
-static double AVSTACK_CALL TransHundredsCallback(ElementHeader *element) { return SquawkDigit(element, 8); }
-static double AVSTACK_CALL TransTensCallback(ElementHeader *element) { return SquawkDigit(element, 4); }
-static double AVSTACK_CALL TransUnitsCallback(ElementHeader *element) { return SquawkDigit(element, 0); }
+double AVSTACK_CALL TransThousandsCallback(ElementHeader *element) { return SquawkDigit(element, 12); }
+double AVSTACK_CALL TransHundredsCallback(ElementHeader *element) { return SquawkDigit(element, 8); }
+double AVSTACK_CALL TransTensCallback(ElementHeader *element) { return SquawkDigit(element, 4); }
+double AVSTACK_CALL TransUnitsCallback(ElementHeader *element) { return SquawkDigit(element, 0); }
 
-static double AVSTACK_CALL TransLampIconCallback(ElementHeader *)
+double AVSTACK_CALL TransLampIconCallback(ElementHeader *)
 {
     if (TransKnobPosition == TransTestPosition) {
         TransLampState = 0;
@@ -63,7 +65,7 @@ static double AVSTACK_CALL TransLampIconCallback(ElementHeader *)
     return TransLampState;
 }
 
-static double AVSTACK_CALL TransKnobIconCallback(ElementHeader *)
+double AVSTACK_CALL TransKnobIconCallback(ElementHeader *)
 {
     // Below the test position no period runs: leaving it by the switch ends
     // the period, so the next visit is timed from its own start.
@@ -82,7 +84,7 @@ static double AVSTACK_CALL TransKnobIconCallback(ElementHeader *)
     return TransKnobPosition;
 }
 
-static void AVSTACK_CALL RadioTransCallback(const GaugeHeader *, uint32_t service, uint32_t)
+void AVSTACK_CALL RadioTransCallback(const GaugeHeader *, uint32_t service, uint32_t)
 {
     if (service != 6)
         return;
@@ -98,57 +100,46 @@ static void AVSTACK_CALL RadioTransCallback(const GaugeHeader *, uint32_t servic
 // RadioTrans: element tree
 // ---------------------------------------------------------------------------
 
-static const FailureRecord TransDrumFailures[] = {{20, 1, 0}, {21, 1, 0}, {17, 0, 0}, {0, 0, 0}};
-static const FailureRecord TransLampFailures[] = {{20, 3, 0}, {21, 3, 0}, {17, 3, 0}, {0, 0, 0}};
+constexpr FailureRecord TransDrumFailures[] = {Failure(20, 1), Failure(21, 1), Failure(17, 0), EndOfFailures};
+constexpr FailureRecord TransLampFailures[] = {Failure(20, 3), Failure(21, 3), Failure(17, 3), EndOfFailures};
 
-// Each drum holds the next drum to its left; the children lists name
-// elements defined below them, in the order of the tree.
-namespace {
-extern StaticImageElement TransBackground;
+// This gauge's row builders.
+constexpr ElementRows Row = {.gauge = &RadioTransHeader};
+
+// Records stand root first; children are declared ahead.
 extern MovingImageElement TransUnitsDrum, TransTensDrum, TransHundredsDrum, TransThousandsDrum;
 extern IconElement TransReplyLamp, TransModeKnob;
 
-ElementHeader *const TransBackgroundChildren[] = {&TransUnitsDrum.header, &TransReplyLamp.header,
-                                                  &TransModeKnob.header, nullptr};
-ElementHeader *const TransUnitsChildren[] = {&TransTensDrum.header, nullptr};
-ElementHeader *const TransTensChildren[] = {&TransHundredsDrum.header, nullptr};
-ElementHeader *const TransHundredsChildren[] = {&TransThousandsDrum.header, nullptr};
+// The background holds the units drum, the lamp and the knob; each drum
+// holds the next one to its left.
+constexpr auto &TransBackgroundChildren = Children<TransUnitsDrum, TransReplyLamp, TransModeKnob>;
 
-StaticImageElement TransBackground = {
-    .kind = ElementStaticImage, .bitmap = 272, .x = 0, .y = 0, .gauge = &RadioTransHeader,
-    .children = TransBackgroundChildren, .failures = nullptr, .image_flags = 0x3, .host = nullptr,
-};
-MovingImageElement TransUnitsDrum = MakeDrum({.bitmap = 273, .x = 771, .y = 40, .gauge = &RadioTransHeader,
-    .children = TransUnitsChildren, .failures = TransDrumFailures, .image_flags = 0x3, .token = 0x26,
-    .callback = TransUnitsCallback});
-MovingImageElement TransTensDrum = MakeDrum({.bitmap = 273, .x = 624, .y = 40, .gauge = &RadioTransHeader,
-    .children = TransTensChildren, .failures = TransDrumFailures, .image_flags = 0x3, .token = 0x26,
-    .callback = TransTensCallback});
-MovingImageElement TransHundredsDrum = MakeDrum({.bitmap = 273, .x = 478, .y = 40, .gauge = &RadioTransHeader,
-    .children = TransHundredsChildren, .failures = TransDrumFailures, .image_flags = 0x3, .token = 0x26,
-    .callback = TransHundredsCallback});
-MovingImageElement TransThousandsDrum = MakeDrum({.bitmap = 273, .x = 335, .y = 40, .gauge = &RadioTransHeader,
-    .children = nullptr, .failures = TransDrumFailures, .image_flags = 0x3, .token = 0x26,
-    .callback = TransThousandsCallback});
-IconElement TransReplyLamp = MakeIcon({.bitmap = 275, .x = 194, .y = 0, .gauge = &RadioTransHeader,
-    .children = nullptr, .failures = TransLampFailures, .image_flags = 0x7, .token = 0, .icon_count = 1,
-    .callback = TransLampIconCallback});
-IconElement TransModeKnob = MakeIcon({.bitmap = 277, .x = 0, .y = 0, .gauge = &RadioTransHeader,
-    .children = nullptr, .failures = nullptr, .image_flags = 0x3, .token = 0, .icon_count = 5,
-    .callback = TransKnobIconCallback});
-} // namespace
+// One row per element, root first: its kind, bitmap, position, image flags,
+// source token, failure list, value callback and children, then an icon's
+// number of pictures.
+//                                                bitmap x    y   flags token failures           callback                children                  pictures
+StaticImageElement TransBackground    = Row.Image(272,   0,   0,  0x3,        NoFailures,                                TransBackgroundChildren);
+MovingImageElement TransUnitsDrum     = Row.Drum( 273,   771, 40, 0x3,  0x26, TransDrumFailures, TransUnitsCallback,     Children<TransTensDrum>);
+MovingImageElement TransTensDrum      = Row.Drum( 273,   624, 40, 0x3,  0x26, TransDrumFailures, TransTensCallback,      Children<TransHundredsDrum>);
+MovingImageElement TransHundredsDrum  = Row.Drum( 273,   478, 40, 0x3,  0x26, TransDrumFailures, TransHundredsCallback,  Children<TransThousandsDrum>);
+MovingImageElement TransThousandsDrum = Row.Drum( 273,   335, 40, 0x3,  0x26, TransDrumFailures, TransThousandsCallback, NoChildren);
+IconElement TransReplyLamp            = Row.Icon( 275,   194, 0,  0x7,  0,    TransLampFailures, TransLampIconCallback,  NoChildren,               1);
+IconElement TransModeKnob             = Row.Icon( 277,   0,   0,  0x3,  0,    NoFailures,        TransKnobIconCallback,  NoChildren,               5);
 
-static ElementHeader *const TransElements[] = {&TransBackground, nullptr};
+constexpr ElementHeader *const TransElements[] = {&TransBackground, nullptr};
 
 // ---------------------------------------------------------------------------
 // RadioTrans: mouse areas
 // ---------------------------------------------------------------------------
 
-static const MouseArea TransMouseAreas[] = {
-    GaugeParentRow(0xa70a),
+// Nothing is clickable: the knob reaches the gauge as SW_TRANS_POS.
+constexpr MouseArea TransMouseAreas[] = {
+    GaugeParentRow(0xA70A),
     ParentEndRow(),
     EndOfListRow(),
 };
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // RadioTrans: registration

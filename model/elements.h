@@ -1,5 +1,5 @@
 // Rules and shared values of the element records that every gauge's tree is
-// built from.
+// built from, and the row builders that write a tree as a table.
 #pragma once
 
 #include <cstdint>
@@ -39,101 +39,121 @@ inline void SetElementHidden(ElementHeader *element, bool hidden)
         element->image_flags &= ~ImageHiddenBit;
 }
 
-// A digit drum: a ten-cell strip (its companion is bitmap + 1) moved over 0
-// to 9 by its callback, fed by one coded token, never moved sideways.
-struct DrumRow {
-    int32_t bitmap;
-    int32_t x;
-    int32_t y;
-    const GaugeHeader *gauge;
-    ElementHeader *const *children; // null-ended, or null
-    const FailureRecord *failures;
-    uint32_t image_flags;
-    uint32_t token;
-    ValueCallback callback;
-};
+// ---------------------------------------------------------------------------
+// Lists that records point to
+// ---------------------------------------------------------------------------
 
-constexpr MovingImageElement MakeDrum(const DrumRow &row)
+// A failure record: the host's key and action; its third word is always 0.
+constexpr FailureRecord Failure(uint32_t key, uint32_t action)
 {
-    return MovingImageElement{
-        .header = {.kind = ElementMovingImage, .bitmap = row.bitmap, .x = row.x, .y = row.y, .gauge = row.gauge,
-                   .children = row.children, .failures = row.failures, .image_flags = row.image_flags,
-                   .host = nullptr},
-        .vertical = BoundToken(row.token),
-        .vertical_min = DrumMinimum,
-        .vertical_max = DrumMaximum,
-        .horizontal = BoundToken(0),
-        .horizontal_min = 0.0,
-        .horizontal_max = 0.0,
-        .callback = row.callback,
-    };
+    return FailureRecord{.key = key, .action = action, .reserved = 0};
 }
 
-// An icon: pictures bitmap to bitmap + icon_count - 1, picked by its callback;
-// token 0 when the callback works from module-wide state.
-struct IconRow {
-    int32_t bitmap;
-    int32_t x;
-    int32_t y;
-    const GaugeHeader *gauge;
-    ElementHeader *const *children; // null-ended, or null
-    const FailureRecord *failures;
-    uint32_t image_flags;
-    uint32_t token;
-    int32_t icon_count;
-    ValueCallback callback;
-};
+constexpr FailureRecord EndOfFailures = Failure(0, 0);
+constexpr HighlightTriple EndOfHighlights = {.code = 0, .first = 0, .last = 0};
 
-constexpr IconElement MakeIcon(const IconRow &row)
-{
-    return IconElement{
-        .header = {.kind = ElementIcon, .bitmap = row.bitmap, .x = row.x, .y = row.y, .gauge = row.gauge,
-                   .children = row.children, .failures = row.failures, .image_flags = row.image_flags,
-                   .host = nullptr},
-        .source = BoundToken(row.token),
-        .icon_count = row.icon_count,
-        .callback = row.callback,
-    };
-}
+constexpr const FailureRecord *NoFailures = nullptr;
+constexpr const HighlightTriple *NoHighlights = nullptr;
+constexpr ElementHeader *const *NoChildren = nullptr;
 
-// A text in the one LCD font, on black, highlighted in white; the host hands
-// it a buffer before every call of its callback.
-struct StringRow {
-    int32_t x;
-    int32_t y;
-    const GaugeHeader *gauge;
-    ElementHeader *const *children; // null-ended, or null
-    const FailureRecord *failures;
-    uint32_t image_flags;
-    uint32_t tokens[3]; // source variables; 0 leaves a slot empty
+// The null-ended children list of the named records, in drawing order. Each
+// list is its own constant array, so a row names its children in place.
+template <auto &...Elements>
+inline constexpr ElementHeader *const Children[] = {&Elements.header..., nullptr};
+
+// ---------------------------------------------------------------------------
+// Row builders
+// ---------------------------------------------------------------------------
+
+// What a text adds to its row: the box it is drawn in, its colour, the
+// characters it is meant to show, and its highlights.
+struct TextStyle {
     int32_t box_width;
     int32_t box_height;
     uint32_t text_color;
     int32_t char_count;
     const HighlightTriple *highlights; // zero-ended, or null
-    ValueCallback callback;
 };
 
-constexpr StringElement MakeString(const StringRow &row)
-{
-    return StringElement{
-        .header = {.kind = ElementString, .bitmap = -1, .x = row.x, .y = row.y, .gauge = row.gauge,
-                   .children = row.children, .failures = row.failures, .image_flags = row.image_flags,
-                   .host = nullptr},
-        .source = {BoundToken(row.tokens[0]), BoundToken(row.tokens[1]), BoundToken(row.tokens[2])},
-        .box_width = row.box_width,
-        .box_height = row.box_height,
-        .text_color = row.text_color,
-        .background_color = BackgroundColorBlack,
-        .highlight_color = HighlightColorWhite,
-        .font_face = LcdFontFace,
-        .font_weight = LcdFontWeight,
-        .font_charset = LcdFontCharset,
-        .font_size = LcdFontSize,
-        .char_count = row.char_count,
-        .highlights = row.highlights,
-        .text = nullptr,
-        .text_capacity = 0,
-        .callback = row.callback,
-    };
-}
+// The row builders of one gauge's tree. A gauge file makes one for its
+// header, so no row repeats it. Every builder takes its columns in one
+// order: bitmap, x, y, image flags, token, failures, callback, children,
+// then what its kind adds; a kind without a column leaves it out. They are
+// consteval: every record is built by the compiler, and the module runs no
+// code at load to build its trees.
+struct ElementRows {
+    const GaugeHeader *gauge;
+
+    consteval ElementHeader Header(uint32_t kind, int32_t bitmap, int32_t x, int32_t y, uint32_t image_flags,
+                                   const FailureRecord *failures, ElementHeader *const *children) const
+    {
+        return ElementHeader{.kind = kind, .bitmap = bitmap, .x = x, .y = y, .gauge = gauge, .children = children,
+                             .failures = failures, .image_flags = image_flags, .host = nullptr};
+    }
+
+    // A fixed picture: the face that roots every tree.
+    consteval StaticImageElement Image(int32_t bitmap, int32_t x, int32_t y, uint32_t image_flags,
+                                       const FailureRecord *failures, ElementHeader *const *children) const
+    {
+        return Header(ElementStaticImage, bitmap, x, y, image_flags, failures, children);
+    }
+
+    // Pictures bitmap to bitmap + icon_count - 1, picked by the callback;
+    // token 0 when the callback works from module-wide state.
+    consteval IconElement Icon(int32_t bitmap, int32_t x, int32_t y, uint32_t image_flags, uint32_t token,
+                               const FailureRecord *failures, ValueCallback callback, ElementHeader *const *children,
+                               int32_t icon_count) const
+    {
+        return IconElement{
+            .header = Header(ElementIcon, bitmap, x, y, image_flags, failures, children),
+            .source = BoundToken(token),
+            .icon_count = icon_count,
+            .callback = callback,
+        };
+    }
+
+    // A digit drum: a ten-cell strip (its companion is bitmap + 1) moved over
+    // 0 to 9 by its callback, fed by one coded token, never moved sideways.
+    consteval MovingImageElement Drum(int32_t bitmap, int32_t x, int32_t y, uint32_t image_flags, uint32_t token,
+                                      const FailureRecord *failures, ValueCallback callback,
+                                      ElementHeader *const *children) const
+    {
+        return MovingImageElement{
+            .header = Header(ElementMovingImage, bitmap, x, y, image_flags, failures, children),
+            .vertical = BoundToken(token),
+            .vertical_min = DrumMinimum,
+            .vertical_max = DrumMaximum,
+            .horizontal = BoundToken(0),
+            .horizontal_min = 0.0,
+            .horizontal_max = 0.0,
+            .callback = callback,
+        };
+    }
+
+    // A text in the one LCD font, on black, highlighted in white, with no
+    // bitmap; token 0 leaves a source variable empty. The host hands it a
+    // buffer before every call of its callback.
+    consteval StringElement Text(int32_t x, int32_t y, uint32_t image_flags, const uint32_t (&tokens)[3],
+                                 const FailureRecord *failures, ValueCallback callback,
+                                 ElementHeader *const *children, const TextStyle &style) const
+    {
+        return StringElement{
+            .header = Header(ElementString, -1, x, y, image_flags, failures, children),
+            .source = {BoundToken(tokens[0]), BoundToken(tokens[1]), BoundToken(tokens[2])},
+            .box_width = style.box_width,
+            .box_height = style.box_height,
+            .text_color = style.text_color,
+            .background_color = BackgroundColorBlack,
+            .highlight_color = HighlightColorWhite,
+            .font_face = LcdFontFace,
+            .font_weight = LcdFontWeight,
+            .font_charset = LcdFontCharset,
+            .font_size = LcdFontSize,
+            .char_count = style.char_count,
+            .highlights = style.highlights,
+            .text = nullptr,
+            .text_capacity = 0,
+            .callback = callback,
+        };
+    }
+};

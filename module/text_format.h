@@ -6,6 +6,11 @@
 // use: %d and %s, %d with a width (%1d, %3d, %4d) printed as wsprintfA prints
 // them, and %W.Pf (%4.1f, %5.2f) by C99 printf rules, identically on both
 // targets. %% prints a percent sign.
+//
+// A width stops growing at three digits (%1000d pads to 100), a precision
+// above 19 is cut to 19, and one %f prints at most 351 characters, padding
+// included. An unknown conversion prints nothing and takes no argument; a
+// format ending in a lone % or a bare width ends there.
 #pragma once
 
 #include <cstdint>

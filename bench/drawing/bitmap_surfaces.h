@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "bench/host/bitmap_file.h"
 #include "bench/drawing/cairo_handles.h"
+#include "bench/host/bitmap_file.h"
 
 namespace bench::drawing {
 

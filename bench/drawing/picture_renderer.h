@@ -1,5 +1,6 @@
-// The bench's pictures: a placed gauge as last evaluated, or the whole
-// avionics stack, drawn with cairo and written as PNG files.
+// The bench's pictures: a placed gauge as last evaluated, the whole
+// avionics stack, or a panel.cfg window, drawn with cairo and written as PNG
+// files.
 //
 // A renderer keeps what does not change between frames: the bitmaps as
 // images, the display faces and their laid-out glyphs, and each picture it
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "bench/drawing/renderer.h"
 #include "bench/drawing/retained_picture.h"
 #include "bench/drawing/stack_layout.h"
+#include "bench/panel/panel_layout.h"
 
 namespace bench::drawing {
 
@@ -29,7 +32,7 @@ std::filesystem::path DefaultResourceScript();
 
 struct PictureSettings {
     std::filesystem::path resource_script; // numbers the bitmaps
-    double scale = 1.0;                    // picture pixels per gauge pixel (per panel unit for the stack)
+    double scale = 1.0;                    // picture pixels per gauge pixel (per panel unit for the stack and windows)
     LcdFontSetting font = LcdFontSetting::Default();
 };
 
@@ -57,10 +60,19 @@ public:
     // thread at a time; the frames it hands out may be read on any.
     LiveFrame PlacementFrame(const Placement &placement, int32_t selection);
     LiveFrame StackFrame(const std::vector<Placement> &placements, int32_t selection);
+    // A panel.cfg window at 1 pixel per panel unit at scale 1, at most 8192
+    // pixels a side: each of the module's gauges from its first placement,
+    // scaled to its rectangle; another file's gauge as an outlined box with
+    // its name. The renderer keeps the last window it drew, as it keeps the stack.
+    LiveFrame PanelWindowFrame(const PanelLayout &layout, const std::vector<Placement> &placements,
+                               int32_t selection);
 
     // Images of their own, for the caller to keep or draw on.
     Surface DrawPlacement(const Placement &placement, int32_t selection);
     Surface DrawStack(const std::vector<Placement> &placements, int32_t selection);
+    Surface DrawPanelWindow(const PanelLayout &layout, const std::vector<Placement> &placements, int32_t selection);
+
+    void RenderPanelWindow(const Bench &bench, const PanelLayout &layout, const std::filesystem::path &file);
 
     const PictureSettings &Settings() const { return settings_; }
 
@@ -69,30 +81,68 @@ private:
         GaugeLayer layer;
         uint64_t version = 0;
     };
-    struct StackPicture {
-        StackPlan plan;
-        std::vector<GaugeSize> sizes;
+    // What a picture of gauges set on a panel (the stack, a window) shows
+    // apart from the gauges' looks: the panel's size and, in drawing order,
+    // each gauge scaled into its slot or another file's gauge as a box.
+    struct PanelPiece {
+        PanelRect slot;          // panel units
+        GaugeSize size{0, 0};    // a gauge's own
+        bool box = false;        // another file's gauge
+        std::string file, gauge; // the box's name
+    };
+    struct PanelSetting {
+        double width, height; // panel units
+        std::vector<PanelPiece> pieces;
+    };
+    // Another file's gauge drawn once over nothing, at its place in the
+    // picture (pixels), so that any part of it composes as the whole does.
+    struct BoxImage {
+        Surface image; // none when the box lies outside the picture
+        int x = 0, y = 0;
+    };
+    struct PanelPicture {
+        PanelSetting setting;
         Surface panel; // the panel's own paint, under the gauges
         Surface frame;
-        std::vector<GaugeLayer> layers;
+        std::vector<GaugeLayer> layers; // one for each gauge piece
+        std::vector<BoxImage> boxes;    // one for each box piece
         uint64_t version = 0;
     };
+    using LayerOf = std::function<const GaugeLayer &(std::size_t gauge)>;
+    using BoxOf = std::function<const BoxImage &(std::size_t box)>;
+
     // Pictures of placements kept at once; past that they are drawn anew.
     static constexpr std::size_t MaximumPlacementPictures = 64;
+    // A panel's pieces are kept as images while there are at most this many
+    // and they cover at most twice its pixels; past that (a crowded window,
+    // gauges piled on gauges) each frame is drawn anew, a piece at a time.
+    static constexpr std::size_t MaximumPanelPieces = 64;
+    static constexpr int MaximumPanelCover = 2;
 
     // How far a gauge's shadow reaches beyond it, in picture pixels: its
     // offset, and a fraction of a pixel blurring it over the next.
     static constexpr int ShadowBlur = 2;
     int ShadowReach() const;
-    GaugePlacing PlacingInStack(const StackSlot &slot, GaugeSize size, int width, int height) const;
-    void ComposeStack(const cairo_region_t *changed, bool whole);
+    GaugePlacing PlacingOnPanel(const PanelRect &slot, GaugeSize size, int width, int height) const;
+    // The picture's pixels a slot covers, within the picture (empty outside it).
+    cairo_rectangle_int_t PictureArea(const PanelRect &slot, int width, int height) const;
+    BoxImage DrawBox(const PanelPiece &piece, int width, int height) const;
+    // `scenes` has one scene for each gauge piece, in order.
+    LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
+                         const std::vector<GaugeScene> &scenes);
+    // Paints the panel (from `panel`, if made) and its pieces under the
+    // context's clip, in picture pixels.
+    void Compose(cairo_t *context, const PanelSetting &setting, cairo_surface_t *panel, const LayerOf &layer_of,
+                 const BoxOf &box_of);
+    void ComposeGauge(cairo_t *context, const GaugeLayer &layer, const PanelPiece &piece) const;
 
     PictureSettings settings_;
     BitmapSurfaces bitmaps_;
     LcdFace face_;
     PngEncoder file_encoder_{PngCompression::File};
     std::map<std::string, PlacementPicture, std::less<>> placement_pictures_;
-    std::unique_ptr<StackPicture> stack_;
+    std::unique_ptr<PanelPicture> stack_;
+    std::unique_ptr<PanelPicture> window_;
     // One count for every picture: a picture made anew never repeats a version.
     uint64_t versions_ = 0;
 };

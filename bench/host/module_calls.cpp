@@ -9,8 +9,6 @@ namespace bench {
 
 namespace {
 
-thread_local PanelServices *current_bench = nullptr;
-
 #ifdef AVSTACK_X87
 unsigned PrecisionControl(FloatPrecision precision)
 {
@@ -24,27 +22,19 @@ unsigned PrecisionControl(FloatPrecision precision)
 
 } // namespace
 
-ModuleCallScope::ModuleCallScope(PanelServices &services, FloatPrecision precision)
-    : previous_(current_bench), precision_(precision)
+void ModuleCallScope::SetPrecision()
 {
-    current_bench = &services;
 #ifdef AVSTACK_X87
-    if (precision_ != FloatPrecision::Unchanged) {
-        previous_control_word_ = _controlfp(0, 0);
-        _controlfp(PrecisionControl(precision_), _MCW_PC);
-    }
+    previous_control_word_ = _controlfp(0, 0);
+    _controlfp(PrecisionControl(precision_), _MCW_PC);
 #endif
 }
 
-ModuleCallScope::~ModuleCallScope()
+void ModuleCallScope::RestorePrecision()
 {
 #ifdef AVSTACK_X87
-    if (precision_ != FloatPrecision::Unchanged)
-        _controlfp(previous_control_word_, _MCW_PC);
+    _controlfp(previous_control_word_, _MCW_PC);
 #endif
-    current_bench = previous_;
 }
-
-PanelServices *ModuleCallScope::Current() { return current_bench; }
 
 } // namespace bench

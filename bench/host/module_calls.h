@@ -29,17 +29,32 @@ public:
 // The x87 precision set around calls into the module (32-bit Windows only).
 enum class FloatPrecision { Unchanged, Single, Double, Extended };
 
+// Inline, since every callback of every element goes through one.
 class ModuleCallScope {
 public:
-    ModuleCallScope(PanelServices &services, FloatPrecision precision);
-    ~ModuleCallScope();
+    ModuleCallScope(PanelServices &services, FloatPrecision precision) : previous_(current_), precision_(precision)
+    {
+        current_ = &services;
+        if (precision_ != FloatPrecision::Unchanged)
+            SetPrecision();
+    }
+    ~ModuleCallScope()
+    {
+        if (precision_ != FloatPrecision::Unchanged)
+            RestorePrecision();
+        current_ = previous_;
+    }
     ModuleCallScope(const ModuleCallScope &) = delete;
     ModuleCallScope &operator=(const ModuleCallScope &) = delete;
 
     // The services of the innermost scope on this thread, or null.
-    static PanelServices *Current();
+    static PanelServices *Current() { return current_; }
 
 private:
+    void SetPrecision();
+    void RestorePrecision();
+
+    static inline thread_local PanelServices *current_ = nullptr;
     PanelServices *previous_;
     FloatPrecision precision_;
     unsigned previous_control_word_ = 0;

@@ -43,38 +43,42 @@ std::string BenchServices::GaugeOfRoot(const ElementHeader *root) const
 
 uint32_t BenchServices::ElementList(ElementListOperation operation, ElementHeader *root, uint32_t value)
 {
-    std::string entry = std::string(OperationWord(operation)) + " " + GaugeOfRoot(root);
+    std::string gauge = GaugeOfRoot(root);
     if (TakesValue(operation))
-        entry += " " + std::to_string(value);
-    state_.calls.Add(std::move(entry));
+        state_.calls.Add({OperationWord(operation), " ", gauge, " ", std::to_string(value)});
+    else
+        state_.calls.Add({OperationWord(operation), " ", gauge});
     return 1;
 }
 
 uint32_t BenchServices::TriggerKeyEvent(uint32_t event, uint32_t value)
 {
-    state_.calls.Add("event " + HexNumber(event) + " " + std::to_string(value));
+    state_.calls.Add({"event ", HexNumber(event), " ", std::to_string(value)});
     state_.key_events.Send(event, value, KeyEventSource::Module);
     return 1;
 }
 
 uint32_t BenchServices::LookupVariable(HostVariable *variable)
 {
-    state_.calls.Add("lookup " + HexNumber(variable->token));
+    state_.calls.Add({"lookup ", HexNumber(variable->token)});
     state_.variables.Fill(*variable);
     return 1;
 }
 
 uint32_t BenchServices::RegisterNamedVariable(const char *name)
 {
-    state_.calls.Add("register " + std::string(name));
+    state_.calls.Add({"register ", name});
     return state_.locals.Register(name);
 }
 
 int32_t BenchServices::ExecuteCalculatorCode(const char *code, double *number, int32_t *integer,
                                              const char **text)
 {
-    state_.calls.Add("calc " + std::string(code));
-    Calculator::Result result = state_.calculator.Execute(code, calculator_access_);
+    std::string_view code_text = code; // measured once
+    state_.calls.Add({"calc ", code_text});
+    Calculator::Result result = state_.calculator.Execute(code_text, calculator_access_);
+    if (result.unparsable && reported_unparsable_.emplace(code).second)
+        state_.problems.Add({"calculator code that parses", result.error});
     if (!result.evaluated)
         return 0;
     if (number != nullptr)

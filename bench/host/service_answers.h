@@ -2,13 +2,14 @@
 // the scenario language's form, then served from the bench's own state.
 #pragma once
 
+#include <set>
 #include <string>
 
+#include "bench/effects/key_event_effects.h"
+#include "bench/host/module_calls.h"
 #include "bench/state/calculator.h"
 #include "bench/state/call_logs.h"
 #include "bench/state/host_variables.h"
-#include "bench/effects/key_event_effects.h"
-#include "bench/host/module_calls.h"
 #include "bench/state/named_variables.h"
 
 namespace bench {
@@ -67,6 +68,9 @@ public:
     uint32_t TriggerKeyEvent(uint32_t event, uint32_t value) override;
     uint32_t LookupVariable(HostVariable *variable) override;
     uint32_t RegisterNamedVariable(const char *name) override;
+    // Code that does not parse is a problem (the calculator's message names
+    // the column); unknown variables and injected failures are not: a host
+    // answers them with 0 too.
     int32_t ExecuteCalculatorCode(const char *code, double *number, int32_t *integer, const char **text) override;
     void UnexpectedServiceCall(int slot) override;
 
@@ -77,6 +81,9 @@ private:
     CalculatorAccess calculator_access_;
     const ModuleLinkage *linkage_ = nullptr;
     std::string last_text_; // what *text points at after ExecuteCalculatorCode
+    // Unparsable texts already reported: each is told once, on the first
+    // command that passes it, however often the module passes it again.
+    std::set<std::string, std::less<>> reported_unparsable_;
 };
 
 } // namespace bench

@@ -1,25 +1,27 @@
 // Evaluates a gauge's element tree the way a host refreshes it: depth first
 // from the root, a parent before its children, children in list order. Each
 // element's host variables are refreshed just before its callback; a string
-// gets a fresh guarded buffer for every call. Hidden elements are evaluated
-// too (the drawing skips them).
+// gets a freshly filled guarded buffer for every call. Hidden elements are
+// evaluated too (the drawing skips them). Evaluating into the last
+// evaluation reuses its records, so a steady tick allocates nothing.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/host/module_calls.h"
 #include "bench/state/call_logs.h"
 #include "bench/state/host_variables.h"
-#include "bench/host/module_calls.h"
 #include "module/host_interface.h"
 
 namespace bench {
 
 // One element as last evaluated: what checks read and what a renderer draws.
 // The list is in evaluation order, which is also drawing order (parents
-// below their children).
-struct EvaluatedElement {
+// below their children). Everything but the text is plain values, so that a
+// record is reset cheaply when the next evaluation reuses it.
+struct ElementReading {
     const ElementHeader *element; // the module's record
     uint32_t kind;                // ElementKind
     int depth;                    // 0 for the root
@@ -34,7 +36,6 @@ struct EvaluatedElement {
     // Moving images.
     double vertical_min, vertical_max;
     // Strings.
-    std::string text;
     int32_t box_width, box_height;
     uint32_t text_color, background_color, highlight_color; // 0x00BBGGRR
     const char *font_face;
@@ -43,7 +44,30 @@ struct EvaluatedElement {
     const HighlightTriple *highlights; // zero-ended, or null
 };
 
+struct EvaluatedElement : ElementReading {
+    std::string text; // strings only
+};
+
 using Evaluation = std::vector<EvaluatedElement>;
+
+// The buffer a string callback writes into, with guard bytes past its
+// capacity. One buffer serves every call; between calls it is poisoned under
+// AddressSanitizer, so that a module writing through a pointer it kept is
+// still caught as it was when every call had a buffer of its own.
+class StringBuffer {
+public:
+    StringBuffer() = default;
+    ~StringBuffer();
+    StringBuffer(const StringBuffer &) = delete;
+    StringBuffer &operator=(const StringBuffer &) = delete;
+
+    // `capacity` bytes and the guard, every byte `fill`.
+    unsigned char *Lend(std::size_t capacity, std::size_t guard, unsigned char fill);
+    void Return();
+
+private:
+    std::vector<unsigned char> bytes_;
+};
 
 class ElementEvaluator {
 public:
@@ -60,19 +84,23 @@ public:
     void SetStringCapacity(uint32_t bytes) { string_capacity_ = bytes; }
     uint32_t StringCapacity() const { return string_capacity_; }
 
-    // Evaluates `gauge`'s tree; buffer violations are added to the problems,
-    // naming `placement` and the element.
-    Evaluation Evaluate(const GaugeHeader &gauge, const std::string &placement) const;
+    // Evaluates `gauge`'s tree into `evaluation`, reusing its records;
+    // buffer violations are added to the problems, naming `placement` and
+    // the element.
+    void Evaluate(const GaugeHeader &gauge, const std::string &placement, Evaluation &evaluation);
+    Evaluation Evaluate(const GaugeHeader &gauge, const std::string &placement);
 
 private:
     struct Walk;
-    void Visit(Walk &walk, ElementHeader *element, int depth) const;
-    void CallString(Walk &walk, StringElement &string, EvaluatedElement &result, std::size_t index) const;
+    void Visit(Walk &walk, ElementHeader *element, int depth);
+    void CallString(Walk &walk, StringElement &string, EvaluatedElement &result, std::size_t index);
+    [[gnu::cold, gnu::noinline]] void ReportTooDeep(const Walk &walk);
 
     const ModuleCaller &call_;
     const HostVariables &variables_;
     Problems &problems_;
     uint32_t string_capacity_ = DefaultStringCapacity;
+    StringBuffer buffer_;
 };
 
 // The element's name in messages: "string 1 (element 4)".

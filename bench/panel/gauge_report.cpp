@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "bench/panel/hit_test.h"
-#include "bench/scenario/runner.h"
 #include "bench/panel/validator.h"
+#include "bench/scenario/runner.h"
 
 namespace bench {
 

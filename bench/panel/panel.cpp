@@ -91,6 +91,8 @@ void Panel::RemoveAll()
 void Panel::Tick(int count)
 {
     for (int i = 0; i < count; ++i) {
+        if (tick_started_)
+            tick_started_();
         variables_.SetNumber(TickCounterToken, variables_.Number(TickCounterToken) + 1.0);
         for (const Placement &placement : placements_)
             CallGauge(*placement.gauge, UpdateServiceCode);
@@ -101,7 +103,7 @@ void Panel::Tick(int count)
 void Panel::EvaluateAll()
 {
     for (Placement &placement : placements_) {
-        placement.evaluation = evaluator_.Evaluate(*placement.gauge, placement.name);
+        evaluator_.Evaluate(*placement.gauge, placement.name, placement.evaluation);
         placement.evaluated = true;
     }
 }

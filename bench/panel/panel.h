@@ -4,14 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "bench/host/module_calls.h"
 #include "bench/panel/element_evaluator.h"
 #include "bench/state/host_variables.h"
-#include "bench/host/module_calls.h"
 
 namespace bench {
 
@@ -56,6 +58,10 @@ public:
 
     void SetStringCapacity(uint32_t bytes) { evaluator_.SetStringCapacity(bytes); }
 
+    // Called as each tick starts, before the tick counter advances: the logs
+    // mark where their ticks begin.
+    void OnTickStart(std::function<void()> started) { tick_started_ = std::move(started); }
+
     const Placement *Find(std::string_view name) const;
     const Placement &Get(std::string_view name) const; // throws BenchError naming an unknown placement
     const std::vector<Placement> &Placements() const { return placements_; }
@@ -70,6 +76,7 @@ private:
     ElementEvaluator evaluator_;
     const ModuleLinkage *linkage_ = nullptr;
     std::vector<Placement> placements_;
+    std::function<void()> tick_started_;
 };
 
 } // namespace bench

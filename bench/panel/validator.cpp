@@ -1,7 +1,7 @@
 #include "bench/panel/validator.h"
 
-#include "bench/state/call_logs.h"
 #include "bench/panel/hit_test.h"
+#include "bench/state/call_logs.h"
 
 namespace bench {
 
@@ -52,15 +52,11 @@ public:
                 Problem(at + ": a string's bitmap must be -1, is " + std::to_string(element.bitmap));
             if (string.text != nullptr || string.text_capacity != 0)
                 Problem(at + ": text must be null and text capacity 0 in the static data");
+            if (string.highlights != nullptr)
+                CheckHighlights(at, string.highlights);
         }
-        if (element.failures != nullptr) {
-            int i = 0;
-            while (i < MaximumFailureRecords && element.failures[i].key != 0)
-                ++i;
-            if (i == MaximumFailureRecords)
-                Problem(at + ": failure list has no zero record within " + std::to_string(MaximumFailureRecords) +
-                        " records");
-        }
+        if (element.failures != nullptr)
+            CheckFailures(at, element.failures);
         if (element.children == nullptr)
             return;
         int i = 0;
@@ -72,6 +68,34 @@ public:
 
 private:
     void Problem(std::string text) { problems_.push_back(std::move(text)); }
+
+    // A list ends at the first record whose key is 0; that record must be
+    // all zero, since a host may read its other words as well.
+    void CheckFailures(const std::string &at, const FailureRecord *list)
+    {
+        int i = 0;
+        while (i < MaximumFailureRecords && list[i].key != 0)
+            ++i;
+        if (i == MaximumFailureRecords)
+            Problem(at + ": failure list has no zero record within " + std::to_string(MaximumFailureRecords) +
+                    " records");
+        else if (list[i].action != 0 || list[i].reserved != 0)
+            Problem(at + ": failure list ends with (0, " + std::to_string(list[i].action) + ", " +
+                    std::to_string(list[i].reserved) + "), not an all-zero record");
+    }
+
+    void CheckHighlights(const std::string &at, const HighlightTriple *list)
+    {
+        int i = 0;
+        while (i < MaximumHighlightTriples && list[i].code != 0)
+            ++i;
+        if (i == MaximumHighlightTriples)
+            Problem(at + ": highlight list has no zero triple within " + std::to_string(MaximumHighlightTriples) +
+                    " triples");
+        else if (list[i].first != 0 || list[i].last != 0)
+            Problem(at + ": highlight list ends with (0, " + std::to_string(list[i].first) + ", " +
+                    std::to_string(list[i].last) + "), not an all-zero triple");
+    }
 
     const GaugeHeader &gauge_;
     const std::string &where_;

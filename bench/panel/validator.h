@@ -19,5 +19,6 @@ void ValidateMouseAreas(const MouseArea *list, const std::string &where, std::ve
 constexpr int MaximumChildren = 256;
 constexpr int MaximumTreeDepth = 32;
 constexpr int MaximumFailureRecords = 64;
+constexpr int MaximumHighlightTriples = 64;
 
 } // namespace bench

@@ -29,6 +29,17 @@ struct PrecisionCommand { FloatPrecision precision; };
 struct ClearLogCommand {};
 struct ClickCommand { std::string name; int32_t x, y; };
 struct RenderCommand { std::string name; bool stack; std::string file; };
+struct CaseCommand { std::string name; };
+
+// What `ramp` moves: a host variable (not a coded one), an L- or an A-variable.
+enum class RampTarget { Token, Local, Simulation };
+struct RampCommand {
+    RampTarget target;
+    uint32_t token = 0;  // Token
+    std::string name{};  // Local, Simulation
+    double from = 0, to = 0;
+    int ticks = 1;       // at least 1
+};
 
 // How `expect NAME CLASS N ...` addresses an element.
 enum class ElementClass { Image, Icon, Drum, String, Any };
@@ -54,13 +65,14 @@ struct ExpectTokenCommand { uint32_t token; double number; uint32_t coded; };
 struct ExpectLocalCommand { std::string name; std::optional<double> value; }; // nullopt: missing
 struct ExpectEventsCommand { std::vector<std::pair<uint32_t, uint32_t>> events; };
 struct ExpectCallsCommand { std::vector<std::string> calls; };
+struct ExpectHandlersCommand { std::vector<uint32_t> results; };
 
 using Command =
     std::variant<PlaceCommand, RemoveCommand, TickCommand, EvaluateCommand, ServiceCommand, ReloadCommand,
                  TokenCommand, LocalCommand, SimulationCommand, FailCommand, BufferCommand, SelectCommand,
                  PrecisionCommand, ClearLogCommand, ClickCommand, RenderCommand, ExpectElementCommand,
                  ExpectPointerCommand, ExpectTokenCommand, ExpectLocalCommand, ExpectEventsCommand,
-                 ExpectCallsCommand>;
+                 ExpectCallsCommand, ExpectHandlersCommand, CaseCommand, RampCommand>;
 
 struct ScenarioLine {
     int line;

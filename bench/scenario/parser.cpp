@@ -4,8 +4,10 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
+#include "bench/state/call_logs.h"
 #include "bench/state/host_variables.h"
 #include "module/host_interface.h"
 
@@ -111,6 +113,9 @@ class LineReader {
 public:
     explicit LineReader(std::vector<Word> words) : words_(std::move(words)) {}
 
+    // Messages quote up to this many of the words read (5 by default).
+    void SetContextWords(std::size_t count) { context_words_ = count; }
+
     bool AtEnd() const { return next_ == words_.size(); }
     bool PeekIs(std::string_view word) const
     {
@@ -190,13 +195,14 @@ private:
     std::string Context() const
     {
         std::string words;
-        for (std::size_t i = 0; i < next_ && i < 5; ++i)
+        for (std::size_t i = 0; i < next_ && i < context_words_; ++i)
             words += (i ? " " : "") + words_[i].text;
         return Quote(words) + " ";
     }
 
     std::vector<Word> words_;
     std::size_t next_ = 0;
+    std::size_t context_words_ = 5;
 };
 
 std::string PlacementName(LineReader &reader, const std::string &what)
@@ -288,6 +294,22 @@ Command ParseExpect(LineReader &reader)
         }
         return command;
     }
+    if (subject == "handlers") {
+        ExpectHandlersCommand command;
+        std::vector<Word> entries = reader.Rest();
+        if (entries.size() == 1 && !entries[0].quoted && entries[0].text == "none")
+            return command;
+        if (entries.empty())
+            throw LineError{"'expect handlers' needs results, or none"};
+        for (const Word &entry : entries) {
+            auto result = ParseInteger(entry.text);
+            if (!result || *result < 0 || *result > UINT32_MAX)
+                throw LineError{"'expect handlers' entries are whole numbers 0 to 4294967295, got " +
+                                Quote(entry.text)};
+            command.results.push_back(static_cast<uint32_t>(*result));
+        }
+        return command;
+    }
     if (subject == "calls") {
         ExpectCallsCommand command;
         std::vector<Word> entries = reader.Rest();
@@ -316,6 +338,60 @@ Command ParseExpect(LineReader &reader)
     constexpr ElementClass classes[] = {ElementClass::Image, ElementClass::Icon, ElementClass::Drum,
                                         ElementClass::String, ElementClass::Any};
     return ParseExpectElement(reader, name, classes[what]);
+}
+
+void Keyword(LineReader &reader, std::string_view keyword)
+{
+    reader.Choice(std::string(keyword), {keyword});
+}
+
+// `ramp token TOKEN|lvar NAME|avar "NAME" from A to B over N ticks`.
+Command ParseRamp(LineReader &reader)
+{
+    RampCommand command{};
+    reader.SetContextWords(10); // the whole line, so that a message shows where
+    std::size_t target = reader.Choice("what to ramp", {"token", "lvar", "avar"});
+    if (target == 0) {
+        command.target = RampTarget::Token;
+        command.token = reader.Whole<uint32_t>("TOKEN", 0, UINT32_MAX);
+        if (IsCodedToken(command.token))
+            throw LineError{"token " + HexNumber(command.token) +
+                            " holds coded digits, which do not ramp; set its values with 'token'"};
+    } else {
+        command.target = target == 1 ? RampTarget::Local : RampTarget::Simulation;
+        command.name = reader.Text("NAME");
+    }
+    Keyword(reader, "from");
+    command.from = reader.Number("A");
+    Keyword(reader, "to");
+    command.to = reader.Number("B");
+    if (!std::isfinite(command.from) || !std::isfinite(command.to))
+        throw LineError{"a ramp runs between finite numbers; set nan or inf with 'token', 'lvar' or 'avar'"};
+    Keyword(reader, "over");
+    command.ticks = reader.Whole<int>("N", 1, 10'000'000);
+    reader.Choice("ticks", {"ticks", "tick"});
+    reader.End();
+    return command;
+}
+
+bool IsCaseNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-';
+}
+
+Command ParseCase(LineReader &reader)
+{
+    const Word &word = reader.Next("NAME");
+    bool plain = !word.quoted && !word.text.empty();
+    for (char c : word.text)
+        plain = plain && IsCaseNameCharacter(c);
+    if (!plain)
+        throw LineError{"a case NAME is one word of letters, digits, '_', '.' and '-' (such as "
+                        "dme.speed_dashes_outside_range), got " + Quote(word.text)};
+    CaseCommand command{word.text};
+    reader.End();
+    return command;
 }
 
 Command ParseCommand(LineReader &reader)
@@ -411,6 +487,10 @@ Command ParseCommand(LineReader &reader)
     }
     if (verb == "expect")
         return ParseExpect(reader);
+    if (verb == "case")
+        return ParseCase(reader);
+    if (verb == "ramp")
+        return ParseRamp(reader);
     throw LineError{"unknown command " + Quote(verb)};
 }
 
@@ -418,12 +498,14 @@ Command ParseCommand(LineReader &reader)
 
 bool IsReservedPlacementName(std::string_view name)
 {
-    return name == "token" || name == "lvar" || name == "events" || name == "calls" || name == "stack";
+    return name == "token" || name == "lvar" || name == "events" || name == "calls" || name == "handlers" ||
+           name == "stack";
 }
 
 Scenario ParseScenario(std::string_view text, const std::string &file)
 {
     Scenario scenario{file, {}};
+    std::map<std::string, int, std::less<>> case_lines; // name: where it was first used
     int number = 0;
     while (!text.empty() || number == 0) {
         ++number;
@@ -435,7 +517,14 @@ Scenario ParseScenario(std::string_view text, const std::string &file)
             if (words.empty())
                 continue;
             LineReader reader(std::move(words));
-            scenario.lines.push_back({number, ParseCommand(reader)});
+            Command command = ParseCommand(reader);
+            if (const CaseCommand *named = std::get_if<CaseCommand>(&command)) {
+                auto [earlier, fresh] = case_lines.emplace(named->name, number);
+                if (!fresh)
+                    throw LineError{"case " + named->name + " is named already on line " +
+                                    std::to_string(earlier->second)};
+            }
+            scenario.lines.push_back({number, std::move(command)});
         } catch (const LineError &error) {
             throw ScenarioError(file + ":" + std::to_string(number) + ": " + error.message);
         }

@@ -296,9 +296,11 @@ std::string Where(const Operation &operation, std::string_view code)
     return " at column " + std::to_string(operation.column) + " in \"" + std::string(code) + "\"";
 }
 
-Calculator::Result Evaluate(const Program &program, std::string_view code, CalculatorVariables &variables)
+// `stack` is the caller's, reused so that an evaluation allocates nothing.
+Calculator::Result Evaluate(const Program &program, std::string_view code, CalculatorVariables &variables,
+                            std::vector<double> &stack)
 {
-    std::vector<double> stack;
+    stack.clear();
     stack.reserve(program.stack_depth);
     // The parser has checked every operation's operands against the depth.
     auto pop = [&stack] {
@@ -345,12 +347,12 @@ Program Parse(std::string_view code) { return Parser(code).Run(); }
 
 Calculator::Result Calculator::Execute(std::string_view code, CalculatorVariables &variables)
 {
-    if (failing_.contains(code))
+    if (!failing_.empty() && failing_.contains(code))
         return {.evaluated = false, .number = 0.0, .error = "\"" + std::string(code) + "\" was made to fail"};
     const calculator_code::Program &program = Parsed(code);
     if (!program.error.empty())
-        return {.evaluated = false, .number = 0.0, .error = program.error};
-    return calculator_code::Evaluate(program, code, variables);
+        return {.evaluated = false, .number = 0.0, .error = program.error, .unparsable = true};
+    return calculator_code::Evaluate(program, code, variables, stack_);
 }
 
 void Calculator::InjectFailure(std::string_view code) { failing_.emplace(code); }
@@ -365,9 +367,13 @@ std::size_t Calculator::ParsedTextCount() const { return programs_.size(); }
 
 const calculator_code::Program &Calculator::Parsed(std::string_view code)
 {
-    if (auto found = programs_.find(code); found != programs_.end())
-        return found->second;
-    return programs_.emplace(std::string(code), calculator_code::Parse(code)).first->second;
+    if (const calculator_code::Program *const *recent = recent_.Find(code))
+        return **recent;
+    auto found = programs_.find(code);
+    if (found == programs_.end())
+        found = programs_.emplace(std::string(code), calculator_code::Parse(code)).first;
+    recent_.Remember(code, found->first, &found->second);
+    return found->second;
 }
 
 } // namespace bench

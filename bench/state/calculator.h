@@ -19,12 +19,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "bench/state/text_map.h"
 
 namespace bench {
 
@@ -88,6 +88,7 @@ public:
         bool evaluated;
         double number;
         std::string error;
+        bool unparsable = false; // the text itself is wrong, as opposed to the state it reads
     };
 
     // Parses `code` once (cached per distinct text) and evaluates it. Not evaluated when the text cannot be
@@ -104,8 +105,10 @@ public:
 private:
     const calculator_code::Program &Parsed(std::string_view code);
 
-    std::map<std::string, calculator_code::Program, std::less<>> programs_;
-    std::set<std::string, std::less<>> failing_;
+    TextMap<calculator_code::Program> programs_; // never erased: recent_ points into it
+    RecentTexts<const calculator_code::Program *> recent_;
+    TextSet failing_;
+    std::vector<double> stack_; // every evaluation's, reused
 };
 
 } // namespace bench

@@ -1,14 +1,58 @@
 #include "bench/state/call_logs.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 
 namespace bench {
 
+void ServiceCallLog::Add(std::initializer_list<std::string_view> parts)
+{
+    // Room for the longest of the module's entries from the start, so that
+    // a slot that a longer entry reuses need not grow.
+    constexpr std::size_t SlotCapacity = 64;
+    Emplace([parts](std::string &slot) {
+        if (slot.capacity() < SlotCapacity)
+            slot.reserve(SlotCapacity);
+        slot.clear();
+        for (std::string_view part : parts)
+            slot.append(part);
+    });
+}
+
+void Problems::Add(Problem problem)
+{
+    auto same = [&problem](const Found &found) {
+        return found.problem.expected == problem.expected && found.problem.got == problem.got;
+    };
+    if (auto found = std::find_if(found_.begin(), found_.end(), same); found != found_.end())
+        ++found->times;
+    else if (found_.size() < DistinctLimit)
+        found_.push_back({std::move(problem), 1});
+    else
+        ++unlisted_;
+}
+
+std::vector<Problem> Problems::Take()
+{
+    std::vector<Problem> problems;
+    for (Found &found : found_) {
+        if (found.times > 1)
+            found.problem.got += " (" + std::to_string(found.times) + " times)";
+        problems.push_back(std::move(found.problem));
+    }
+    if (unlisted_ > 0)
+        problems.push_back({"at most " + std::to_string(DistinctLimit) + " different problems listed at once",
+                            std::to_string(unlisted_) + " more"});
+    found_.clear();
+    unlisted_ = 0;
+    return problems;
+}
+
 std::string HexNumber(uint32_t value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
-    return text;
+    char text[16] = "0x";
+    auto end = std::to_chars(text + 2, text + sizeof text, value, 16).ptr;
+    return std::string(text, end);
 }
 
 } // namespace bench

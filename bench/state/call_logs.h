@@ -1,26 +1,103 @@
 // What the bench records while the module runs: the module's service calls,
-// the key events the simulation received, and problems found along the way
+// the key events the simulation received, what the module's mouse handlers
+// returned, and problems found along the way
 // (unexpected service slots, string-buffer violations) that fail the
 // scenario command during which they happened.
+//
+// The logs are bounded, since a panel may run for hours: each keeps the
+// entries since its last Clear up to a limit, and past it drops the oldest
+// while counting on, so that a check needing the whole log can tell that it
+// is no longer there instead of passing on a part of it.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace bench {
 
-// One entry per call from the module into the host, in the scenario
-// language's form ("register SW_ADF_ON", "lookup 0x1", "query RadioTrans").
-class ServiceCallLog {
+template <class Entry>
+class BoundedLog {
 public:
-    void Add(std::string entry) { entries_.push_back(std::move(entry)); }
-    const std::vector<std::string> &Entries() const { return entries_; }
-    void Clear() { entries_.clear(); }
+    // About half a simulated minute of the whole stack's service calls.
+    static constexpr std::size_t DefaultLimit = 8192;
+
+    explicit BoundedLog(std::size_t limit = DefaultLimit) : limit_(limit) { assert(limit > 0); }
+
+    // Adds an entry through `write(Entry &slot)`, which replaces whatever an
+    // older entry left in the slot. Once the log is full the slots are
+    // reused, so adding allocates nothing that the slot cannot hold already.
+    template <class Write>
+    void Emplace(Write &&write);
+    void Add(const Entry &entry)
+    {
+        Emplace([&](Entry &slot) { slot = entry; });
+    }
+
+    // Forgets every entry; the count starts again (the slots stay for reuse).
+    void Clear();
+
+    // At most `limit` entries kept from now on; a smaller limit drops the oldest.
+    void SetLimit(std::size_t limit);
+    std::size_t Limit() const { return limit_; }
+
+    std::size_t Count() const { return count_; } // added since the last Clear, dropped ones included
+    std::size_t KeptCount() const { return kept_; }
+    std::size_t Dropped() const { return count_ - kept_; }
+    bool Complete() const { return count_ == kept_; }
+
+    // Why a check that needs every entry since the last Clear cannot be made
+    // ("9000 calls since the last clear log, of which only the last 8192
+    // are kept: ..."); empty while the log is complete. `what` names the
+    // entries ("calls").
+    std::string Shortfall(std::string_view what) const;
+
+    // The kept entries, oldest first.
+    std::vector<Entry> Kept() const;
+
+    // Starts the next tick: LastTicks counts back by these marks.
+    void MarkTick() { ++tick_; }
+
+    struct Window {
+        std::vector<Entry> entries; // oldest first
+        bool complete;              // false when some of the window's entries were dropped
+    };
+    // The kept entries of the last `ticks` ticks, the one under way included
+    // (entries added after the last mark belong to it).
+    Window LastTicks(std::size_t ticks) const;
 
 private:
-    std::vector<std::string> entries_;
+    struct Slot {
+        Entry entry;
+        uint64_t tick;
+    };
+    std::size_t Oldest() const { return (next_ + limit_ - kept_) % limit_; }
+    bool InWindow(uint64_t tick, std::size_t ticks) const { return ticks > 0 && tick + ticks > tick_; }
+
+    std::size_t limit_;
+    std::vector<Slot> slots_; // a ring once it holds `limit_` slots
+    std::size_t next_ = 0;    // the slot the next entry goes to
+    std::size_t kept_ = 0;
+    std::size_t count_ = 0;
+    uint64_t tick_ = 0;
+    uint64_t last_dropped_tick_ = 0; // the tick of the newest dropped entry
+};
+
+// One entry per call from the module into the host, in the scenario
+// language's form ("register SW_ADF_ON", "lookup 0x1", "query RadioTrans").
+class ServiceCallLog : public BoundedLog<std::string> {
+public:
+    using BoundedLog::BoundedLog;
+
+    // One entry, the parts joined, written into a reused slot.
+    void Add(std::initializer_list<std::string_view> parts);
+    void Add(std::string_view entry) { Add({entry}); }
+    std::vector<std::string> Entries() const { return Kept(); }
 };
 
 enum class KeyEventSource { Module, MouseArea };
@@ -31,14 +108,21 @@ struct KeyEvent {
     KeyEventSource source;
 };
 
-class KeyEventLog {
+class KeyEventLog : public BoundedLog<KeyEvent> {
 public:
-    void Add(KeyEvent event) { events_.push_back(event); }
-    const std::vector<KeyEvent> &Events() const { return events_; }
-    void Clear() { events_.clear(); }
+    using BoundedLog::BoundedLog;
+    std::vector<KeyEvent> Events() const { return Kept(); }
+};
+
+// One entry per mouse handler called for a click: its result, in order.
+class HandlerResultLog {
+public:
+    void Add(uint32_t result) { results_.push_back(result); }
+    const std::vector<uint32_t> &Results() const { return results_; }
+    void Clear() { results_.clear(); }
 
 private:
-    std::vector<KeyEvent> events_;
+    std::vector<uint32_t> results_;
 };
 
 // A fault of the module found outside any check, told as a failed check.
@@ -47,16 +131,103 @@ struct Problem {
     std::string got;
 };
 
+// Bounded as the logs are: a problem found again before the next Take is
+// counted, not kept twice (a faulty callback repeats on every tick), and
+// past DistinctLimit different ones the rest are only counted.
 class Problems {
 public:
-    void Add(Problem problem) { problems_.push_back(std::move(problem)); }
-    // The problems since the last call, in the order they were found.
-    std::vector<Problem> Take() { return std::exchange(problems_, {}); }
+    static constexpr std::size_t DistinctLimit = 64;
+
+    void Add(Problem problem);
+    // The problems since the last call, in the order first found; a
+    // repeated one says how often it happened, and the last names how many
+    // more were not listed.
+    std::vector<Problem> Take();
 
 private:
-    std::vector<Problem> problems_;
+    struct Found {
+        Problem problem;
+        std::size_t times;
+    };
+    std::vector<Found> found_;
+    std::size_t unlisted_ = 0;
 };
 
 std::string HexNumber(uint32_t value); // "0x1a"
+
+template <class Entry>
+template <class Write>
+void BoundedLog<Entry>::Emplace(Write &&write)
+{
+    if (next_ == slots_.size())
+        slots_.emplace_back();
+    Slot &slot = slots_[next_];
+    if (kept_ == limit_)
+        last_dropped_tick_ = slot.tick;
+    else
+        ++kept_;
+    write(slot.entry);
+    slot.tick = tick_;
+    if (++next_ == limit_) // no division: this runs for every service call
+        next_ = 0;
+    ++count_;
+}
+
+template <class Entry>
+void BoundedLog<Entry>::Clear()
+{
+    next_ = 0;
+    kept_ = 0;
+    count_ = 0;
+}
+
+template <class Entry>
+void BoundedLog<Entry>::SetLimit(std::size_t limit)
+{
+    assert(limit > 0);
+    std::size_t keep = kept_ < limit ? kept_ : limit;
+    std::size_t first = kept_ - keep; // the oldest that stays, counted among the kept
+    if (first > 0)
+        last_dropped_tick_ = slots_[(Oldest() + first - 1) % limit_].tick;
+    std::vector<Slot> kept;
+    kept.reserve(keep);
+    for (std::size_t i = first; i < kept_; ++i)
+        kept.push_back(slots_[(Oldest() + i) % limit_]);
+    slots_ = std::move(kept);
+    limit_ = limit;
+    kept_ = keep;
+    next_ = keep % limit;
+}
+
+template <class Entry>
+std::string BoundedLog<Entry>::Shortfall(std::string_view what) const
+{
+    if (Complete())
+        return {};
+    return std::to_string(count_) + " " + std::string(what) + " since the last clear log, of which only the last " +
+           std::to_string(kept_) + " are kept: clear the log nearer the check";
+}
+
+template <class Entry>
+std::vector<Entry> BoundedLog<Entry>::Kept() const
+{
+    std::vector<Entry> entries;
+    entries.reserve(kept_);
+    for (std::size_t i = 0; i < kept_; ++i)
+        entries.push_back(slots_[(Oldest() + i) % limit_].entry);
+    return entries;
+}
+
+template <class Entry>
+typename BoundedLog<Entry>::Window BoundedLog<Entry>::LastTicks(std::size_t ticks) const
+{
+    Window window{{}, Complete() || !InWindow(last_dropped_tick_, ticks)};
+    for (std::size_t i = 0; i < kept_; ++i) {
+        const Slot &slot = slots_[(Oldest() + i) % limit_];
+        if (InWindow(slot.tick, ticks))
+            window.entries.push_back(slot.entry);
+    }
+    return window;
+}
 
 } // namespace bench

@@ -3,6 +3,7 @@
 // token a double; a token never set reads as zero.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 
@@ -14,13 +15,17 @@ namespace bench {
 // `value`; every other token holds a double.
 constexpr uint32_t CodedTokens[] = {0x10, 0x12, 0x17, 0x18, 0x1B, 0x26, 0x269, 0x366, 0x368};
 
-constexpr bool IsCodedToken(uint32_t token)
-{
+// Whether a token is coded, in one lookup: every variable refresh asks, on
+// every tick. A coded token at or past the limit fails to compile here.
+constexpr uint32_t CodedTokenLimit = 0x400;
+constexpr auto CodedTokenTable = [] {
+    std::array<bool, CodedTokenLimit> table{};
     for (uint32_t coded : CodedTokens)
-        if (coded == token)
-            return true;
-    return false;
-}
+        table[coded] = true;
+    return table;
+}();
+
+constexpr bool IsCodedToken(uint32_t token) { return token < CodedTokenLimit && CodedTokenTable[token]; }
 
 class HostVariables {
 public:
@@ -34,8 +39,39 @@ public:
     void Fill(HostVariable &record) const;
 
 private:
+    // Tokens below this are kept in place, since every element refresh reads
+    // them; the module's tokens are all among them. Others go to the maps.
+    static constexpr uint32_t DirectTokens = 0x400;
+    double MappedNumber(uint32_t token) const;
+    uint32_t MappedCoded(uint32_t token) const;
+
+    std::array<double, DirectTokens> direct_numbers_{};
+    std::array<uint32_t, DirectTokens> direct_coded_{};
     std::map<uint32_t, double> numbers_;
     std::map<uint32_t, uint32_t> coded_;
 };
+
+// Inline: the evaluation refreshes every element's variables on every tick.
+inline double HostVariables::Number(uint32_t token) const
+{
+    return token < DirectTokens ? direct_numbers_[token] : MappedNumber(token);
+}
+
+inline uint32_t HostVariables::Coded(uint32_t token) const
+{
+    return token < DirectTokens ? direct_coded_[token] : MappedCoded(token);
+}
+
+inline void HostVariables::Fill(HostVariable &record) const
+{
+    if (record.token == 0)
+        return;
+    if (IsCodedToken(record.token)) {
+        // The module never reads the high half; keep it recognisably stale.
+        record.value.coded = Coded(record.token);
+    } else {
+        record.value.number = Number(record.token);
+    }
+}
 
 } // namespace bench

@@ -14,9 +14,12 @@ uint32_t NamedVariables::Register(std::string_view name)
 
 std::optional<double> NamedVariables::Find(std::string_view name) const
 {
+    if (const std::size_t *index = recent_.Find(name))
+        return variables_[*index].value;
     auto found = indices_.find(name);
     if (found == indices_.end())
         return std::nullopt;
+    recent_.Remember(name, found->first, found->second);
     return variables_[found->second].value;
 }
 

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "bench/state/text_map.h"
 
 namespace bench {
 
@@ -25,7 +26,8 @@ private:
         double value;
     };
     std::vector<Variable> variables_; // id = index + 1
-    std::map<std::string, std::size_t, std::less<>> indices_;
+    TextMap<std::size_t> indices_; // never erased: recent_ points into it
+    mutable RecentTexts<std::size_t> recent_;
 };
 
 // Simulation (A:) variables, by name (names hold blanks); units are not converted.
@@ -33,13 +35,19 @@ class SimulationVariables {
 public:
     std::optional<double> Find(std::string_view name) const
     {
+        if (const double *const *recent = recent_.Find(name))
+            return **recent;
         auto found = values_.find(name);
-        return found == values_.end() ? std::nullopt : std::optional<double>(found->second);
+        if (found == values_.end())
+            return std::nullopt;
+        recent_.Remember(name, found->first, &found->second);
+        return found->second;
     }
     void Set(std::string_view name, double value) { values_.insert_or_assign(std::string(name), value); }
 
 private:
-    std::map<std::string, double, std::less<>> values_;
+    TextMap<double> values_; // never erased: recent_ points into it
+    mutable RecentTexts<const double *> recent_;
 };
 
 } // namespace bench

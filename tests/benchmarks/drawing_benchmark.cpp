@@ -1,6 +1,7 @@
-// How fast the bench draws: the whole stack against a memcpy of the same
-// pixels (frames of a renderer kept from frame to frame, as a live panel
-// asks for them, and a renderer's first), PNG encoding apart, and the
+// How fast the bench draws: the whole stack and the README's panel.cfg
+// window against a memcpy of the same pixels (frames of a renderer kept from
+// frame to frame, as a live panel asks for them, and a renderer's first), PNG
+// encoding apart, and the
 // `render` command against `show`. Every ratio is measured side by side in
 // one run and printed as a counter; the argument is the scale in percent.
 // Run build/native/tests/avstack-drawing-benchmarks.
@@ -19,6 +20,9 @@
 
 #include "bench/bench.h"
 #include "bench/drawing/picture_renderer.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/panel/panel_config.h"
+#include "bench/panel/panel_layout.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
@@ -175,6 +179,41 @@ void StackEveryGaugeChanged(benchmark::State &state)
     });
 }
 BENCHMARK(StackEveryGaugeChanged)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The README's window (docs/panel.cfg) drawn live after `change` each frame.
+template <class Change>
+void LiveWindow(benchmark::State &state, bench::Bench &host, Change change)
+{
+    bench::PanelLayout layout = bench::LayOutWindow(
+        bench::ReadPanelConfig(std::filesystem::path(AVSTACK_SOURCE_DIR) / "docs" / "panel.cfg"), "avstack",
+        bench::MeasureGauges(host.Linkage(),
+                             bench::ResourceScript::Load(bench::drawing::DefaultResourceScript())));
+    PictureRenderer renderer = MakeRenderer(ScaleOf(state));
+    const auto &placements = host.GetPanel().Placements();
+    std::size_t bytes = PixelBytes(renderer.PanelWindowFrame(layout, placements, host.Selection()).image.get());
+    TimeAgainstMemcpy(state, bytes, change, [&] {
+        LiveFrame frame = renderer.PanelWindowFrame(layout, placements, host.Selection());
+        benchmark::DoNotOptimize(frame.image.get());
+    });
+}
+
+void WindowAfterTick(benchmark::State &state)
+{
+    auto host = ScenarioBench();
+    LiveWindow(state, *host, [&] { Tick(*host); });
+}
+BENCHMARK(WindowAfterTick)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+void WindowOneGaugeChanged(benchmark::State &state)
+{
+    auto host = ScenarioBench();
+    int step = 0;
+    LiveWindow(state, *host, [&] {
+        host->Variables().SetCoded(0x17, Coded(1800 + (step++ * 5) % 1900));
+        Tick(*host);
+    });
+}
+BENCHMARK(WindowOneGaugeChanged)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // An image of its own each frame (a copy of the kept one), after a tick.
 void StackCopyAfterTick(benchmark::State &state)

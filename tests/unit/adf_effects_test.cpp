@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/state/host_variables.h"
 #include "bench/effects/key_event_effects.h"
+#include "bench/state/host_variables.h"
 
 namespace {
 

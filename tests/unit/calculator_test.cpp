@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, CalculatorValues, testing::Values(
     ValueCase{"divide_negative_by_zero", "-1 0 /",                            -Infinity},
     ValueCase{"divide_by_negative_zero", "1 -0 /",                            -Infinity},
     ValueCase{"zero_by_zero",          "0 0 /",                               NaN},
+    ValueCase{"nan_by_zero",           "0 0 / 0 /",                           NaN},
     ValueCase{"remainder_by_zero",     "1 0 %",                               NaN},
     ValueCase{"equal",                 "2 2 ==",                              1.0},
     ValueCase{"nan_not_equal_to_itself", "0 0 / 0 0 / ==",                    0.0},

@@ -200,5 +200,66 @@ TEST_F(ElementEvaluatorTest, StringBufferIsGuardedAndMustBeClosed)
     }
 }
 
+// Evaluating into the last evaluation reuses its records: a record that held
+// another element must read as a fresh one would, and the list follows the tree.
+TEST_F(ElementEvaluatorTest, EvaluatingIntoTheLastEvaluationReadsAsAFreshOne)
+{
+    variables.SetNumber(0x162, 3.0);
+    auto same = [](const EvaluatedElement &a, const EvaluatedElement &b) {
+        return a.element == b.element && a.kind == b.kind && a.depth == b.depth && a.bitmap == b.bitmap &&
+               a.x == b.x && a.y == b.y && a.image_flags == b.image_flags && a.hidden == b.hidden &&
+               a.has_value == b.has_value && a.value == b.value && a.icon_count == b.icon_count &&
+               a.vertical_min == b.vertical_min && a.vertical_max == b.vertical_max && a.text == b.text &&
+               a.box_width == b.box_width && a.box_height == b.box_height && a.font_face == b.font_face &&
+               a.char_count == b.char_count && a.highlights == b.highlights;
+    };
+    Evaluation reused = evaluator.Evaluate(tree.gauge, "Fixture");
+    ASSERT_EQ(reused.size(), 4u);
+
+    // The icon (and its drum) leave the tree: the text takes the icon's record.
+    tree.root_children[0] = &tree.text.header;
+    tree.root_children[1] = nullptr;
+    evaluator.Evaluate(tree.gauge, "Fixture", reused);
+    Evaluation fresh = evaluator.Evaluate(tree.gauge, "Fixture");
+    ASSERT_EQ(reused.size(), 2u);
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        EXPECT_TRUE(same(reused[i], fresh[i])) << "element " << i;
+    EXPECT_EQ(reused[1].icon_count, 0);
+
+    // Back again: the list grows, and a string callback that is gone leaves no text.
+    tree.root_children[0] = &tree.icon.header;
+    tree.root_children[1] = &tree.text.header;
+    tree.text.callback = nullptr;
+    evaluator.Evaluate(tree.gauge, "Fixture", reused);
+    fresh = evaluator.Evaluate(tree.gauge, "Fixture");
+    ASSERT_EQ(reused.size(), 4u);
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        EXPECT_TRUE(same(reused[i], fresh[i])) << "element " << i;
+    EXPECT_EQ(reused[3].text, "");
+    EXPECT_FALSE(reused[3].has_value);
+    EXPECT_TRUE(problems.Take().empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// One buffer serves every string call; a module that keeps the pointer and
+// writes through it after its call is still caught.
+char *kept_text = nullptr;
+double AVSTACK_CALL KeepsThePointer(ElementHeader *element)
+{
+    auto &string = *reinterpret_cast<StringElement *>(element);
+    kept_text = string.text;
+    string.text[0] = 0;
+    return 0;
+}
+
+TEST_F(ElementEvaluatorTest, WritingThroughAKeptBufferPointerIsCaught)
+{
+    tree.text.callback = KeepsThePointer;
+    evaluator.Evaluate(tree.gauge, "Fixture");
+    ASSERT_NE(kept_text, nullptr);
+    EXPECT_DEATH(kept_text[0] = 'x', "use-after-poison");
+}
+#endif
+
 } // namespace
 } // namespace bench

@@ -2,19 +2,24 @@
 // the header fields, every element in evaluation order with its failure and
 // highlight lists, and every mouse row, against the values each must carry.
 // The scenarios cannot see most of these numbers (positions, bitmaps, failure
-// keys), so a slip would go unnoticed.
+// keys), so a slip would go unnoticed. Each handler row is also clicked once,
+// for the result the host is handed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/bench.h"
 #include "bench/host/module_loader.h"
+#include "bench/panel/hit_test.h"
 #include "module/host_interface.h"
 
 namespace {
@@ -317,6 +322,10 @@ Failures ReadFailures(const FailureRecord *list)
         EXPECT_EQ(list->reserved, 0u) << "reserved word of failure record " << failures.size();
         failures.emplace_back(list->key, list->action);
     }
+    if (list != nullptr) {
+        EXPECT_EQ(list->action, 0u) << "action of the failure list's end record";
+        EXPECT_EQ(list->reserved, 0u) << "reserved word of the failure list's end record";
+    }
     return failures;
 }
 
@@ -325,6 +334,10 @@ Highlights ReadHighlights(const HighlightTriple *list)
     Highlights highlights;
     for (; list != nullptr && list->code != 0; ++list)
         highlights.push_back({list->code, list->first, list->last});
+    if (list != nullptr) {
+        EXPECT_EQ(list->first, 0) << "first character of the highlight list's end triple";
+        EXPECT_EQ(list->last, 0) << "last character of the highlight list's end triple";
+    }
     return highlights;
 }
 
@@ -465,6 +478,44 @@ TEST_P(GaugeTables, MouseRows)
         if (area->kind == EndOfList)
             break; // the module's list ends here, whatever the table says
     }
+}
+
+// A point of the area's box where a click reaches the area's own row: a
+// nested area may cover part of it.
+std::optional<std::pair<int32_t, int32_t>> PointThatHits(const MouseArea *list, const bench::PlacedArea &area)
+{
+    for (int32_t y = area.y; y < area.y + area.height; ++y)
+        for (int32_t x = area.x; x < area.x + area.width; ++x)
+            if (bench::ClickTarget(list, x, y) == area.row)
+                return std::pair{x, y};
+    return std::nullopt;
+}
+
+// The host is handed each handler's result, and every handler of the module
+// returns 0: each handler row is clicked once.
+TEST_P(GaugeTables, EveryHandlerReturnsZero)
+{
+    const GaugeTable &table = GetParam();
+    bench::Bench bench(AVSTACK_MODULE_PATH);
+    bench.GetPanel().Place(table.name, table.name);
+    const MouseArea *list = bench.GetPanel().Get(table.name).gauge->mouse_areas;
+    std::size_t clicked = 0;
+    for (const bench::PlacedArea &area : bench::PlaceMouseAreas(list)) {
+        if (area.row->handler == nullptr)
+            continue;
+        std::size_t index = static_cast<std::size_t>(area.row - list);
+        SCOPED_TRACE(std::string(table.name) + " mouse row " + std::to_string(index + 1) + " (" +
+                     (index < table.mouse_rows.size() ? table.mouse_rows[index].label : "beyond the table") + ")");
+        auto point = PointThatHits(list, area);
+        ASSERT_TRUE(point.has_value()) << "no point of its box reaches it";
+        bench.HandlerResults().Clear();
+        bench.Click(table.name, point->first, point->second);
+        EXPECT_EQ(bench.HandlerResults().Results(), std::vector<uint32_t>{0});
+        ++clicked;
+    }
+    auto handler_rows = std::count_if(table.mouse_rows.begin(), table.mouse_rows.end(),
+                                      [](const MouseRow &row) { return row.handler; });
+    EXPECT_EQ(clicked, static_cast<std::size_t>(handler_rows)) << "handler rows clicked";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllGauges, GaugeTables, ::testing::ValuesIn(AllGauges()),

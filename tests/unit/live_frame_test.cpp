@@ -1,12 +1,14 @@
 // A renderer that keeps its pictures draws only what changed from frame to
 // frame; every frame must still be, pixel for pixel, what a new renderer
 // draws. The steps change every kind of element, go back to looks shown
-// before (kept patches), hide and show elements and change the stack's plan.
+// before (kept patches), hide and show elements and change the stack's plan;
+// panel.cfg windows are kept as the stack is, other files' boxes among them.
 #if defined(AVSTACK_DRAWING)
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -15,6 +17,9 @@
 #include "bench/bench.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/drawing/retained_picture.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/panel/panel_config.h"
+#include "bench/panel/panel_layout.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
@@ -66,6 +71,28 @@ std::string Differences(cairo_surface_t *expected, cairo_surface_t *actual)
     return count == 0 ? "" : std::to_string(count) + " pixels differ" + first.str();
 }
 
+PanelLayout LayOut(const Bench &bench, std::string_view panel_cfg, std::string_view name)
+{
+    return LayOutWindow(ParsePanelConfig(panel_cfg, name), "avstack",
+                        MeasureGauges(bench.Linkage(), ResourceScript::Load(DefaultResourceScript())));
+}
+
+PanelLayout LayOutFile(const Bench &bench, const char *source_file)
+{
+    return LayOutWindow(ReadPanelConfig(std::filesystem::path(AVSTACK_SOURCE_DIR) / source_file), "avstack",
+                        MeasureGauges(bench.Linkage(), ResourceScript::Load(DefaultResourceScript())));
+}
+
+// Whether every one of the window's gauges of this module is placed.
+bool AllPlaced(const PanelLayout &layout, const std::vector<Placement> &placements)
+{
+    return std::all_of(layout.entries.begin(), layout.entries.end(), [&](const PanelEntry &entry) {
+        return !entry.ours || std::any_of(placements.begin(), placements.end(), [&](const Placement &placement) {
+                   return entry.line.gauge == placement.gauge->name;
+               });
+    });
+}
+
 class LiveFrames : public ::testing::TestWithParam<double> {};
 
 TEST_P(LiveFrames, EveryFrameIsWhatANewRendererDraws)
@@ -75,7 +102,17 @@ TEST_P(LiveFrames, EveryFrameIsWhatANewRendererDraws)
     std::ostringstream failures;
     ScenarioRunner runner(bench, failures);
     runner.Run(ParseScenario(DefaultScenarioText(), "built-in"));
-    PictureRenderer kept(settings);
+    // Each window kept by a renderer of its own, so that each is drawn frame
+    // after frame. In the last, a box lies over the DME's texts and under the ADF.
+    const PanelLayout windows[] = {LayOutFile(bench, "docs/panel.cfg"),
+                                   LayOutFile(bench, "tests/panels/sizes_and_foreign_gauges.cfg"),
+                                   LayOut(bench,
+                                          "[Window00]\nsize_mm=700,400\ngauge00=avstack!RadioDME, 10, 10, 300\n"
+                                          "gauge01=other!Clock, 80, 20, 160, 60\n"
+                                          "gauge02=avstack!RadioAdf, 150, 60, 300\ngauge03=avstack!FuelFlow, 400, 10\n",
+                                          "piled.cfg")};
+    PictureRenderer kept(settings), kept_sizes(settings), kept_piled(settings);
+    PictureRenderer *window_renderers[] = {&kept, &kept_sizes, &kept_piled};
     for (const Step &step : Steps) {
         SCOPED_TRACE(step.name);
         runner.Run(ParseScenario(step.scenario, step.name));
@@ -91,6 +128,15 @@ TEST_P(LiveFrames, EveryFrameIsWhatANewRendererDraws)
                                   kept.PlacementFrame(placement, bench.Selection()).image.get()),
                       "")
                 << placement.name;
+        for (int w : {0, 1, 2}) {
+            if (!AllPlaced(windows[w], placements))
+                continue;
+            EXPECT_EQ(Differences(fresh.DrawPanelWindow(windows[w], placements, bench.Selection()).get(),
+                                  window_renderers[w]->PanelWindowFrame(windows[w], placements, bench.Selection())
+                                      .image.get()),
+                      "")
+                << "window " << w;
+        }
     }
 }
 
@@ -166,6 +212,34 @@ TEST(LiveFrameVersions, APictureMadeAnewRepeatsNoVersion)
     EXPECT_GT(renderer.StackFrame(bench.GetPanel().Placements(), 0).version, again);
 }
 
+// A window of more gauges than a renderer keeps images of is drawn anew for
+// each frame, a gauge at a time, with the pixels of a kept one: gauges
+// wholly outside the window add nothing to it.
+TEST(LiveFrameWindows, AWindowOfManyGaugesIsDrawnAnewAlike)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    runner.Run(ParseScenario("place RadioDME\nplace RadioAdf\ntick\n", "many"));
+    std::string shown = "[Window00]\nsize_mm=420,300\ngauge00=avstack!RadioDME, 10, 10, 300\n"
+                        "gauge01=other!Clock, 200, 150, 120, 60\ngauge02=avstack!RadioAdf, 60, 180, 300\n";
+    std::string outside;
+    for (int i = 10; i < 80; ++i)
+        outside += "gauge" + std::to_string(i) + "=avstack!RadioAdf, -8192, " + std::to_string(i) + ", 400\n";
+    PanelLayout few = LayOut(bench, shown, "few.cfg"), many = LayOut(bench, shown + outside, "many.cfg");
+    const std::vector<Placement> &placements = bench.GetPanel().Placements();
+    for (double scale : {1.0, 1.3}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        PictureRenderer renderer({.resource_script = DefaultResourceScript(), .scale = scale});
+        Surface kept = renderer.DrawPanelWindow(few, placements, 0);
+        LiveFrame first = renderer.PanelWindowFrame(many, placements, 0);
+        EXPECT_EQ(Differences(kept.get(), first.image.get()), "");
+        LiveFrame again = renderer.PanelWindowFrame(many, placements, 0);
+        EXPECT_EQ(Differences(kept.get(), again.image.get()), "");
+        EXPECT_GT(again.version, first.version) << "a picture made anew repeats no version";
+    }
+}
+
 // DrawStack hands out an image of its own: drawing on it leaves the kept
 // picture, and so the next frame, as they were.
 TEST(LiveFrameCopies, DrawingOnACopyLeavesTheKeptPicture)
@@ -208,10 +282,10 @@ TEST(GaugeLayers, OverlappingElementsAreDrawnAgainNotCopied)
     LcdFace face{LcdFontSetting::Default()};
     auto evaluation = [](double lower, double upper) {
         Evaluation elements(3);
-        elements[0] = {.kind = ElementStaticImage, .bitmap = Root};
+        elements[0] = {{.kind = ElementStaticImage, .bitmap = Root}};
         for (int i : {1, 2})
-            elements[i] = {.kind = ElementIcon, .bitmap = Icons, .x = 2 * i, .y = 2 * i, .has_value = true,
-                           .value = i == 1 ? lower : upper, .icon_count = 3};
+            elements[i] = {{.kind = ElementIcon, .bitmap = Icons, .x = 2 * i, .y = 2 * i, .has_value = true,
+                            .value = i == 1 ? lower : upper, .icon_count = 3}};
         return elements;
     };
     for (double scale : {1.0, 2.5}) {

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,10 +28,12 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench.h"
-#include "bench/scenario/default_scenario.h"
 #include "bench/drawing/picture_renderer.h"
+#include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/panel/panel_layout.h"
 
 namespace bench::drawing {
 namespace {
@@ -40,8 +43,9 @@ constexpr int OutlierPixels = 4;
 
 struct PictureCase {
     const char *name;      // also the stored picture's file name
-    const char *placement; // "stack" for the whole stack
+    const char *placement; // "stack" for the whole stack, "panel" for a panel.cfg window
     const char *scenario;
+    const char *panel = nullptr; // the panel.cfg, from the source tree
 };
 
 void PrintTo(const PictureCase &test, std::ostream *out) { *out << test.name; }
@@ -208,6 +212,29 @@ bool Blessing(std::string_view name)
     return false;
 }
 
+// A stored picture that is missing fails its case: a deleted picture must
+// not go green. The message says how to store the actual one.
+std::optional<std::string> MissingStoredPicture(const std::filesystem::path &stored,
+                                                const std::filesystem::path &actual_file, std::string_view name)
+{
+    if (std::filesystem::exists(stored))
+        return std::nullopt;
+    return "no stored picture " + stored.string() + "; look at " + actual_file.string() +
+           ", then store it with: AVSTACK_BLESS=" + std::string(name) + " ctest --preset native -R 'Pictures\\.'";
+}
+
+TEST(PictureStore, AMissingPictureFailsNamingTheCommandThatStoresIt)
+{
+    std::optional<std::string> missing = MissingStoredPicture("/nonexistent/dme.off.png", "/tmp/dme.off.actual.png",
+                                                              "dme.off");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, "no stored picture /nonexistent/dme.off.png; look at /tmp/dme.off.actual.png, then store "
+                        "it with: AVSTACK_BLESS=dme.off ctest --preset native -R 'Pictures\\.'");
+    EXPECT_EQ(MissingStoredPicture(std::filesystem::path(AVSTACK_SOURCE_DIR) / "tests" / "pictures" / "stack.default.png",
+                                   "unused", "stack.default"),
+              std::nullopt);
+}
+
 class Pictures : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(Pictures, MatchTheStoredPicture)
@@ -228,7 +255,14 @@ TEST_P(Pictures, MatchTheStoredPicture)
 
     std::string placement = test.placement;
     Surface drawn = placement == "stack" ? renderer.DrawStack(bench.GetPanel().Placements(), bench.Selection())
-                                         : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
+                    : placement == "panel"
+                        ? renderer.DrawPanelWindow(
+                              LayOutWindow(ReadPanelConfig(std::filesystem::path(AVSTACK_SOURCE_DIR) / test.panel),
+                                           "avstack",
+                                           MeasureGauges(bench.Linkage(),
+                                                         ResourceScript::Load(DefaultResourceScript()))),
+                              bench.GetPanel().Placements(), bench.Selection())
+                        : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
     WritePng(drawn.get(), actual_file);
 
     if (Blessing(test.name)) {
@@ -236,9 +270,8 @@ TEST_P(Pictures, MatchTheStoredPicture)
         std::cout << "blessed " << stored.string() << "\n";
         return;
     }
-    if (!std::filesystem::exists(stored))
-        GTEST_SKIP() << "no stored picture " << stored.string() << " yet; look at " << actual_file.string()
-                     << " and bless it with AVSTACK_BLESS=" << test.name;
+    if (std::optional<std::string> missing = MissingStoredPicture(stored, actual_file, test.name))
+        FAIL() << *missing;
 
     Surface expected = ReadPng(stored);
     ASSERT_NE(expected, nullptr) << "cannot read " << stored.string();
@@ -274,6 +307,15 @@ INSTANTIATE_TEST_SUITE_P(Gauges, Pictures, ::testing::ValuesIn(PictureCases), Ca
 const PictureCase StackCases[] = {{"stack.default", "stack", nullptr}};
 
 INSTANTIATE_TEST_SUITE_P(Stack, Pictures, ::testing::ValuesIn(StackCases), CaseName);
+
+// panel.cfg windows: the README's, and one with another file's gauges and
+// gauges sized by W alone, by W and H, and by their default size.
+const PictureCase PanelCases[] = {
+    {"panel.readme_sample", "panel", nullptr, "docs/panel.cfg"},
+    {"panel.sizes_and_foreign_gauges", "panel", nullptr, "tests/panels/sizes_and_foreign_gauges.cfg"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Panel, Pictures, ::testing::ValuesIn(PanelCases), CaseName);
 
 // `render` lines write where the scenario says, relative to the scenario
 // file, making directories; a placement not yet evaluated is an error that

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/state/host_variables.h"
 #include "bench/effects/key_event_effects.h"
+#include "bench/state/host_variables.h"
 
 namespace {
 

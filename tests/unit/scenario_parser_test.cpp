@@ -49,6 +49,9 @@ TEST(ScenarioParser, MalformedLineIsAnErrorNamingFileAndLine)
         {"expect events 0x10344", "'expect events' entries are EVENT:VALUE, got '0x10344'"},
         {"expect events", "'expect events' needs entries EVENT:VALUE, or none"},
         {"expect calls", "'expect calls' needs entries, or none"},
+        {"expect handlers", "'expect handlers' needs results, or none"},
+        {"expect handlers 0 -1", "'expect handlers' entries are whole numbers 0 to 4294967295, got '-1'"},
+        {"place FuelFlow as handlers", "'handlers' is reserved and cannot name a placement; use 'as NAME'"},
     };
     for (const Case &row : cases) {
         std::string text = std::string("# header\n\n") + row.line + "\ntick\n";
@@ -73,9 +76,11 @@ TEST(ScenarioParser, ReadsWordsQuotesAndNumbersAsWritten)
         "expect calls \"query RadioTrans\" none\n"
         "expect calls none\n"
         "expect events 0x10344:1 65536:0\n"
-        "expect Left tooltip -3 7 none\n",
+        "expect Left tooltip -3 7 none\n"
+        "expect handlers 0 0xFFFFFFFF\n"
+        "expect handlers none\n",
         "t.scn");
-    ASSERT_EQ(scenario.lines.size(), 9u);
+    ASSERT_EQ(scenario.lines.size(), 11u);
     EXPECT_EQ(scenario.lines[1].line, 3);
 
     auto &place = std::get<PlaceCommand>(scenario.lines[0].command);
@@ -95,6 +100,9 @@ TEST(ScenarioParser, ReadsWordsQuotesAndNumbersAsWritten)
     EXPECT_TRUE(tooltip.tooltip);
     EXPECT_EQ(tooltip.x, -3);
     EXPECT_EQ(tooltip.expected, std::nullopt);
+    EXPECT_EQ(std::get<ExpectHandlersCommand>(scenario.lines[9].command).results,
+              (std::vector<uint32_t>{0, 0xFFFFFFFF}));
+    EXPECT_TRUE(std::get<ExpectHandlersCommand>(scenario.lines[10].command).results.empty());
 }
 
 } // namespace

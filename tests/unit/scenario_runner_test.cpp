@@ -59,6 +59,25 @@ TEST(ScenarioRunner, PrintsEachFailedCheckWithFileAndLine)
                             "dir/t.scn:11: expected events 0x10071:0, got none\n");
 }
 
+// One result a handler called; a click on nothing, or on an area that
+// sends an event, adds none.
+TEST(ScenarioRunner, RecordsWhatEachHandlerReturned)
+{
+    Outcome run = RunText("place FuelFlow\n"
+                          "place RadioAdf\n"
+                          "tick\n"
+                          "click FuelFlow 130 343\n"
+                          "click FuelFlow 10 10\n"
+                          "click RadioAdf 130 20\n"
+                          "click FuelFlow 275 343\n"
+                          "expect handlers 0 0\n"
+                          "expect handlers 0\n"
+                          "clear log\n"
+                          "expect handlers none\n");
+    EXPECT_EQ(run.tally.passed, 2);
+    EXPECT_EQ(run.failures, "dir/t.scn:9: expected handlers 0, got 0 0\n");
+}
+
 TEST(ScenarioRunner, ProblemsFoundOutsideChecksFailTheLine)
 {
     Bench bench(AVSTACK_MODULE_PATH);
@@ -144,6 +163,141 @@ TEST(ScenarioRunner, DefaultScenarioRunsCleanly)
 {
     Outcome run = RunText(std::string(DefaultScenarioText()));
     EXPECT_EQ(run.tally.failed, 0) << run.failures;
+}
+
+TEST(ScenarioRunner, FailuresInsideACaseNameItAndCasesAreCounted)
+{
+    Outcome run = RunText("expect lvar X 1\n"
+                          "case bench.first\n"
+                          "lvar X 1\n"
+                          "expect lvar X 1\n"
+                          "case bench.second\n"
+                          "expect lvar X 2\n"
+                          "expect lvar Y 2\n"
+                          "case bench.third\n"
+                          "expect lvar X 3\n");
+    EXPECT_EQ(run.tally.passed, 1);
+    EXPECT_EQ(run.tally.failed, 4);
+    EXPECT_EQ(run.tally.cases, 3);
+    EXPECT_EQ(run.tally.failed_cases, 2);
+    EXPECT_EQ(run.failures, "dir/t.scn:1: expected lvar X 1, got missing\n"
+                            "dir/t.scn:6: case bench.second: expected lvar X 2, got 1\n"
+                            "dir/t.scn:7: case bench.second: expected lvar Y 2, got missing\n"
+                            "dir/t.scn:9: case bench.third: expected lvar X 3, got 1\n");
+}
+
+TEST(ScenarioRunner, ClosingLineCountsCasesAndChecks)
+{
+    std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-runner-cases-test";
+    std::filesystem::create_directories(directory);
+    std::filesystem::path file = directory / "cases.scn";
+    std::ofstream(file) << "case a.passes\nlvar X 2\nexpect lvar X 2\ncase a.fails\nexpect lvar X 3\n";
+    std::ostringstream out, errors;
+    EXPECT_EQ(RunScenarioFiles(AVSTACK_MODULE_PATH, {file, file}, out, errors), 1);
+    std::string closing = "4 cases, 2 failed; checks: 2 passed, 2 failed\n";
+    EXPECT_TRUE(out.str().ends_with(closing)) << out.str();
+    EXPECT_EQ(errors.str(), "");
+    std::filesystem::remove_all(directory);
+}
+
+// A renderer that passes calculator code through the service table while a
+// line runs, as a gauge would.
+struct CalculatorCodePasser : Renderer {
+    explicit CalculatorCodePasser(const Bench &bench) : table(bench.ServiceTable()) {}
+    void RenderPlacement(const Bench &bench, const Placement &, const std::filesystem::path &file) override
+    {
+        std::string code = file.filename().string();
+        double number = 99;
+        const_cast<Bench &>(bench).Caller()(
+            [&] { results.push_back(table.execute_calculator_code(code.c_str(), &number, nullptr, nullptr)); });
+        numbers.push_back(number);
+    }
+    void RenderStack(const Bench &, const std::filesystem::path &) override {}
+    const HostPanelServices &table;
+    std::vector<int32_t> results;
+    std::vector<double> numbers;
+};
+
+TEST(ScenarioRunner, CalculatorCodeThatDoesNotParseFailsTheLineThatPassedIt)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    CalculatorCodePasser passer(bench);
+    ScenarioRunner runner(bench, failures, &passer);
+    runner.Run(ParseScenario("place RadioAdf\n"
+                             "case calc.unparsable\n"
+                             "render RadioAdf \"2 +\"\n"
+                             "render RadioAdf \"(L:SW_NOWHERE, number)\"\n"
+                             "render RadioAdf \"2 +\"\n"
+                             "render RadioAdf \"2 3 +\"\n",
+                             "t.scn"));
+    // Told once, where first passed; an unknown variable is the host's
+    // ordinary answer 0, not a fault of the code.
+    EXPECT_EQ(failures.str(), "t.scn:3: case calc.unparsable: expected calculator code that parses, got "
+                              "'+' needs 2 values, the stack holds 1 at column 3 in \"2 +\"\n");
+    EXPECT_EQ(runner.Result().failed, 1);
+    EXPECT_EQ(passer.results, (std::vector<int32_t>{0, 0, 0, 1}));
+    EXPECT_EQ(passer.numbers, (std::vector<double>{99, 99, 99, 5}));
+}
+
+TEST(ScenarioRunner, StateOnlySetsUpWithoutChecksOrPictures)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures); // no renderer: a render line would be an error
+    bench.GetProblems().Add({"no problem", "a problem"});
+    runner.Run(ParseScenario("case dme.state\n"
+                             "token 0x1F 12.37\n"
+                             "place RadioDME\n"
+                             "expect RadioDME string 0 text \"nothing like it\"\n"
+                             "render RadioDME dme.png\n"
+                             "ramp token 0x20 from 100 to 120 over 4 ticks\n"
+                             "tick 2\n"
+                             "expect token 0x20 0\n",
+                             "t.scn"),
+               RunMode::StateOnly);
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_EQ(runner.Result().passed + runner.Result().failed, 0);
+    EXPECT_EQ(bench.GetProblems().Take().size(), 0u);
+    EXPECT_EQ(bench.Variables().Number(0x20), 110);
+    EXPECT_EQ(bench.Variables().Number(TickCounterToken), 2);
+    const Placement &dme = bench.GetPanel().Get("RadioDME");
+    ASSERT_TRUE(dme.evaluated);
+}
+
+TEST(ScenarioRunner, RampsStepBeforeEachTickAlongsideEachOther)
+{
+    Outcome run = RunText("place RadioDME\n"
+                          "token 0x1F 50\n"
+                          "ramp token 0x1F from 4 to 1 over 3 ticks\n"
+                          "ramp lvar FLAPS from 0 to 1 over 2 ticks\n"
+                          "expect token 0x1F 4\n"            // the start, at once
+                          "evaluate\n"
+                          "expect RadioDME string 0 text \"  4.0 NM\"\n"
+                          "tick\n"
+                          "expect RadioDME string 0 text \"  3.0 NM\"\n"
+                          "expect lvar FLAPS 0.5\n"
+                          "tick\n"
+                          "expect token 0x1F 2\n"
+                          "expect lvar FLAPS 1\n"
+                          "lvar FLAPS 0\n"
+                          "ramp token 0x1F from 7 to 9 over 2 ticks\n" // replaces the running one
+                          "tick\n"
+                          "expect token 0x1F 8\n"
+                          "expect lvar FLAPS 0\n"      // its ramp has ended
+                          "tick 5\n"
+                          "expect token 0x1F 9\n");
+    EXPECT_EQ(run.failures, "");
+    EXPECT_EQ(run.tally.passed, 9);
+}
+
+TEST(ScenarioRunner, RampsMoveSimulationVariablesToo)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    runner.Run(ParseScenario("ramp avar \"GPS GROUND SPEED\" from 0 to 90 over 10 ticks\ntick 4\n", "t.scn"));
+    EXPECT_EQ(bench.Simulation().Find("GPS GROUND SPEED"), 36);
 }
 
 } // namespace

@@ -106,5 +106,22 @@ TEST_F(HostServicesTest, ModuleKeyEventsGoToBothLogsAndTheirEffect)
     EXPECT_EQ(events.Events()[0].source, KeyEventSource::Module);
 }
 
+TEST_F(HostServicesTest, CalculatorCodeThatDoesNotParseIsAProblemToldOncePerText)
+{
+    calculator.InjectFailure("1 (");
+    const char *codes[] = {"(L:SW_NONE, number)", "1 (", "2 foo +", "2 foo +", "(L:SW_X number)", "2 foo +"};
+    for (const char *code : codes)
+        EXPECT_EQ(services.ExecuteCalculatorCode(code, nullptr, nullptr, nullptr), 0) << code;
+    std::vector<std::string> told;
+    for (const Problem &problem : problems.Take())
+        told.push_back(problem.expected + ": " + problem.got);
+    // Unknown variables and texts made to fail are answered 0 as a host does.
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "calculator code that parses: unknown word 'foo' at column 3 in \"2 foo +\"",
+                        "calculator code that parses: missing ', unit' before ')' at column 15 in \"(L:SW_X number)\"",
+                    }));
+    EXPECT_EQ(calls.Entries().size(), 6u);
+}
+
 } // namespace
 } // namespace bench

@@ -17,6 +17,11 @@ namespace {
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
+// A format that ends inside a conversion, with text after the closing zero
+// that shows should the formatter read on.
+constexpr char LonePercent[] = "50%\0 read past the end";
+constexpr char EndsInAWidth[] = "a%12\0 read past the end";
+
 struct IntegerCase {
     const char *format;
     int a, b, c, d;
@@ -37,6 +42,13 @@ TEST(TextFormat, IntegersPrintAsTheGaugesExpect)
         {"1%d%d.%d%d", 2, 3, 4, 5, "123.45"},
         {"1%d%d.%d%d", 1, 10, 0, 0, "1110.00"},
         {"%d%%", 50, 0, 0, 0, "50%"},
+        // Widths of two digits, 0 and 9 among them.
+        {"%10d", 42, 0, 0, 0, "        42"},
+        {"%19d", -7, 0, 0, 0, "                 -7"},
+        // An unknown conversion prints nothing and takes no argument.
+        {"a%qb%d", 7, 8, 0, 0, "ab7"},
+        {LonePercent, 7, 0, 0, 0, "50"},
+        {EndsInAWidth, 7, 0, 0, 0, "a"},
     };
     for (const IntegerCase &c : cases) {
         char text[64];
@@ -52,6 +64,17 @@ TEST(TextFormat, ExtremeIntegers)
     EXPECT_STREQ(text, "-2147483648");
     FormatText(text, sizeof text, "%1d", std::numeric_limits<int32_t>::max());
     EXPECT_STREQ(text, "2147483647");
+}
+
+// Digits past the third no longer count, so no width can overflow or pad
+// without end: %99999999999d pads to 999, %1000d to 100.
+TEST(TextFormat, AWidthStopsGrowingAtThreeDigits)
+{
+    char text[1200];
+    FormatText(text, sizeof text, "%99999999999d|", 7);
+    EXPECT_EQ(std::string(text), std::string(998, ' ') + "7|");
+    FormatText(text, sizeof text, "%1000d|", 7);
+    EXPECT_EQ(std::string(text), std::string(99, ' ') + "7|");
 }
 
 TEST(TextFormat, StringsAndEmptyText)
@@ -90,6 +113,15 @@ TEST(TextFormat, FloatsFollowC99Printf)
         {"%4.1f", -Infinity, "-inf"},
         {"%4.1f", NotANumber, " nan"},
         {"%4.1f", -NotANumber, "-nan"},
+        // Widths and precisions of two digits, 0 and 9 among them.
+        {"%12.3f", 3.14159, "       3.142"},
+        {"%20.10f", 1.5, "        1.5000000000"},
+        {"%9.0f", 2.5, "        2"},
+        // A precision above 19 is cut to 19.
+        {"%.19f", 1.0 / 3.0, "0.3333333333333333148"},
+        {"%.20f", 1.0 / 3.0, "0.3333333333333333148"},
+        {"%5.25f", 1.0 / 3.0, "0.3333333333333333148"},
+        {"%.100f", 1.0 / 3.0, "0.3333333333333333148"},
     };
     for (const FloatCase &c : cases) {
         char text[64];

@@ -35,18 +35,32 @@ struct Gauge {
 
 TEST(Validator, ListsEveryProblemOfABrokenModule)
 {
-    // Element rules: a bad header, root, string and kind; an unended failure list.
+    // Element rules: a bad header, root, string and kind; lists unended, or
+    // ended by a record that is not all zero.
     Gauge broken("Broken");
     broken.header.version = 0x321;
     broken.root.x = 1;
     std::array<FailureRecord, MaximumFailureRecords> endless_failures;
     endless_failures.fill({20, 1, 0});
+    const HighlightTriple highlights_ending_with_a_last[] = {{4, 0, 2}, {0, 0, 5}};
     char text[8];
     StringElement string{.header = {.kind = ElementString, .bitmap = 5, .gauge = &broken.header,
                                     .failures = endless_failures.data(), .image_flags = 0x7},
-                         .text = text, .text_capacity = 8};
-    ElementHeader odd_kind{.kind = 3, .gauge = &broken.header};
-    ElementHeader *children[] = {&string.header, &odd_kind, nullptr};
+                         .highlights = highlights_ending_with_a_last, .text = text, .text_capacity = 8};
+    const FailureRecord failures_ending_with_an_action[] = {{20, 1, 0}, {0, 3, 0}};
+    ElementHeader odd_kind{.kind = 3, .gauge = &broken.header, .failures = failures_ending_with_an_action};
+    const FailureRecord failures_ending_with_a_reserved_word[] = {{0, 0, 1}};
+    std::array<HighlightTriple, MaximumHighlightTriples> endless_highlights;
+    endless_highlights.fill({1, 0, 2});
+    StringElement endless_string{.header = {.kind = ElementString, .bitmap = -1, .gauge = &broken.header,
+                                            .failures = failures_ending_with_a_reserved_word,
+                                            .image_flags = 0x7},
+                                 .highlights = endless_highlights.data()};
+    const HighlightTriple highlights_ending_with_a_first[] = {{0, 3, 0}};
+    StringElement late_string{.header = {.kind = ElementString, .bitmap = -1, .gauge = &broken.header,
+                                         .image_flags = 0x7},
+                              .highlights = highlights_ending_with_a_first};
+    ElementHeader *children[] = {&string.header, &odd_kind, &endless_string.header, &late_string.header, nullptr};
     broken.root.children = children;
 
     // Mouse-list rules, one row breaking each.
@@ -99,8 +113,13 @@ TEST(Validator, ListsEveryProblemOfABrokenModule)
         "Broken: root must be a static image at (0, 0)",
         "Broken: element 1 (kind 2): a string's bitmap must be -1, is 5",
         "Broken: element 1 (kind 2): text must be null and text capacity 0 in the static data",
+        "Broken: element 1 (kind 2): highlight list ends with (0, 0, 5), not an all-zero triple",
         "Broken: element 1 (kind 2): failure list has no zero record within 64 records",
         "Broken: element 2 (kind 3): kind must be 0, 2, 4 or 5",
+        "Broken: element 2 (kind 3): failure list ends with (0, 3, 0), not an all-zero record",
+        "Broken: element 3 (kind 2): highlight list has no zero triple within 64 triples",
+        "Broken: element 3 (kind 2): failure list ends with (0, 0, 1), not an all-zero record",
+        "Broken: element 4 (kind 2): highlight list ends with (0, 3, 0), not an all-zero triple",
         "Mouse: mouse row 1 (child): a child carries exactly one action: an event or a handler",
         "Mouse: mouse row 1 (child): a child's tooltip must be 0",
         "Mouse: mouse row 2 (child): a child's flags must not be 0",

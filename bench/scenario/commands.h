@@ -1,0 +1,79 @@
+// Scenario commands carried out on a bench, grouped by what they do: those
+// that set the simulation's state, those that act on the panel, and the
+// checks. One overload per command; ScenarioExecution picks the group.
+#pragma once
+
+#include <string>
+
+#include "bench/bench.h"
+#include "bench/drawing/renderer.h"
+#include "bench/scenario/check_report.h"
+#include "bench/scenario/language.h"
+#include "bench/scenario/ramps.h"
+
+namespace bench {
+
+class StateCommands {
+public:
+    StateCommands(Bench &bench, Ramps &ramps) : bench_(bench), ramps_(ramps) {}
+
+    void operator()(const TokenCommand &command);
+    void operator()(const LocalCommand &command);
+    void operator()(const SimulationCommand &command);
+    void operator()(const RampCommand &command);
+    void operator()(const FailCommand &command);
+    void operator()(const BufferCommand &command);
+    void operator()(const SelectCommand &command);
+    void operator()(const PrecisionCommand &command);
+    void operator()(const ClearLogCommand &command);
+
+private:
+    Bench &bench_;
+    Ramps &ramps_;
+};
+
+class ActionCommands {
+public:
+    // `renderer` may be null: `render` lines are then errors. Their files are
+    // relative to the directory of `scenario_file`.
+    ActionCommands(Bench &bench, Ramps &ramps, Renderer *renderer, const std::string &scenario_file)
+        : bench_(bench), ramps_(ramps), renderer_(renderer), scenario_file_(scenario_file)
+    {
+    }
+
+    // One tick: every running ramp sets its value, then the panel ticks.
+    void Tick();
+
+    void operator()(const PlaceCommand &command);
+    void operator()(const RemoveCommand &command);
+    void operator()(const EvaluateCommand &command);
+    void operator()(const ServiceCommand &command);
+    void operator()(const ReloadCommand &command);
+    void operator()(const ClickCommand &command);
+    void operator()(const RenderCommand &command);
+
+private:
+    Bench &bench_;
+    Ramps &ramps_;
+    Renderer *renderer_;
+    const std::string &scenario_file_;
+};
+
+class CheckCommands {
+public:
+    CheckCommands(Bench &bench, CheckReport &report) : bench_(bench), report_(report) {}
+
+    void operator()(const ExpectElementCommand &command);
+    void operator()(const ExpectPointerCommand &command);
+    void operator()(const ExpectTokenCommand &command);
+    void operator()(const ExpectLocalCommand &command);
+    void operator()(const ExpectEventsCommand &command);
+    void operator()(const ExpectCallsCommand &command);
+    void operator()(const ExpectHandlersCommand &command);
+
+private:
+    Bench &bench_;
+    CheckReport &report_;
+};
+
+} // namespace bench

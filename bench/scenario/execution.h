@@ -1,0 +1,54 @@
+// Carries out a parsed scenario on a bench, tick by tick: the one place that
+// walks a scenario's lines, shared by the runner (all at once) and the player
+// (one tick at a time). A `tick N` line is N single ticks, so a scenario can
+// be stopped between any two. A line that cannot be carried out throws a
+// ScenarioError "FILE:LINE: ..."; the walk then goes on after that line.
+#pragma once
+
+#include "bench/bench.h"
+#include "bench/drawing/renderer.h"
+#include "bench/scenario/check_report.h"
+#include "bench/scenario/commands.h"
+#include "bench/scenario/language.h"
+#include "bench/scenario/ramps.h"
+
+namespace bench {
+
+struct ExecutionOptions {
+    bool checks = true;   // false: `expect` lines and problems are passed over
+    bool pictures = true; // false: `render` lines are passed over
+};
+
+class ScenarioExecution {
+public:
+    // `scenario`, `report` and `renderer` (may be null) outlive the execution.
+    ScenarioExecution(Bench &bench, const Scenario &scenario, CheckReport &report, Renderer *renderer,
+                      ExecutionOptions options);
+
+    bool Finished() const { return ticks_left_ == 0 && next_ == scenario_.lines.size(); }
+    // Carries out lines up to and including the next single tick, or to the
+    // end of the scenario; true when a tick ran.
+    bool AdvanceTick();
+    void RunToEnd();
+
+private:
+    template <class Command>
+    void Dispatch(const Command &command);
+    template <class Work>
+    void AtLine(int line, Work work);
+    void ReportProblems();
+
+    Bench &bench_;
+    const Scenario &scenario_;
+    CheckReport &report_;
+    ExecutionOptions options_;
+    Ramps ramps_;
+    StateCommands state_;
+    ActionCommands actions_;
+    CheckCommands checks_;
+    std::size_t next_ = 0; // the next line to carry out
+    int ticks_left_ = 0;   // of the `tick` line at tick_line_
+    int tick_line_ = 0;
+};
+
+} // namespace bench

@@ -1,0 +1,11 @@
+#include "bench/scenario/player.h"
+
+namespace bench {
+
+ScenarioPlayer::ScenarioPlayer(Bench &bench, Scenario scenario, Checks checks)
+    : scenario_(std::move(scenario)),
+      execution_(bench, scenario_, report_, nullptr, {.checks = checks == Checks::Collect, .pictures = false})
+{
+}
+
+} // namespace bench

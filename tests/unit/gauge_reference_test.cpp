@@ -1,0 +1,86 @@
+// The panel maker's reference, written from the real module: facts about
+// each gauge that only running it shows, each as the row it must hold.
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bench/bench.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/panel/gauge_reference.h"
+
+namespace bench {
+namespace {
+
+// The gauge's section of the document, from its heading to the next one.
+std::string Section(const std::string &document, const std::string &gauge)
+{
+    std::size_t start = document.find("\n## " + gauge + "\n");
+    if (start == std::string::npos)
+        return "";
+    std::size_t end = document.find("\n## ", start + 1);
+    return document.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+class GaugeReference : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Bench bench(AVSTACK_MODULE_PATH);
+        ResourceScript script = ResourceScript::Load(SourceResourceScript());
+        std::ostringstream out;
+        WriteGaugeReference(ObserveGauges(bench, script), script, out);
+        document_ = new std::string(out.str());
+    }
+    static void TearDownTestSuite() { delete document_; }
+    static std::string *document_;
+};
+
+std::string *GaugeReference::document_ = nullptr;
+
+TEST_F(GaugeReference, HoldsWhatEachGaugeDoes)
+{
+    struct Case {
+        const char *gauge;
+        const char *row;
+    };
+    const Case cases[] = {
+        // Registered and switched on at the first update, read at every one.
+        {"RadioTrans", "| `SW_TRANS_POS` | the first tick | every tick | — |"},
+        {"RadioAdf", "| `SW_ADF_ON` | the first tick | every tick | the first tick |"},
+        {"RadioAdf", "| `1 (>L:SW_ADF_ON, number)` | the first tick |"},
+        {"RadioDME", "| `SW_DME_SWAP` | the first tick | every tick | — |"},
+        // The tick counter: always for the lamp's blinking, only while a transfer button shows pressed.
+        {"RadioTrans", "| `0x1` | tick counter, 18 a second | looked up: every tick |"},
+        {"RadioCom1Nav1", "| `0x1` | tick counter, 18 a second | looked up: some ticks |"},
+        // The fuel on board: bound to the lower display, looked up on placing and by AUTO.
+        {"FuelFlow", "| `0x182` | fuel on board | bound to string 1; looked up: when placed, a click in area 2 |"},
+        {"FuelFlow", "| `(A:GPS GROUND SPEED,  knots)` | every tick |"},
+        // Areas: the host's events, the module's from its handlers, and nothing asked.
+        {"RadioAdf", "| `0x10396` | the host | a click in area 8 |"},
+        {"RadioCom1Nav1", "| `0x10344` | the module, value 1 | a click in area 8 |"},
+        {"RadioCom1Nav1", "| 1 | area | 0 | 43, 83, 14, 40 | down arrow (2) | — | a handler of the module runs (it "
+                          "asks nothing of the host) |"},
+        // The NAV transfer button's middle lies under a tuning area; its uncovered part still takes the click.
+        {"RadioCom1Nav1", "| 15 | area | 0 | 275, 75, 30, 20 | hand (5) | — | a handler of the module runs; it sends "
+                          "key event `0x10390` with value 1 |"},
+        // Children of a group at the group's corner, in gauge pixels.
+        {"RadioAdf", "| 4 | area | 1 | 162, 10, 20, 29 | up arrow (1) | — | the host sends `0x10071` |"},
+        {"RadioAudio", "| 2 | group | 0 | 47, 17, 34, 35 | — | `0xab47` Outer marker | — |"},
+        // Elements: parents, bitmaps as the resource script names them, bound tokens.
+        {"RadioTrans", "| 2 | drum 1 | 1 | 624, 40 | strip `273_transponder_drum.bmp` over "
+                       "`274_transponder_drum_companion.bmp` | `0x26` |"},
+        {"RadioDME", "| 3 | string 0 | 2 | 150, 25 | text of 8 characters in a 144 × 35 box, #D06000 | `0x1f`, "
+                     "`0x23`, `0x163` |"},
+    };
+    for (const Case &test : cases) {
+        std::string section = Section(*document_, test.gauge);
+        ASSERT_FALSE(section.empty()) << "no section for " << test.gauge;
+        EXPECT_NE(section.find(test.row), std::string::npos) << test.gauge << " lacks the row\n"
+                                                             << test.row << "\nin\n"
+                                                             << section;
+    }
+}
+
+} // namespace
+} // namespace bench
