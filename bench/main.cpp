@@ -27,6 +27,10 @@
 #include "bench/drawing/png_files.h"
 #endif
 
+#if defined(AVSTACK_LIVE)
+#include "bench/live/serve_command.h"
+#endif
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -61,6 +65,17 @@ commands:
                                   writes the panel maker's reference of every gauge (what it
                                   reads, runs and sends, its areas and elements) as Markdown,
                                   to FILE or else to standard output (docs/gauges.md is it)
+  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight]
+        [--panel CFG [--window NN]] [FILE]
+                                  the live panel: runs the built-in scenario (or FILE's
+                                  state, placements, clicks and ticks; its checks are not
+                                  run), then serves the gauges running at 18 ticks a second
+                                  to a browser at http://ADDR:N/ (127.0.0.1, port 8018 by
+                                  default; --port 0 takes a free one); --paused starts with
+                                  the clock stopped, --flight with the built-in flight
+                                  playing; --panel lays the gauges out as the panel.cfg
+                                  window does (as render --panel); Ctrl-C unloads the module
+                                  and ends it
   --help                          this text
 
 Pictures (render, and the scenario lines `render NAME FILE` / `render stack FILE` of run
@@ -123,6 +138,11 @@ struct Arguments {
     // A panel.cfg window.
     std::optional<std::filesystem::path> panel;
     std::optional<int> window;
+    // The live panel.
+    std::optional<std::string> bind;
+    std::optional<int> port;
+    bool paused = false;
+    bool flight = false;
 };
 
 double ScaleArgument(const std::string &word)
@@ -137,6 +157,21 @@ double ScaleArgument(const std::string &word)
     throw UsageError("--scale needs a number, not \"" + word + "\"");
 }
 
+int PortArgument(const std::string &word)
+{
+    int port = -1;
+    try {
+        std::size_t used = 0;
+        port = std::stoi(word, &used);
+        if (used != word.size())
+            port = -1;
+    } catch (const std::exception &) {
+    }
+    if (port < 0 || port > 65535)
+        throw UsageError("--port needs a number 0 to 65535, not \"" + word + "\"");
+    return port;
+}
+
 int WindowArgument(const std::string &word)
 {
     bool digits = !word.empty() && word.size() <= 3 &&
@@ -149,14 +184,14 @@ int WindowArgument(const std::string &word)
 void NoPanelOptions(const Arguments &arguments)
 {
     if (arguments.panel || arguments.window)
-        throw UsageError(arguments.command + " shows no panel.cfg: --panel and --window are for render");
+        throw UsageError(arguments.command + " shows no panel.cfg: --panel and --window are for render and serve");
 }
 
 Arguments ParseArguments(int count, char **words)
 {
     if (count < 2)
         throw UsageError("no command given");
-    Arguments arguments{words[1], DefaultModule(), {}, {}, {}, {}, {}, {}, {}};
+    Arguments arguments{.command = words[1], .module = DefaultModule()};
     for (int i = 2; i < count; ++i) {
         std::string word = words[i];
         auto value = [&](const char *what) -> std::string {
@@ -178,6 +213,14 @@ Arguments ParseArguments(int count, char **words)
             arguments.panel = value("a panel.cfg FILE");
         } else if (word == "--window") {
             arguments.window = WindowArgument(value("a window number NN"));
+        } else if (word == "--bind") {
+            arguments.bind = value("an ADDR");
+        } else if (word == "--port") {
+            arguments.port = PortArgument(value("a number N"));
+        } else if (word == "--paused") {
+            arguments.paused = true;
+        } else if (word == "--flight") {
+            arguments.flight = true;
         } else if (word.starts_with("--")) {
             throw UsageError("unknown option " + word);
         } else {
@@ -270,6 +313,31 @@ int Render(const Arguments &arguments)
     for (const std::filesystem::path &file : files)
         std::cout << "wrote " << file.string() << "\n";
     return runner.Result().failed == 0 ? 0 : 1;
+}
+#endif
+
+#if defined(AVSTACK_LIVE)
+int Serve(const Arguments &arguments)
+{
+    if (arguments.files.size() > 1)
+        throw UsageError("serve takes at most one file");
+    if (arguments.output)
+        throw UsageError("serve writes no files: --output does not apply");
+    bench::live::ServeOptions options;
+    options.module = arguments.module;
+    if (!arguments.files.empty())
+        options.scenario = arguments.files[0];
+    options.pictures = PictureSettingsOf(arguments);
+    options.server.bind = arguments.bind.value_or("127.0.0.1");
+    options.server.port = arguments.port.value_or(8018);
+    options.server.page_directory = bench::live::DefaultPageDirectory();
+    options.paused = arguments.paused;
+    options.panel = arguments.panel;
+    options.window = arguments.window;
+    if (arguments.window && !arguments.panel)
+        throw UsageError("--window needs --panel");
+    options.flight = arguments.flight;
+    return bench::live::Serve(options, std::cout);
 }
 #endif
 
@@ -379,6 +447,8 @@ int main(int count, char **words)
             std::cout << Usage;
             return 0;
         }
+        if (arguments.command != "serve" && (arguments.bind || arguments.port || arguments.paused || arguments.flight))
+            throw UsageError("--bind, --port, --paused and --flight belong to serve");
         if (arguments.command == "list")
             return List(arguments);
         if (arguments.command == "check")
@@ -390,6 +460,13 @@ int main(int count, char **words)
             return Render(arguments);
 #else
             throw UsageError("this bench is built without drawing: render needs the native bench");
+#endif
+        }
+        if (arguments.command == "serve") {
+#if defined(AVSTACK_LIVE)
+            return Serve(arguments);
+#else
+            throw UsageError("this bench is built without the live panel: serve needs the native bench");
 #endif
         }
         if (arguments.command == "describe")

@@ -1,0 +1,86 @@
+// The one thread that owns the live panel's Session, and so the module:
+// every call into the module comes from it, one at a time. Other threads
+// hand it jobs and wait, with a bound, for the answer. Between jobs it runs
+// the clock: 18 ticks a second of real time, times the session's speed.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "bench/live/session.h"
+
+namespace bench::live {
+
+// The host thread did not answer in time.
+class Busy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class HostThread {
+public:
+    using Job = std::function<void(Session &)>;
+    using SessionMaker = std::function<std::unique_ptr<Session>()>;
+
+    // Starts the thread, which makes the session; rethrows what making it threw.
+    explicit HostThread(SessionMaker make);
+    // Stops the clock and destroys the session on the host thread, which
+    // unloads the module the proper way.
+    ~HostThread();
+    HostThread(const HostThread &) = delete;
+    HostThread &operator=(const HostThread &) = delete;
+
+    // Runs `work` on the host thread and returns its result, or throws Busy
+    // when no answer came within `timeout` (the job then runs later or not at
+    // all, and its result is dropped). Exceptions of `work` are rethrown here.
+    template <class Work>
+    auto Call(Work work, std::chrono::milliseconds timeout = DefaultTimeout) -> decltype(work(std::declval<Session &>()))
+    {
+        using Result = decltype(work(std::declval<Session &>()));
+        auto promise = std::make_shared<std::promise<Result>>();
+        std::future<Result> future = promise->get_future();
+        Post([promise, work = std::move(work)](Session &session) mutable {
+            // Published before the answer, so that a client reads what its own request changed.
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    work(session);
+                    session.Publish();
+                    promise->set_value();
+                } else {
+                    Result result = work(session);
+                    session.Publish();
+                    promise->set_value(std::move(result));
+                }
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+        if (future.wait_for(timeout) != std::future_status::ready)
+            throw Busy("the bench did not answer within " + std::to_string(timeout.count()) + " ms");
+        return future.get();
+    }
+
+    static constexpr std::chrono::milliseconds DefaultTimeout{2000};
+    static constexpr std::size_t MaximumQueuedJobs = 256;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void Post(Job job);
+    void Loop(SessionMaker make, std::promise<void> started);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace bench::live

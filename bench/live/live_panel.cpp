@@ -1,0 +1,18 @@
+#include "bench/live/live_panel.h"
+
+namespace bench::live {
+
+LivePanel::LivePanel(const SessionSettings &session, const ServerSettings &server)
+    : host_([&session, this] { return std::make_unique<Session>(session, feed_, shelf_); }),
+      server_(host_, feed_, shelf_, server), port_(server_.Bind())
+{
+    listener_ = std::thread([this] { server_.Listen(); });
+}
+
+LivePanel::~LivePanel()
+{
+    server_.Stop();
+    listener_.join();
+}
+
+} // namespace bench::live

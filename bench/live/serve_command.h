@@ -1,0 +1,33 @@
+// `avstack-bench serve`: the live panel until SIGINT or SIGTERM.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "bench/live/server.h"
+#include "bench/live/session.h"
+
+namespace bench::live {
+
+struct ServeOptions {
+    std::filesystem::path module;
+    std::optional<std::filesystem::path> scenario; // else the built-in scenario
+    drawing::PictureSettings pictures;
+    ServerSettings server;
+    bool paused = false; // the clock starts stopped
+    std::optional<std::filesystem::path> panel; // a panel.cfg
+    std::optional<int> window;                  // its [WindowNN]
+    bool flight = false;                        // play the built-in flight from the start
+};
+
+// The session's settings: the scenario file's text, or the built-in scenario.
+SessionSettings SessionSettingsOf(const ServeOptions &options);
+
+// Serves until SIGINT or SIGTERM, then unloads the module the proper way;
+// returns the exit code (0). Prints "live panel: http://ADDRESS:PORT/" once
+// it listens. Throws naming what could not be started.
+int Serve(const ServeOptions &options, std::ostream &out);
+
+} // namespace bench::live

@@ -1,0 +1,637 @@
+#include "bench/live/session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "bench/drawing/stack_layout.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/host/resource_script.h"
+#include "bench/scenario/flights.h"
+#include "bench/live/controls.h"
+#include "bench/live/event_names.h"
+#include "bench/live/png_encoder.h"
+#include "bench/live/scenario_text.h"
+#include "bench/panel/hit_test.h"
+#include "bench/panel/tooltips.h"
+#include "bench/scenario/parser.h"
+#include "bench/scenario/runner.h"
+
+namespace bench::live {
+
+namespace {
+
+constexpr std::size_t MaximumLoggedEvents = 500;
+constexpr std::size_t MaximumNotes = 200;
+
+// The entries a bounded log gained since it last held `seen` (its count
+// then); `seen` becomes its count now. A cleared log starts again from 0.
+template <class Log>
+auto FreshEntries(const Log &log, std::size_t &seen)
+{
+    std::size_t count = log.Count();
+    std::size_t fresh = count >= seen ? count - seen : count;
+    seen = count;
+    auto entries = log.LastTicks(1).entries; // the tick under way: usually all of them
+    if (fresh > entries.size())
+        entries = log.Kept();
+    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(std::min(fresh, entries.size())));
+    return entries;
+}
+
+// 64-bit FNV-1a over everything the drawing of an element reads.
+class Fingerprint {
+public:
+    template <class T>
+    void Add(const T &value)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        AddBytes(bytes, sizeof(T));
+    }
+    void Add(const std::string &text)
+    {
+        Add(text.size());
+        AddBytes(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+    }
+    uint64_t Value() const { return hash_; }
+
+private:
+    void AddBytes(const unsigned char *bytes, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
+    }
+    uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+uint64_t FingerprintOf(const Placement &placement, int32_t selection)
+{
+    Fingerprint print;
+    print.Add(selection);
+    print.Add(placement.evaluated);
+    for (const EvaluatedElement &element : placement.evaluation) {
+        print.Add(element.kind);
+        print.Add(element.bitmap);
+        print.Add(element.x);
+        print.Add(element.y);
+        print.Add(element.image_flags);
+        print.Add(element.hidden);
+        print.Add(element.has_value);
+        print.Add(element.value);
+        print.Add(element.icon_count);
+        print.Add(element.vertical_min);
+        print.Add(element.vertical_max);
+        print.Add(element.text);
+        print.Add(element.box_width);
+        print.Add(element.box_height);
+        print.Add(element.text_color);
+        print.Add(element.background_color);
+        print.Add(element.highlight_color);
+        print.Add(element.font_face);
+        print.Add(element.font_size);
+        print.Add(element.char_count);
+        print.Add(element.highlights);
+    }
+    return print.Value();
+}
+
+const char *SourceWord(KeyEventSource source) { return source == KeyEventSource::Module ? "gauge" : "area"; }
+
+std::string UnitSuffix(const Control &control) { return *control.unit ? std::string(" ") + control.unit : ""; }
+
+std::string ValueText(const Control &control, double value)
+{
+    char text[48];
+    if (control.storage == Storage::Com)
+        std::snprintf(text, sizeof text, "%.3f", value);
+    else if (control.storage == Storage::Nav)
+        std::snprintf(text, sizeof text, "%.2f", value);
+    else if (control.storage == Storage::Adf)
+        std::snprintf(text, sizeof text, "%.1f", value);
+    else if (control.storage == Storage::Squawk)
+        std::snprintf(text, sizeof text, "%04d", static_cast<int>(value));
+    else
+        return FormatNumber(value);
+    return text;
+}
+
+nlohmann::json ControlJson(const Control &control)
+{
+    nlohmann::json choices = nlohmann::json::array();
+    std::string_view rest = control.choices;
+    while (!rest.empty()) {
+        std::size_t bar = rest.find('|');
+        std::string_view choice = rest.substr(0, bar);
+        std::size_t equals = choice.find('=');
+        choices.push_back({{"value", std::stod(std::string(choice.substr(0, equals)))},
+                           {"label", std::string(choice.substr(equals + 1))}});
+        rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    }
+    nlohmann::json json = {
+        {"id", control.id},
+        {"label", control.label},
+        {"unit", control.unit},
+        {"group", control.group == ControlGroup::Switch ? "switch" : "simulation"},
+        {"lowest", control.lowest},
+        {"highest", control.highest},
+        {"step", control.step},
+        {"choices", choices},
+    };
+    if (control.special)
+        json["special"] = *control.special;
+    return json;
+}
+
+} // namespace
+
+Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
+    : bench_(settings.module), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
+      log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
+{
+    clock_.running = !settings.paused;
+    // Laid out before the scenario runs, so that a bad line stops it first.
+    if (settings.panel)
+        panel_layout_ = LayOutWindow(*settings.panel, ModuleFileName(settings.module),
+                                     MeasureGauges(bench_.Linkage(),
+                                                   ResourceScript::Load(settings.pictures.resource_script)));
+    RunStart(settings.start);
+    if (panel_layout_)
+        PlaceWindowGauges();
+    if (bench_.GetPanel().Placements().empty())
+        throw BenchError(settings.start.name + " places no gauge: the live panel has nothing to show");
+    // Every placement needs an evaluation to be drawn.
+    bool all_evaluated = true;
+    for (const Placement &placement : bench_.GetPanel().Placements())
+        all_evaluated = all_evaluated && placement.evaluated;
+    if (!all_evaluated) {
+        bench_.GetPanel().EvaluateAll();
+        recorder_.Line("evaluate", "the live panel evaluates what it starts with");
+    }
+    Drain({});
+    if (settings.flight)
+        StartFlight();
+    Measure();
+    Refresh();
+    Publish();
+}
+
+void Session::RunStart(const StartScript &start)
+{
+    Scenario scenario = ParseScenario(start.text, start.name);
+    std::ostringstream problems;
+    ScenarioRunner runner(bench_, problems);
+    runner.Run(scenario, RunMode::StateOnly);
+    std::string told = problems.str();
+    if (!told.empty())
+        Note("problems while starting: " + told);
+
+    // The same lines as text, for recordings: what the runner carried out.
+    ScenarioMirror mirror(start.text, scenario);
+    std::string lines;
+    int ticks = 0;
+    auto flush_ticks = [&] {
+        if (ticks > 0)
+            lines += "tick " + std::to_string(ticks) + "\n";
+        ticks = 0;
+    };
+    while (!mirror.Finished()) {
+        ScenarioMirror::Step step = mirror.Advance();
+        if (!step.lines.empty())
+            flush_ticks();
+        for (const std::string &line : step.lines)
+            lines += line + "\n";
+        ticks += step.ticked ? 1 : 0;
+    }
+    flush_ticks();
+    // The runner's ramps ended with it; a replay's would run on.
+    for (const std::string &line : mirror.EndRamps(bench_))
+        lines += line + "\n";
+    recorder_.SetStartLines(lines);
+}
+
+void Session::PlaceWindowGauges()
+{
+    std::vector<std::string> before;
+    for (const Placement &placement : bench_.GetPanel().Placements())
+        before.push_back(placement.name);
+    bench::PlaceWindowGauges(bench_.GetPanel(), *panel_layout_);
+    bool placed = false;
+    for (const Placement &placement : bench_.GetPanel().Placements()) {
+        if (std::find(before.begin(), before.end(), placement.name) != before.end())
+            continue;
+        std::string gauge = placement.gauge->name;
+        recorder_.Line("place " + gauge + (placement.name == gauge ? "" : " as " + placement.name),
+                       "placed by the panel.cfg");
+        placed = true;
+    }
+    if (placed)
+        recorder_.Ticks(1);
+}
+
+void Session::Measure()
+{
+    std::map<std::string, std::pair<int, int>> sizes;
+    for (const Placement &placement : bench_.GetPanel().Placements()) {
+        drawing::Surface image = renderer_.DrawPlacement(placement, bench_.Selection());
+        sizes[placement.name] = {cairo_image_surface_get_width(image.get()),
+                                 cairo_image_surface_get_height(image.get())};
+    }
+    if (sizes != pixel_sizes_ || layout_revision_ == 0) {
+        pixel_sizes_ = std::move(sizes);
+        ++layout_revision_;
+    }
+}
+
+double Session::Tick() { return bench_.Variables().Number(TickCounterToken); }
+
+Session::ValueSnapshot Session::Values()
+{
+    ValueSnapshot values;
+    for (const Control &control : Controls())
+        values.push_back(ReadControl(bench_, control));
+    return values;
+}
+
+std::string Session::Change(const ValueSnapshot &before, const ValueSnapshot &after) const
+{
+    std::string change;
+    std::span<const Control> controls = Controls();
+    for (std::size_t i = 0; i < controls.size() && i < before.size() && i < after.size(); ++i) {
+        bool same = before[i] == after[i] || (std::isnan(before[i]) && std::isnan(after[i]));
+        if (same)
+            continue;
+        change += (change.empty() ? "" : ", ") + std::string(controls[i].label) + " " +
+                  ValueText(controls[i], before[i]) + " → " + ValueText(controls[i], after[i]) +
+                  UnitSuffix(controls[i]);
+    }
+    return change;
+}
+
+void Session::Drain(const ValueSnapshot &before)
+{
+    double tick = Tick();
+    std::string change = before.empty() ? std::string() : Change(before, Values());
+    for (const KeyEvent &event : FreshEntries(bench_.Events(), seen_events_)) {
+        events_.push_back({++event_sequence_, tick, event.event, event.value, event.source, change});
+        recorder_.Event(event.event, event.value);
+    }
+    for (const std::string &entry : FreshEntries(bench_.Calls(), seen_calls_)) {
+        if (!entry.starts_with("calc "))
+            continue;
+        std::string code = entry.substr(5);
+        if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
+            codes_.push_back(code);
+    }
+    for (const Problem &problem : bench_.GetProblems().Take())
+        Note("problem: expected " + problem.expected + ", got " + problem.got);
+    while (events_.size() > MaximumLoggedEvents)
+        events_.pop_front();
+}
+
+void Session::Note(std::string text)
+{
+    notes_.push_back({Tick(), std::move(text)});
+    while (notes_.size() > MaximumNotes)
+        notes_.pop_front();
+}
+
+void Session::Refresh()
+{
+    // Versions of placements that are gone (a reload) go with them.
+    std::erase_if(shown_, [this](const auto &entry) { return bench_.GetPanel().Find(entry.first) == nullptr; });
+    for (const Placement &placement : bench_.GetPanel().Placements()) {
+        ShownVersion &shown = shown_[placement.name];
+        uint64_t fingerprint = FingerprintOf(placement, bench_.Selection());
+        if (shown.version == 0 || fingerprint != shown.fingerprint) {
+            shown.fingerprint = fingerprint;
+            ++shown.version;
+        }
+    }
+}
+
+void Session::RunTicks(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (flight_) {
+            FlightTick();
+            continue;
+        }
+        ValueSnapshot before = Values();
+        bench_.GetPanel().Tick(1);
+        recorder_.Ticks(1);
+        Drain(before);
+    }
+    Refresh();
+}
+
+Session::Flight::Flight(Bench &bench, Scenario parsed)
+    : scenario(std::move(parsed)), mirror(ApproachFlightText(), scenario), player(bench, scenario)
+{
+}
+
+void Session::StartFlight()
+{
+    if (flight_)
+        throw BadValue("the flight is already playing");
+    ValueSnapshot before = Values();
+    recorder_.Line("reload", "the built-in flight starts on a fresh load of the module");
+    bench_.Reload();
+    flight_ = std::make_unique<Flight>(bench_, ApproachFlight());
+    // Its setup and first tick at once, so that the panel is never without its gauges.
+    FlightTick();
+    Drain(before);
+    if (panel_layout_)
+        PlaceWindowGauges();
+    Measure();
+    Refresh();
+}
+
+void Session::FlightTick()
+{
+    ValueSnapshot before = Values();
+    ScenarioMirror::Step step = flight_->mirror.Advance();
+    for (const std::string &line : step.lines)
+        recorder_.Line(line);
+    try {
+        flight_->player.AdvanceTick();
+    } catch (const ScenarioError &error) {
+        Note(std::string("flight: ") + error.what());
+    }
+    if (!step.ticked) {
+        // The flight ended between two ticks; the clock's tick runs all the same.
+        bench_.GetPanel().Tick(1);
+    }
+    recorder_.Ticks(1);
+    Drain(before);
+    if (flight_->player.Finished())
+        EndFlight("the built-in flight has ended");
+}
+
+void Session::StopFlight()
+{
+    if (!flight_)
+        throw BadValue("no flight is playing");
+    EndFlight("the flight was stopped");
+}
+
+void Session::EndFlight(const std::string &why)
+{
+    for (const std::string &line : flight_->mirror.EndRamps(bench_))
+        recorder_.Line(line);
+    flight_.reset();
+    Note(why);
+}
+
+const Placement &Session::PlacementNamed(const std::string &name) const
+{
+    const Placement *placement = bench_.GetPanel().Find(name);
+    if (placement == nullptr)
+        throw NotFound("no gauge is placed as \"" + name + "\"");
+    return *placement;
+}
+
+nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, Button button)
+{
+    const Placement &placement = PlacementNamed(name);
+    auto [width, height] = pixel_sizes_.at(placement.name);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw BadValue("(" + std::to_string(x) + ", " + std::to_string(y) + ") is outside " + name + ", which is " +
+                       std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    const MouseArea *area = ClickTarget(placement.gauge->mouse_areas, x, y);
+    uint32_t wanted = button == Button::Left ? LeftButtonFlag : RightButtonFlag;
+    const char *button_word = button == Button::Left ? "left" : "right";
+    if (area == nullptr)
+        return {{"hit", false}, {"reason", "no area there"}};
+    if ((area->flags & wanted) == 0)
+        return {{"hit", false}, {"reason", std::string("the area takes no ") + button_word + " click"}};
+    int index = static_cast<int>(area - placement.gauge->mouse_areas);
+    ValueSnapshot before = Values();
+    bench_.Click(name, x, y);
+    recorder_.Line("click " + name + " " + std::to_string(x) + " " + std::to_string(y),
+                   std::string(button_word) + " button, mouse row " + std::to_string(index));
+    Drain(before);
+    Refresh();
+    return {{"hit", true}, {"row", index}};
+}
+
+nlohmann::json Session::SetControl(const std::string &id, double value)
+{
+    const Control *control = FindControl(id);
+    if (control == nullptr)
+        throw NotFound("no control is called \"" + id + "\"");
+    if (auto problem = CheckControl(*control, value))
+        throw BadValue(*problem);
+    recorder_.Line(WriteControl(bench_, *control, value));
+    return {{"id", id}, {"value", ReadControl(bench_, *control)}};
+}
+
+void Session::Select(int32_t code)
+{
+    if (code < 0 || code > 0xFFFF)
+        throw BadValue("the selection code is 0 to 65535");
+    bench_.Select(code);
+    recorder_.Line("select " + std::to_string(code));
+    Refresh();
+}
+
+void Session::SetFailure(const std::string &code, bool fail)
+{
+    if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
+        throw NotFound("the module has not used the calculator code " + QuotedWord(code));
+    auto found = std::find(failing_.begin(), failing_.end(), code);
+    if (fail) {
+        bench_.GetCalculator().InjectFailure(code);
+        if (found == failing_.end())
+            failing_.push_back(code);
+    } else {
+        bench_.GetCalculator().ClearFailure(code);
+        if (found != failing_.end())
+            failing_.erase(found);
+    }
+    recorder_.Line((fail ? "fail " : "unfail ") + QuotedWord(code));
+}
+
+void Session::StartRecording()
+{
+    try {
+        recorder_.Start();
+    } catch (const std::runtime_error &error) {
+        throw BadValue(error.what());
+    }
+}
+
+std::string Session::StopRecording()
+{
+    try {
+        return recorder_.Stop(bench_.GetPanel());
+    } catch (const std::runtime_error &error) {
+        throw BadValue(error.what());
+    }
+}
+
+PictureShelf::Picture Session::Picture(const std::string &name)
+{
+    const Placement &placement = PlacementNamed(name);
+    uint64_t version = shown_.at(name).version;
+    if (auto picture = shelf_.Find(name, version))
+        return *picture;
+    drawing::Surface image = renderer_.DrawPlacement(placement, bench_.Selection());
+    PictureShelf::Picture picture{version, std::make_shared<const std::string>(EncodePng(image.get()))};
+    shelf_.Put(name, picture);
+    return picture;
+}
+
+nlohmann::json Session::Shown(const std::string &name) const
+{
+    const Placement &placement = PlacementNamed(name);
+    nlohmann::json elements = nlohmann::json::array();
+    for (const EvaluatedElement &element : placement.evaluation) {
+        nlohmann::json shown = {{"kind", KindWord(element.kind)}, {"hidden", element.hidden}};
+        if (element.has_value)
+            shown["value"] = std::isfinite(element.value) ? nlohmann::json(element.value) : nlohmann::json(nullptr);
+        if (element.kind == ElementString)
+            shown["text"] = element.text;
+        if (element.kind == ElementIcon)
+            shown["pictures"] = element.icon_count;
+        elements.push_back(shown);
+    }
+    return {{"name", name}, {"version", shown_.at(name).version}, {"elements", elements}};
+}
+
+namespace {
+
+nlohmann::json AreasOf(const Placement &placement)
+{
+    nlohmann::json areas = nlohmann::json::array();
+    for (const PlacedArea &area : PlaceMouseAreas(placement.gauge->mouse_areas)) {
+        const MouseArea &row = *area.row;
+        nlohmann::json buttons = nlohmann::json::array();
+        if (row.kind == ChildArea && (row.flags & LeftButtonFlag) != 0)
+            buttons.push_back("left");
+        if (row.kind == ChildArea && (row.flags & RightButtonFlag) != 0)
+            buttons.push_back("right");
+        areas.push_back({
+            {"row", area.row - placement.gauge->mouse_areas},
+            {"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height},
+            {"depth", area.depth},
+            {"whole", area.whole_gauge},
+            {"child", row.kind == ChildArea},
+            {"cursor", row.cursor == NoCursor ? nlohmann::json(nullptr) : nlohmann::json(row.cursor)},
+            {"tooltip", row.tooltip == 0 ? nlohmann::json(nullptr) : nlohmann::json(row.tooltip)},
+            {"tooltip_text", std::string(TooltipText(row.tooltip))},
+            {"buttons", buttons},
+        });
+    }
+    return areas;
+}
+
+} // namespace
+
+nlohmann::json Session::Layout() const
+{
+    const std::vector<Placement> &placements = bench_.GetPanel().Placements();
+    nlohmann::json gauges = nlohmann::json::array();
+    auto add = [&](const Placement &placement, double x, double y, double width, double height) {
+        auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
+        gauges.push_back({
+            {"name", placement.name},
+            {"gauge", placement.gauge->name != nullptr ? placement.gauge->name : ""},
+            {"x", x}, {"y", y}, {"width", width}, {"height", height},
+            {"pixel_width", pixel_width}, {"pixel_height", pixel_height},
+            {"areas", AreasOf(placement)},
+        });
+    };
+    double width = 0, height = 0;
+    if (panel_layout_) {
+        // Where the panel.cfg window puts each line; a gauge of another file is an outlined box.
+        width = panel_layout_->width;
+        height = panel_layout_->height;
+        for (const PanelEntry &entry : panel_layout_->entries) {
+            const PanelRect &rect = entry.rect;
+            auto placement = std::find_if(placements.begin(), placements.end(), [&](const Placement &placed) {
+                return placed.gauge->name != nullptr && entry.line.gauge == placed.gauge->name;
+            });
+            if (entry.ours && placement != placements.end()) {
+                add(*placement, rect.x, rect.y, rect.width, rect.height);
+                continue;
+            }
+            gauges.push_back({{"name", entry.line.file + "!" + entry.line.gauge},
+                              {"foreign", true},
+                              {"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}});
+        }
+    } else {
+        drawing::StackPlan plan = drawing::PlanStack(placements, [this](const Placement &placement) {
+            auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
+            return std::pair<double, double>(pixel_width, pixel_height);
+        });
+        width = plan.width;
+        height = plan.height;
+        for (const drawing::StackSlot &slot : plan.slots)
+            add(*slot.placement, slot.x, slot.y, slot.width, slot.height);
+    }
+    nlohmann::json controls = nlohmann::json::array();
+    for (const Control &control : Controls())
+        controls.push_back(ControlJson(control));
+    return {
+        {"revision", layout_revision_},
+        {"panel", panel_layout_.has_value()},
+        {"width", width},
+        {"height", height},
+        {"ticks_per_second", TicksPerSecond},
+        {"log_ticks", log_ticks_},
+        {"gauges", gauges},
+        {"controls", controls},
+    };
+}
+
+nlohmann::json Session::Log()
+{
+    nlohmann::json events = nlohmann::json::array();
+    for (const LoggedEvent &event : events_)
+        events.push_back({
+            {"sequence", event.sequence},
+            {"tick", event.tick},
+            {"event", HexNumber(event.event)},
+            {"name", std::string(EventName(event.event))},
+            {"value", event.value},
+            {"source", SourceWord(event.source)},
+            {"change", event.change},
+        });
+    ServiceCallLog::Window calls = bench_.Calls().LastTicks(static_cast<std::size_t>(log_ticks_));
+    nlohmann::json notes = nlohmann::json::array();
+    for (const LoggedNote &note : notes_)
+        notes.push_back({{"tick", note.tick}, {"text", note.text}});
+    return {{"tick", Tick()},         {"log_ticks", log_ticks_}, {"events", events},
+            {"calls", calls.entries}, {"complete", calls.complete}, {"notes", notes}};
+}
+
+void Session::Publish()
+{
+    nlohmann::json versions = nlohmann::json::object();
+    for (const auto &[name, shown] : shown_)
+        versions[name] = shown.version;
+    nlohmann::json values = nlohmann::json::object();
+    for (const Control &control : Controls())
+        values[control.id] = ReadControl(bench_, control);
+    double tick = Tick();
+    nlohmann::json state = {
+        // While running, the time shown moves once a second: the page needs no message per tick.
+        {"seconds", std::floor(tick / TicksPerSecond)},
+        {"tick", clock_.running ? std::floor(tick / TicksPerSecond) * TicksPerSecond : tick},
+        {"clock", {{"running", clock_.running}, {"speed", clock_.speed}}},
+        {"versions", versions},
+        {"values", values},
+        {"selection", bench_.Selection()},
+        {"codes", codes_},
+        {"failing", failing_},
+        {"recording", recorder_.Recording()},
+        {"last_event", event_sequence_},
+        {"flight", {{"available", true}, {"running", flight_ != nullptr}}},
+        {"layout", layout_revision_},
+    };
+    feed_.Publish(state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+} // namespace bench::live

@@ -1,0 +1,161 @@
+// The live panel's bench: one Bench with its gauges placed, the pictures of
+// what each placement shows, the logs of the last ticks, and the session's
+// script for recording. Every member runs on the host thread alone; the
+// HTTP side sees only what Publish() hands to the feed and the shelf.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/bench.h"
+#include "bench/drawing/picture_renderer.h"
+#include "bench/live/change_feed.h"
+#include "bench/live/recorder.h"
+#include "bench/live/scenario_text.h"
+#include "bench/panel/panel_config.h"
+#include "bench/panel/panel_layout.h"
+#include "bench/scenario/player.h"
+
+namespace bench::live {
+
+// A request names a gauge, control or code the panel does not have.
+class NotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// A request carries a value that no host would send.
+class BadValue : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct StartScript {
+    std::string text; // scenario text: its state, placements, clicks and ticks are run, its checks are not
+    std::string name; // as named in messages
+};
+
+struct SessionSettings {
+    std::filesystem::path module;
+    StartScript start;
+    drawing::PictureSettings pictures;
+    int log_ticks = 90; // the call log keeps the last 90 ticks (5 s)
+    bool paused = false; // the clock starts stopped
+    std::optional<PanelWindow> panel; // lay the gauges out as this panel.cfg window places them
+    bool flight = false;              // start the built-in flight at once
+};
+
+enum class Button { Left, Right };
+
+// The mouse-area flag bits of each button, as this host reads them.
+constexpr uint32_t LeftButtonFlag = 0x20000000;
+constexpr uint32_t RightButtonFlag = 0x80000000;
+
+enum class Speed { Normal = 1, Fast = 4, Fastest = 16 };
+
+struct ClockState {
+    bool running = true;
+    int speed = 1; // ticks per 1/18 s
+};
+
+class Session {
+public:
+    Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf);
+
+    // `count` ticks as the clock runs them: code 6 to every placement, then every evaluation.
+    void RunTicks(int count);
+
+    nlohmann::json Click(const std::string &placement, int32_t x, int32_t y, Button button);
+    nlohmann::json SetControl(const std::string &id, double value);
+    void Select(int32_t code);
+    void SetFailure(const std::string &code, bool fail);
+
+    // The built-in flight: a fresh load of the module (`reload`), then the
+    // flight's lines played with the clock, one tick at a time.
+    void StartFlight();
+    void StopFlight();
+
+    void StartRecording();
+    std::string StopRecording(); // the recording as a scenario file; throws BadValue when none runs
+
+    ClockState &Clock() { return clock_; }
+    // A note of the live panel's own in the log (a fault that stopped the clock).
+    void Tell(std::string text) { Note(std::move(text)); }
+
+    // The placement's picture as it shows now; throws NotFound for an unknown placement.
+    PictureShelf::Picture Picture(const std::string &placement);
+
+    nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
+    nlohmann::json Layout() const; // where each gauge stands, its areas, the controls
+    nlohmann::json Log();          // key events and the service calls of the last ticks
+    void Publish();                // hands the state to the feed
+
+    Bench &GetBench() { return bench_; }
+
+private:
+    struct ShownVersion {
+        uint64_t fingerprint = 0;
+        uint64_t version = 0;
+    };
+    struct LoggedEvent {
+        uint64_t sequence;
+        double tick;
+        uint32_t event, value;
+        KeyEventSource source;
+        std::string change;
+    };
+    struct LoggedNote { // what the live panel itself tells: problems, the flight's end
+        double tick;
+        std::string text;
+    };
+    using ValueSnapshot = std::vector<double>;
+
+    struct Flight {
+        Scenario scenario;
+        ScenarioMirror mirror;
+        ScenarioPlayer player;
+        Flight(Bench &bench, Scenario parsed);
+    };
+
+    void RunStart(const StartScript &start);
+    void PlaceWindowGauges();
+    void Measure(); // each placement's picture size, and the layout's revision
+    void FlightTick();
+    void EndFlight(const std::string &why);
+    ValueSnapshot Values();
+    std::string Change(const ValueSnapshot &before, const ValueSnapshot &after) const;
+    void Drain(const ValueSnapshot &before); // moves the bench's new log entries into the live logs
+    void Refresh();                          // versions of what each placement shows
+    void Note(std::string text);
+    const Placement &PlacementNamed(const std::string &name) const;
+    double Tick();
+
+    Bench bench_;
+    drawing::PictureRenderer renderer_;
+    ChangeFeed &feed_;
+    PictureShelf &shelf_;
+    int log_ticks_;
+    ClockState clock_;
+    std::map<std::string, ShownVersion> shown_;
+    std::map<std::string, std::pair<int, int>> pixel_sizes_;
+    std::optional<PanelLayout> panel_layout_;
+    uint64_t layout_revision_ = 0;
+    std::unique_ptr<Flight> flight_;
+    std::deque<LoggedEvent> events_;
+    std::deque<LoggedNote> notes_;
+    std::size_t seen_calls_ = 0, seen_events_ = 0; // the bench logs' counts when last read
+    uint64_t event_sequence_ = 0;
+    std::vector<std::string> codes_;       // calculator texts the module used, in first-use order
+    std::vector<std::string> failing_;     // texts made to fail from the page
+    Recorder recorder_;
+};
+
+} // namespace bench::live

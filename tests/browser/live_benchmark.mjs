@@ -1,0 +1,125 @@
+// Measures the live panel (figures for the README; nothing is asserted):
+//   1. change-to-picture latency in the page, p50 and p95 over 200 changes:
+//      from the request that changes a value to the new picture in the page;
+//   2. CPU of `serve` with one page open and nothing changing on the panel;
+//   3. ticks per second with 20 pages open at once.
+// Run from the build:
+//   cd build/native/tests/browser && AVSTACK_BENCH=../../avstack-bench \
+//     AVSTACK_MODULE=../../avstack.so node live_benchmark.mjs
+// (after ctest has run the browser test there once, which installs playwright-core).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const bench = process.env.AVSTACK_BENCH;
+const moduleFile = process.env.AVSTACK_MODULE;
+if (!bench || !moduleFile) throw new Error('set AVSTACK_BENCH and AVSTACK_MODULE');
+
+function serve(args = []) {
+  const child = spawn(bench, ['serve', '--module', moduleFile, '--port', '0', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve) => {
+    let output = '';
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      const found = output.match(/live panel: (http:\S+)/);
+      if (found) resolve({ url: found[1], pid: child.pid, stop: () => new Promise((done) => { child.on('exit', done); child.kill('SIGINT'); }) });
+    });
+  });
+}
+
+// CPU seconds (user + system) the process has used so far.
+function cpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / 100; // clock ticks of 1/100 s
+}
+
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const chromiumPath = process.env.AVSTACK_CHROMIUM ||
+  (process.env.PATH || '').split(':').map((d) => path.join(d, 'chromium')).find(existsSync);
+const browser = await chromium.launch({
+  executablePath: chromiumPath, headless: true, chromiumSandbox: process.getuid?.() !== 0,
+  args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+         '--disable-component-update', '--disable-sync'],
+});
+const scratch = mkdtempSync(path.join(tmpdir(), 'avstack-benchmark-'));
+
+// Each page in a context of its own, as in browsers of their own: one
+// browser holds only six connections to an address, and each page's feed keeps one.
+async function open(url) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 950 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.__live?.ready && window.__live.state &&
+    Object.keys(window.__live.state.versions).every((name) => window.__live.shown[name]));
+  return page;
+}
+
+// 1. Latency.
+{
+  const server = await serve();
+  const page = await open(server.url);
+  const latencies = await page.evaluate(async () => {
+    const result = [], announced = [];
+    for (let i = 0; i < 200; ++i) {
+      const before = window.__live.shown.RadioAdf.version;
+      const start = performance.now();
+      await fetch('/api/controls/adf', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                          body: JSON.stringify({ value: i % 2 ? 1345.5 : 400 + i }) });
+      while (window.__live.shown.RadioAdf.version === before) await new Promise((r) => setTimeout(r, 1));
+      result.push(window.__live.shown.RadioAdf.at - start);
+      announced.push(window.__live.announced.RadioAdf.at - start);
+      await new Promise((r) => setTimeout(r, 20 + Math.random() * 40)); // not in step with the ticks
+    }
+    return { result, announced };
+  }).then(({ result, announced }) => {
+    announced.sort((a, b) => a - b);
+    console.log(`  of which until the feed announced the new version: p50 ${percentile(announced, 50).toFixed(1)} ms, ` +
+                `p95 ${percentile(announced, 95).toFixed(1)} ms`);
+    return result;
+  });
+  latencies.sort((a, b) => a - b);
+  console.log(`change-to-picture latency over ${latencies.length} changes: p50 ${percentile(latencies, 50).toFixed(1)} ms, ` +
+              `p95 ${percentile(latencies, 95).toFixed(1)} ms, max ${latencies.at(-1).toFixed(1)} ms`);
+  await page.context().close();
+  await server.stop();
+}
+
+// 2. CPU with one page open and nothing changing (the transponder at SBY: its lamp stays dark).
+{
+  const still = path.join(scratch, 'still.scn');
+  writeFileSync(still, 'token 0x26 0x1200\nlvar SW_TRANS_POS 1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\n' +
+    'place RadioTrans\nplace RadioDME\nplace RadioAudio\nplace RadioCom1Nav1_1\nplace RadioCom2Nav2\n' +
+    'place RadioAdf\nplace RadioCom1Nav1\nplace FuelFlow\ntick 10\n');
+  for (const [what, args] of [['nothing changing', [still]], ['the built-in scenario (reply lamp blinking)', []]]) {
+    const server = await serve(args);
+    const page = await open(server.url);
+    await sleep(2000);
+    const cpu = cpuSeconds(server.pid), start = Date.now();
+    await sleep(20000);
+    const share = (cpuSeconds(server.pid) - cpu) / ((Date.now() - start) / 1000);
+    console.log(`CPU of serve, one page open, ${what}: ${(share * 100).toFixed(2)} % of one core`);
+    await page.context().close();
+    await server.stop();
+  }
+}
+
+// 3. Ticks per second with 20 pages open.
+{
+  const server = await serve();
+  const pages = [];
+  for (let i = 0; i < 20; ++i) pages.push(await open(server.url));
+  const tick = async () => (await (await fetch(`${server.url}api/log`)).json()).tick;
+  const first = await tick(), start = Date.now();
+  await sleep(10000);
+  const rate = ((await tick()) - first) / ((Date.now() - start) / 1000);
+  console.log(`ticks per second with 20 pages open: ${rate.toFixed(2)}`);
+  for (const page of pages) await page.context().close();
+  await server.stop();
+}
+
+await browser.close();
+rmSync(scratch, { recursive: true, force: true });

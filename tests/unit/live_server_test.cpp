@@ -1,0 +1,573 @@
+// The live panel's server on a free port, driven through httplib's client:
+// state, controls, clicks, the clock, pictures, the feed, recording, every
+// kind of bad request, and ticks that go on while a client is stuck.
+#if defined(AVSTACK_LIVE)
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "bench/drawing/picture_renderer.h"
+#include "bench/live/live_panel.h"
+#include "bench/scenario/default_scenario.h"
+#include "bench/scenario/parser.h"
+#include "bench/scenario/runner.h"
+
+namespace bench::live {
+namespace {
+
+using nlohmann::json;
+
+SessionSettings Settings(std::string start = std::string(DefaultScenarioText()))
+{
+    SessionSettings settings;
+    settings.module = AVSTACK_MODULE_PATH;
+    settings.start = {std::move(start), "start.scn"};
+    settings.pictures.resource_script = drawing::DefaultResourceScript();
+    settings.paused = true; // the tests move time themselves
+    return settings;
+}
+
+ServerSettings Server()
+{
+    ServerSettings settings;
+    settings.port = 0;
+    settings.page_directory = DefaultPageDirectory();
+    return settings;
+}
+
+class LiveServerTest : public testing::Test {
+protected:
+    LiveServerTest() : panel_(Settings(), Server()), client_("127.0.0.1", panel_.Port())
+    {
+        client_.set_read_timeout(5, 0);
+    }
+
+    json Get(const std::string &path)
+    {
+        httplib::Result result = client_.Get(path.c_str());
+        EXPECT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 200) << path << ": " << result->body;
+        return json::parse(result->body);
+    }
+    httplib::Result Post(const std::string &path, const std::string &body)
+    {
+        return client_.Post(path.c_str(), body, "application/json");
+    }
+    json PostOk(const std::string &path, const json &body)
+    {
+        httplib::Result result = Post(path, body.dump());
+        EXPECT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 200) << path << ": " << result->body;
+        return json::parse(result->body);
+    }
+    void Step(int ticks = 1) { PostOk("/api/clock", {{"step", ticks}}); }
+
+    // What a placement shows, read on the host thread.
+    std::string Text(const std::string &placement, std::size_t string_index)
+    {
+        return panel_.Host().Call([&](Session &session) {
+            std::size_t count = 0;
+            for (const EvaluatedElement &element : session.GetBench().GetPanel().Get(placement).evaluation)
+                if (element.kind == ElementString && count++ == string_index)
+                    return element.text;
+            return std::string("no such string");
+        });
+    }
+    double Tick()
+    {
+        return panel_.Host().Call([](Session &session) { return session.GetBench().Variables().Number(1); });
+    }
+
+    LivePanel panel_;
+    httplib::Client client_;
+};
+
+TEST_F(LiveServerTest, StateNamesEveryPlacementAndTheControlsInTheirUnits)
+{
+    json state = Get("/api/state");
+    EXPECT_EQ(state["versions"].size(), 8u);
+    EXPECT_EQ(state["values"]["squawk"], 1200);
+    EXPECT_DOUBLE_EQ(state["values"]["com1_active"].get<double>(), 118.5);
+    EXPECT_DOUBLE_EQ(state["values"]["adf"].get<double>(), 1345.5);
+    EXPECT_EQ(state["values"]["SW_TRANS_POS"], 3);
+    EXPECT_EQ(state["clock"]["running"], false);
+
+    json layout = Get("/api/layout");
+    ASSERT_EQ(layout["gauges"].size(), 8u);
+    EXPECT_EQ(layout["gauges"][0]["name"], "RadioAudio"); // the stack's top row
+    EXPECT_GT(layout["width"].get<double>(), 0);
+}
+
+TEST_F(LiveServerTest, ASetControlReachesTheGaugeAtTheNextTick)
+{
+    EXPECT_EQ(Text("RadioDME", 0), " 12.3 NM");
+    PostOk("/api/controls/SW_DME_ON", {{"value", 0}});
+    EXPECT_EQ(Text("RadioDME", 0), " 12.3 NM"); // the gauge reads its switch on code 6
+    Step();
+    EXPECT_EQ(Text("RadioDME", 0), "");
+
+    PostOk("/api/controls/com1_active", {{"value", 121.025}});
+    PostOk("/api/controls/adf", {{"value", 190.1}});
+    json state = Get("/api/state");
+    EXPECT_DOUBLE_EQ(state["values"]["com1_active"].get<double>(), 121.025);
+    EXPECT_DOUBLE_EQ(state["values"]["adf"].get<double>(), 190.1);
+}
+
+TEST_F(LiveServerTest, AClickOnTheComTransferSwapsTheFrequenciesAndIsLogged)
+{
+    json hit = PostOk("/api/click", {{"gauge", "RadioCom1Nav1"}, {"x", 100}, {"y", 85}});
+    EXPECT_EQ(hit["hit"], true);
+    Step();
+    json state = Get("/api/state");
+    EXPECT_DOUBLE_EQ(state["values"]["com1_active"].get<double>(), 120.0);
+    EXPECT_DOUBLE_EQ(state["values"]["com1_standby"].get<double>(), 118.5);
+    json log = Get("/api/log");
+    ASSERT_EQ(log["events"].size(), 1u);
+    EXPECT_EQ(log["events"][0]["event"], "0x10344");
+    EXPECT_EQ(log["events"][0]["name"], "COM1 transfer");
+    EXPECT_EQ(log["events"][0]["value"], 1);
+    EXPECT_EQ(log["events"][0]["change"],
+              "COM1 active 118.500 → 120.000 MHz, COM1 standby 120.000 → 118.500 MHz");
+
+    // Where no area is, or with a button the area does not take, nothing happens.
+    EXPECT_EQ(PostOk("/api/click", {{"gauge", "RadioDME"}, {"x", 5}, {"y", 5}})["hit"], false);
+    EXPECT_EQ(PostOk("/api/click", {{"gauge", "RadioCom1Nav1"}, {"x", 100}, {"y", 85}, {"button", "right"}})["hit"],
+              false);
+    EXPECT_EQ(Get("/api/log")["events"].size(), 1u);
+}
+
+TEST_F(LiveServerTest, TheServiceCallLogHoldsTheLastTicksAndFailuresTakeTheCodesItSaw)
+{
+    Step(2);
+    json log = Get("/api/log");
+    std::vector<std::string> calls = log["calls"];
+    EXPECT_EQ(log["complete"], true);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "calc (L:SW_ADF_ON, number)"), calls.end());
+    std::vector<std::string> codes = Get("/api/state")["codes"];
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "(A:GPS GROUND SPEED,  knots)"), codes.end());
+
+    // A failed read leaves the ADF's power as it was: off stays off although the switch is on again.
+    PostOk("/api/controls/SW_ADF_ON", {{"value", 0}});
+    Step();
+    PostOk("/api/failures", {{"code", "(L:SW_ADF_ON, number)"}, {"fail", true}});
+    PostOk("/api/controls/SW_ADF_ON", {{"value", 1}});
+    Step();
+    EXPECT_EQ(Text("RadioAdf", 0), "");
+    PostOk("/api/failures", {{"code", "(L:SW_ADF_ON, number)"}, {"fail", false}});
+    Step();
+    EXPECT_EQ(Text("RadioAdf", 0), "1345.5");
+}
+
+TEST_F(LiveServerTest, TheClockPausesStepsAndRuns)
+{
+    double start = Tick();
+    Step(3);
+    EXPECT_EQ(Tick(), start + 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(Tick(), start + 3); // paused
+
+    PostOk("/api/clock", {{"running", true}, {"speed", 16}});
+    EXPECT_EQ(Get("/api/state")["clock"]["speed"], 16);
+    for (int i = 0; i < 100 && Tick() < start + 3 + 16; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(Tick(), start + 3 + 16);
+    json paused = PostOk("/api/clock", {{"running", false}});
+    EXPECT_EQ(paused["running"], false);
+}
+
+TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatItShows)
+{
+    httplib::Result result = client_.Get("/api/pictures/RadioAdf.png");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
+
+    struct Reader {
+        const std::string &bytes;
+        std::size_t offset = 0;
+    } reader{result->body};
+    drawing::Surface served(cairo_image_surface_create_from_png_stream(
+        [](void *closure, unsigned char *data, unsigned int length) {
+            auto *source = static_cast<Reader *>(closure);
+            if (source->offset + length > source->bytes.size())
+                return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, source->bytes.data() + source->offset, length);
+            source->offset += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader));
+    ASSERT_EQ(cairo_surface_status(served.get()), CAIRO_STATUS_SUCCESS);
+
+    drawing::Surface drawn = panel_.Host().Call([](Session &session) {
+        drawing::PictureSettings settings;
+        settings.resource_script = drawing::DefaultResourceScript();
+        drawing::PictureRenderer renderer(settings);
+        return renderer.DrawPlacement(session.GetBench().GetPanel().Get("RadioAdf"), 0);
+    });
+    int width = cairo_image_surface_get_width(drawn.get()), height = cairo_image_surface_get_height(drawn.get());
+    ASSERT_EQ(cairo_image_surface_get_width(served.get()), width);
+    ASSERT_EQ(cairo_image_surface_get_height(served.get()), height);
+    int stride = cairo_image_surface_get_stride(drawn.get());
+    // Pixels that are not fully transparent or opaque lose precision in a PNG either way; none differ more.
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 4; ++x) {
+            int a = cairo_image_surface_get_data(drawn.get())[y * stride + x];
+            int b = cairo_image_surface_get_data(served.get())[y * cairo_image_surface_get_stride(served.get()) + x];
+            differing += std::abs(a - b) > 1;
+        }
+    EXPECT_EQ(differing, 0);
+
+    json before = Get("/api/state")["versions"];
+    Step(2);
+    EXPECT_EQ(Get("/api/state")["versions"]["RadioAdf"], before["RadioAdf"]);
+    PostOk("/api/controls/adf", {{"value", 400}});
+    Step();
+    EXPECT_GT(Get("/api/state")["versions"]["RadioAdf"], before["RadioAdf"]);
+    EXPECT_EQ(Get("/api/state")["versions"]["RadioDME"], before["RadioDME"]);
+
+    EXPECT_EQ(client_.Get("/api/pictures/NoSuchGauge.png")->status, 404);
+}
+
+TEST_F(LiveServerTest, TheFeedSendsTheStateAndAgainAfterAChange)
+{
+    httplib::Client feed("127.0.0.1", panel_.Port());
+    feed.set_read_timeout(5, 0);
+    std::vector<json> messages;
+    std::string buffer;
+    std::thread changer;
+    feed.Get("/api/events", [&](const char *data, std::size_t length) {
+        buffer.append(data, length);
+        for (std::size_t end; (end = buffer.find("\n\n")) != std::string::npos; buffer.erase(0, end + 2))
+            if (buffer.starts_with("data: "))
+                messages.push_back(json::parse(buffer.substr(6, end - 6)));
+        if (messages.size() == 1 && !changer.joinable())
+            changer = std::thread([this] {
+                httplib::Client other("127.0.0.1", panel_.Port());
+                other.Post("/api/controls/marker", R"({"value": 3})", "application/json");
+            });
+        return messages.size() < 2;
+    });
+    changer.join();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0]["values"]["marker"], 2);
+    EXPECT_EQ(messages[1]["values"]["marker"], 3);
+}
+
+TEST_F(LiveServerTest, ARecordedSessionReplaysAndPasses)
+{
+    PostOk("/api/clock", {{"step", 5}});
+    PostOk("/api/click", {{"gauge", "RadioCom1Nav1"}, {"x", 100}, {"y", 85}}); // before Record: part of the state
+    PostOk("/api/recording/start", json::object());
+    EXPECT_EQ(Get("/api/state")["recording"], true);
+    PostOk("/api/click", {{"gauge", "RadioAdf"}, {"x", 170}, {"y", 20}}); // the tens up
+    PostOk("/api/controls/SW_DME_SWAP", {{"value", 1}});
+    PostOk("/api/controls/dme2_distance", {{"value", -1}});
+    PostOk("/api/selection", {{"code", 4}});
+    PostOk("/api/failures", {{"code", "(L:SW_ADF_ON, number)"}, {"fail", true}});
+    Step(3);
+    PostOk("/api/click", {{"gauge", "FuelFlow"}, {"x", 130}, {"y", 343}});
+    Step(30);
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_TRUE(stop);
+    ASSERT_EQ(stop->status, 200);
+    const std::string &text = stop->body;
+    EXPECT_NE(text.find("click RadioAdf 170 20    # left button, mouse row"), std::string::npos);
+    EXPECT_NE(text.find("lvar SW_DME_SWAP 1"), std::string::npos);
+    EXPECT_NE(text.find("fail \"(L:SW_ADF_ON, number)\""), std::string::npos);
+    EXPECT_NE(text.find("tick 30"), std::string::npos);
+    EXPECT_NE(text.find("expect RadioDME string 1 text"), std::string::npos);
+    EXPECT_NE(text.find("expect events 0x10071:0"), std::string::npos);
+
+    Bench replay(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(replay, failures);
+    runner.Run(ParseScenario(text, "recorded.scn"));
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_EQ(runner.Result().failed, 0);
+    EXPECT_GT(runner.Result().passed, 40);
+
+    EXPECT_EQ(Post("/api/recording/stop", "")->status, 400); // none runs any more
+}
+
+struct BadRequest {
+    const char *name;
+    const char *path;
+    std::string body;
+    int status;
+    const char *reason;
+};
+
+void PrintTo(const BadRequest &test, std::ostream *out) { *out << test.name; }
+
+const BadRequest BadRequests[] = {
+    {"unknown_gauge", "/api/click", R"({"gauge": "RadioNone", "x": 1, "y": 1})", 404, "no gauge is placed as \"RadioNone\""},
+    {"unknown_control", "/api/controls/SW_LANDING_ON", R"({"value": 1})", 404, "no control is called \"SW_LANDING_ON\""},
+    {"unknown_code", "/api/failures", R"x({"code": "(L:SW_NONE, number)", "fail": true})x", 404,
+     "the module has not used the calculator code \"(L:SW_NONE, number)\""},
+    {"unknown_api", "/api/nothing", "{}", 404, "no such page or API"},
+    {"malformed_json", "/api/controls/SW_ADF_ON", R"({"value": )", 400, "the body is not well-formed JSON"},
+    {"nan_text", "/api/controls/SW_ADF_ON", R"({"value": NaN})", 400, "the body is not well-formed JSON"},
+    {"nan_string", "/api/controls/SW_ADF_ON", R"({"value": "NaN"})", 400, "\"value\" must be a number"},
+    {"huge_number", "/api/controls/dme1_distance", R"({"value": 1e999})", 400, "a number in the body is out of range"},
+    {"not_an_object", "/api/selection", "[4]", 400, "the body must be a JSON object"},
+    {"missing_field", "/api/selection", "{}", 400, "the body needs \"code\""},
+    {"switch_out_of_range", "/api/controls/SW_TRANS_POS", R"({"value": 5})", 400, "SW_TRANS_POS is 0 to 4"},
+    {"switch_between_positions", "/api/controls/SW_TRANS_POS", R"({"value": 2.5})", 400,
+     "SW_TRANS_POS is 0 to 4 in steps of 1"},
+    {"squawk_not_octal", "/api/controls/squawk", R"({"value": 1289})", 400, "squawk has octal digits 0 to 7"},
+    {"com_off_channel", "/api/controls/com1_standby", R"({"value": 118.01})", 400,
+     "com1_standby is 118 to 136.975 MHz in steps of 0.025"},
+    {"nav_out_of_band", "/api/controls/nav1_active", R"({"value": 118})", 400, "nav1_active is 108 to 117.95 MHz"},
+    {"negative_speed", "/api/controls/dme1_speed", R"({"value": -5})", 400, "dme1_speed is 0 to 3000 knots"},
+    {"click_outside", "/api/click", R"({"gauge": "RadioAdf", "x": 600, "y": 10})", 400,
+     "(600, 10) is outside RadioAdf, which is 600 x 149 pixels"},
+    {"click_fraction", "/api/click", R"({"gauge": "RadioAdf", "x": 1.5, "y": 10})", 400, "\"x\" must be a whole number"},
+    {"click_button", "/api/click", R"({"gauge": "RadioAdf", "x": 1, "y": 10, "button": "middle"})", 400,
+     "\"button\" is \"left\" or \"right\""},
+    {"selection_range", "/api/selection", R"({"code": -1})", 400, "\"code\" is 0 to 65535"},
+    {"failure_flag", "/api/failures", R"x({"code": "(L:SW_ADF_ON, number)", "fail": 1})x", 400,
+     "\"fail\" must be true or false"},
+    {"clock_speed", "/api/clock", R"({"speed": 8})", 400, "\"speed\" is 1, 4 or 16"},
+    {"clock_nothing", "/api/clock", "{}", 400, "the body needs \"running\", \"speed\" or \"step\""},
+    {"oversized_body", "/api/controls/SW_ADF_ON", std::string(10000, ' ') + R"({"value": 1})", 400,
+     "the body is over 4096 bytes"},
+};
+
+class LiveBadRequestTest : public LiveServerTest, public testing::WithParamInterface<BadRequest> {};
+
+TEST_P(LiveBadRequestTest, GetsItsStatusAndReason)
+{
+    const BadRequest &bad = GetParam();
+    httplib::Result result = Post(bad.path, bad.body);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, bad.status);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(json::parse(result->body).value("error", ""), bad.reason);
+    // Nothing reached the bench: the state is the start's.
+    EXPECT_EQ(Get("/api/state")["values"]["SW_TRANS_POS"], 3);
+    EXPECT_EQ(Get("/api/state")["failing"].size(), 0u);
+}
+
+TEST_F(LiveServerTest, APageOfAnotherSiteIsNotAnswered)
+{
+    // Its name made to point here (DNS rebinding): the Host header names it.
+    httplib::Result rebound = client_.Get("/api/state", {{"Host", "attacker.example:" + std::to_string(panel_.Port())}});
+    ASSERT_TRUE(rebound);
+    EXPECT_EQ(rebound->status, 403);
+    // A form or a no-cors fetch cannot send application/json.
+    httplib::Result form = client_.Post("/api/controls/SW_DME_ON", R"({"value": 0})", "text/plain");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 415);
+    EXPECT_EQ(Get("/api/state")["values"]["SW_DME_ON"], 1);
+    EXPECT_EQ(client_.Get("/api/state", {{"Host", "localhost:" + std::to_string(panel_.Port())}})->status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, LiveBadRequestTest, testing::ValuesIn(BadRequests),
+                         [](const testing::TestParamInfo<BadRequest> &info) { return info.param.name; });
+
+std::string HostLine(int port) { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+std::string FeedRequest(int port) { return "GET /api/events HTTP/1.1\r\n" + HostLine(port) + "\r\n"; }
+
+// A socket that connects and then never says or reads more.
+class StuckClient {
+public:
+    StuckClient(int port, const std::string &first_bytes)
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int small = 1024;
+        setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(socket_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        if (connected_)
+            connected_ = ::send(socket_, first_bytes.data(), first_bytes.size(), 0) ==
+                         static_cast<ssize_t>(first_bytes.size());
+    }
+    ~StuckClient() { ::close(socket_); }
+    bool Connected() const { return connected_; }
+
+private:
+    int socket_ = -1;
+    bool connected_ = false;
+};
+
+TEST_F(LiveServerTest, TicksGoOnWhileClientsAreStuck)
+{
+    PostOk("/api/clock", {{"running", true}});
+    // One stops halfway through its body; others open the feed and pictures and never read.
+    StuckClient half_body(panel_.Port(), "POST /api/click HTTP/1.1\r\n" + HostLine(panel_.Port()) +
+                                             "Content-Type: application/json\r\nContent-Length: 500\r\n\r\n{\"gau");
+    std::vector<std::unique_ptr<StuckClient>> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.push_back(std::make_unique<StuckClient>(panel_.Port(), FeedRequest(panel_.Port())));
+        readers.push_back(std::make_unique<StuckClient>(
+            panel_.Port(), "GET /api/pictures/RadioCom1Nav1_1.png HTTP/1.1\r\n" + HostLine(panel_.Port()) + "\r\n"));
+    }
+    ASSERT_TRUE(half_body.Connected());
+    double start = Tick();
+    for (int i = 0; i < 200 && Tick() < start + 9; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(Tick(), start + 9);
+    // And the server still answers others.
+    EXPECT_EQ(Get("/api/state")["versions"].size(), 8u);
+}
+
+// A recording replayed on a fresh bench: every check passes.
+void ExpectReplayPasses(const std::string &text)
+{
+    Bench replay(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(replay, failures);
+    runner.Run(ParseScenario(text, "recorded.scn"));
+    EXPECT_EQ(failures.str(), "");
+    EXPECT_EQ(runner.Result().failed, 0);
+    EXPECT_GT(runner.Result().passed, 40);
+}
+
+TEST_F(LiveServerTest, TheFlightPlaysWithTheClockAndARecordingOfItReplays)
+{
+    PostOk("/api/recording/start", json::object());
+    PostOk("/api/flight", {{"running", true}});
+    json state = Get("/api/state");
+    EXPECT_EQ(state["flight"]["running"], true);
+    EXPECT_NEAR(state["values"]["dme1_distance"].get<double>(), 10.3, 0.01); // its setup and first tick
+    Step(200);
+    state = Get("/api/state");
+    EXPECT_LT(state["values"]["dme1_distance"].get<double>(), 10.0); // the ramps move with the ticks
+    EXPECT_EQ(state["values"]["SW_TRANS_POS"], 2);                   // OFF, SBY after 90 ticks, ON after 180
+    // Stopped halfway through its ramps: they end where they stand.
+    PostOk("/api/flight", {{"running", false}});
+    double distance = Get("/api/state")["values"]["dme1_distance"].get<double>();
+    Step(20);
+    EXPECT_EQ(Get("/api/state")["values"]["dme1_distance"].get<double>(), distance);
+    PostOk("/api/click", {{"gauge", "RadioAdf"}, {"x", 170}, {"y", 20}});
+    Step(3);
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    EXPECT_NE(stop->body.find("reload    # the built-in flight starts on a fresh load of the module"),
+              std::string::npos);
+    EXPECT_NE(stop->body.find("ramp token 0x1f from "), std::string::npos); // where the DME ramp ended
+    ExpectReplayPasses(stop->body);
+    EXPECT_EQ(Post("/api/flight", R"({"running": false})")->status, 400); // none plays now
+}
+
+TEST_F(LiveServerTest, TheFlightEndsByItselfAndTheClockGoesOn)
+{
+    PostOk("/api/flight", {{"running", true}});
+    PostOk("/api/recording/start", json::object());
+    for (int i = 0; i < 6 && Get("/api/state")["flight"]["running"] == true; ++i)
+        Step(1000);
+    EXPECT_EQ(Get("/api/state")["flight"]["running"], false);
+    double tick = Tick();
+    Step(2);
+    EXPECT_EQ(Tick(), tick + 2);
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    ExpectReplayPasses(stop->body);
+}
+
+TEST(LivePanel, APanelConfigWindowPlacesTheGaugesWhereItSays)
+{
+    SessionSettings settings = Settings("place RadioAdf\ntick\n");
+    settings.panel = ReadPanelConfig(std::string(AVSTACK_SOURCE_DIR) + "/tests/panels/sizes_and_foreign_gauges.cfg");
+    LivePanel panel(settings, Server());
+    httplib::Client client("127.0.0.1", panel.Port());
+    json layout = json::parse(client.Get("/api/layout")->body);
+    EXPECT_EQ(layout["panel"], true);
+    EXPECT_EQ(layout["width"], 640);
+    EXPECT_EQ(layout["height"], 420);
+    ASSERT_EQ(layout["gauges"].size(), 6u);
+    struct Expected {
+        const char *name;
+        double x, y, width;
+        bool foreign;
+    };
+    const Expected expected[] = {
+        {"RadioAdf", 10, 10, 300, false},       {"RadioDME", 10, 100, 300, false},
+        {"FuelFlow", 330, 10, 205, false},      {"Clocks!Digital Clock", 330, 240, 140, true},
+        {"attitude!Horizon", 10, 240, 100, true}, {"Very_Long_Gauge_File_Name!AndAnEvenLongerGaugeName", 120, 240, 180, true},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const json &gauge = layout["gauges"][i];
+        EXPECT_EQ(gauge["name"], expected[i].name);
+        EXPECT_EQ(gauge["x"], expected[i].x) << expected[i].name;
+        EXPECT_EQ(gauge["y"], expected[i].y) << expected[i].name;
+        EXPECT_EQ(gauge["width"], expected[i].width) << expected[i].name;
+        EXPECT_EQ(gauge.value("foreign", false), expected[i].foreign) << expected[i].name;
+    }
+    EXPECT_EQ(layout["gauges"][1]["height"], 120);
+    // The window's gauges that the start did not place are placed, and drawn.
+    EXPECT_EQ(json::parse(client.Get("/api/state")->body)["versions"].size(), 3u);
+    EXPECT_EQ(client.Get("/api/pictures/FuelFlow.png")->status, 200);
+}
+
+TEST(LivePanel, FeedsBeyondWhatThePoolKeepsFreeAreRefused)
+{
+    ServerSettings small = Server();
+    small.threads = 18; // two feeds, sixteen threads kept for requests
+    LivePanel panel(Settings(), small);
+    StuckClient first(panel.Port(), FeedRequest(panel.Port()));
+    StuckClient second(panel.Port(), FeedRequest(panel.Port()));
+    httplib::Client client("127.0.0.1", panel.Port());
+    int status = 0;
+    std::string body;
+    for (int i = 0; i < 100 && status != 503; ++i) { // until both feeds have started
+        body.clear();
+        client.Get(
+            "/api/events",
+            [&](const httplib::Response &response) {
+                status = response.status;
+                return status != 200; // a feed that opened is let go at once
+            },
+            [&](const char *data, std::size_t length) {
+                body.append(data, length);
+                return true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(status, 503);
+    EXPECT_EQ(json::parse(body)["error"], "too many pages are open on this live panel");
+    EXPECT_EQ(client.Get("/api/state")->status, 200); // requests still served
+}
+
+TEST(LivePanel, AScenarioFileStartsTheSessionWithoutItsChecks)
+{
+    LivePanel panel(Settings("place RadioAdf\ntoken 0x10 0x345\nexpect token 0x10 0x999\nrender RadioAdf x.png\n"),
+                    Server());
+    httplib::Client client("127.0.0.1", panel.Port());
+    json state = json::parse(client.Get("/api/state")->body);
+    EXPECT_EQ(state["versions"].size(), 1u);
+    // Not ticked by its file: evaluated once so that it can be drawn.
+    EXPECT_EQ(client.Get("/api/pictures/RadioAdf.png")->status, 200);
+}
+
+TEST(LivePanel, ASecondPanelCannotTakeAPortInUse)
+{
+    LivePanel first(Settings(), Server());
+    ServerSettings same = Server();
+    same.port = first.Port();
+    EXPECT_THROW(LivePanel(Settings(), same), std::runtime_error);
+}
+
+TEST(LivePanel, AStartWithoutPlacementsIsRefused)
+{
+    EXPECT_THROW(LivePanel(Settings("token 0x10 0x345\n"), Server()), BenchError);
+}
+
+} // namespace
+} // namespace bench::live
+
+#endif
