@@ -24,6 +24,7 @@
 #include <cstdlib>
 
 #include "bench/drawing/picture_renderer.h"
+#include "bench/drawing/png_files.h"
 #endif
 
 #if defined(AVSTACK_LIVE)
@@ -302,10 +303,13 @@ int Render(const Arguments &arguments)
     std::vector<std::filesystem::path> files;
     for (const bench::Placement &placement : placements)
         files.push_back(PictureFile(directory, placement.name));
-    for (std::size_t i = 0; i < placements.size(); ++i)
-        renderer.RenderPlacement(bench, placements[i], files[i]);
     files.push_back(directory / "stack.png");
-    renderer.RenderStack(bench, files.back());
+    // Each file is encoded while the next picture is drawn, the largest first.
+    bench::drawing::PngFiles writer;
+    writer.Write(renderer.StackFrame(placements, bench.Selection()).image, files.back());
+    for (std::size_t i = 0; i < placements.size(); ++i)
+        writer.Write(renderer.PlacementFrame(placements[i], bench.Selection()).image, files[i]);
+    writer.Finish();
     for (const std::filesystem::path &file : files)
         std::cout << "wrote " << file.string() << "\n";
     return runner.Result().failed == 0 ? 0 : 1;

@@ -9,10 +9,10 @@ packages=(
   cmake ninja-build g++ pkg-config
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   # tests
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev unzip
   wine wine32:i386 wine64
   # drawing: the bench's pictures and the artwork
-  libcairo2-dev libpango1.0-dev fonts-dseg fonts-dejavu-core
+  libcairo2-dev libpango1.0-dev libisal-dev fonts-dseg fonts-dejavu-core
   python3 python3-cairo
   # the live panel: HTTP, JSON and PNG for the server; node and chromium for its browser tests
   libcpp-httplib-dev nlohmann-json3-dev libpng-dev

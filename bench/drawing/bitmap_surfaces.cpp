@@ -1,6 +1,9 @@
 #include "bench/drawing/bitmap_surfaces.h"
 
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 #include "bench/host/resource_script.h"
 
@@ -13,6 +16,18 @@ Surface MakeImage(int width, int height)
         throw DrawingError("cannot make a " + std::to_string(width) + " x " + std::to_string(height) +
                            " image: " + cairo_status_to_string(cairo_surface_status(surface.get())));
     return surface;
+}
+
+Surface CopyImage(cairo_surface_t *image)
+{
+    cairo_surface_flush(image);
+    int height = cairo_image_surface_get_height(image);
+    Surface copy = MakeImage(cairo_image_surface_get_width(image), height);
+    // One format and width, so one stride.
+    std::memcpy(cairo_image_surface_get_data(copy.get()), cairo_image_surface_get_data(image),
+                static_cast<std::size_t>(cairo_image_surface_get_stride(image)) * height);
+    cairo_surface_mark_dirty(copy.get());
+    return copy;
 }
 
 Context MakeContext(cairo_surface_t *surface)
@@ -29,20 +44,36 @@ Surface MakeBitmapSurface(const Bitmap &bitmap)
     cairo_surface_flush(surface.get());
     unsigned char *data = cairo_image_surface_get_data(surface.get());
     int stride = cairo_image_surface_get_stride(surface.get());
+    const Rgb *pixel = bitmap.pixels.data();
     for (int y = 0; y < bitmap.height; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < bitmap.width; ++x) {
-            const Rgb &pixel = bitmap.At(x, y);
-            bool transparent = pixel.red == 0 && pixel.green == 0 && pixel.blue == 0;
+        for (int x = 0; x < bitmap.width; ++x, ++pixel) {
+            uint32_t rgb = static_cast<uint32_t>(pixel->red) << 16 | static_cast<uint32_t>(pixel->green) << 8 |
+                           pixel->blue;
             // Opaque pixels need no premultiplying; transparent ones are all zero.
-            row[x] = transparent ? 0u
-                                 : 0xFF000000u | static_cast<uint32_t>(pixel.red) << 16 |
-                                       static_cast<uint32_t>(pixel.green) << 8 | pixel.blue;
+            row[x] = rgb == 0 ? 0u : 0xFF000000u | rgb;
         }
     }
     cairo_surface_mark_dirty(surface.get());
     return surface;
 }
+
+namespace {
+
+// The whole file at once: byte by byte, reading is slower than decoding.
+Bitmap ReadBitmap(const std::filesystem::path &path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        throw BitmapFileError(path.string() + ": cannot open the bitmap file");
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(file.tellg()));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        throw BitmapFileError(path.string() + ": cannot read the bitmap file");
+    return DecodeBitmapFile(bytes, path.string());
+}
+
+} // namespace
 
 BitmapSurfaces BitmapSurfaces::FromResourceScript(const std::filesystem::path &script_path)
 {
@@ -52,7 +83,7 @@ BitmapSurfaces BitmapSurfaces::FromResourceScript(const std::filesystem::path &s
         if (resource == nullptr)
             throw DrawingError("bitmap " + std::to_string(id) + " is not in " + script_path.string());
         try {
-            return ReadBitmapFile(resource->path);
+            return ReadBitmap(resource->path);
         } catch (const BitmapFileError &error) {
             throw DrawingError("bitmap " + std::to_string(id) + " (" + script_path.string() + " line " +
                                std::to_string(resource->line) + "): " + error.what());

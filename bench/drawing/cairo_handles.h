@@ -33,6 +33,12 @@ using GObject = std::unique_ptr<T, GObjectRelease>;
 
 // A new ARGB image of `width` x `height` pixels, all transparent.
 Surface MakeImage(int width, int height);
+// A new image with the same pixels.
+Surface CopyImage(cairo_surface_t *image);
+// Another hold on the same image.
+inline Surface Share(cairo_surface_t *image) { return Surface(cairo_surface_reference(image)); }
+// Whether anyone else holds the image (who must not see it change).
+inline bool Shared(cairo_surface_t *image) { return cairo_surface_get_reference_count(image) > 1; }
 Context MakeContext(cairo_surface_t *surface);
 
 } // namespace bench::drawing

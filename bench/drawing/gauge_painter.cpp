@@ -7,8 +7,7 @@ namespace bench::drawing {
 
 namespace {
 
-struct Painter {
-    cairo_t *context;
+struct Describer {
     const Evaluation &evaluation;
     const std::string &placement;
     BitmapSurfaces &bitmaps;
@@ -29,56 +28,71 @@ struct Painter {
         }
     }
 
-    void Draw(cairo_surface_t *bitmap, double x, double y) const
+    static SceneElement Image(cairo_surface_t *bitmap, const EvaluatedElement &element)
     {
-        cairo_set_source_surface(context, bitmap, x, y);
-        cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_GOOD);
-        cairo_paint(context);
+        SceneElement image;
+        image.shape = SceneElement::Shape::Image;
+        image.x = element.x;
+        image.y = element.y;
+        image.image = bitmap;
+        return image;
     }
 
-    void Icon(std::size_t index, const EvaluatedElement &icon) const
+    SceneElement Icon(std::size_t index, const EvaluatedElement &icon) const
     {
         double value = icon.value;
         if (!icon.has_value || !(value >= 0) || value >= icon.icon_count || std::floor(value) != value)
-            return;
-        Draw(Bitmap(index, int64_t{icon.bitmap} + static_cast<int64_t>(value)), icon.x, icon.y);
+            return {};
+        return Image(Bitmap(index, int64_t{icon.bitmap} + static_cast<int64_t>(value)), icon);
     }
 
-    void Drum(std::size_t index, const EvaluatedElement &drum) const
+    SceneElement Drum(std::size_t index, const EvaluatedElement &element) const
     {
-        cairo_surface_t *strip = Bitmap(index, drum.bitmap);
-        cairo_surface_t *companion = Bitmap(index, int64_t{drum.bitmap} + 1);
-        double width = cairo_image_surface_get_width(strip);
-        double strip_height = cairo_image_surface_get_height(strip);
-        double cell = strip_height / DrumCellCount;
-        cairo_save(context);
-        cairo_rectangle(context, drum.x, drum.y, width, cell);
-        cairo_clip(context);
-        Draw(companion, drum.x, drum.y);
-        double value = drum.has_value ? drum.value : drum.vertical_min;
-        if (!std::isnan(value)) {
-            double low = std::min(drum.vertical_min, drum.vertical_max);
-            double high = std::max(drum.vertical_min, drum.vertical_max);
-            double span = drum.vertical_max - drum.vertical_min;
-            double offset = span == 0 || !std::isfinite(span)
-                                ? 0
-                                : (std::clamp(value, low, high) - drum.vertical_min) * (strip_height - cell) / span;
-            Draw(strip, drum.x, drum.y - offset);
+        SceneElement drum;
+        drum.shape = SceneElement::Shape::Drum;
+        drum.x = element.x;
+        drum.y = element.y;
+        drum.image = Bitmap(index, element.bitmap);
+        drum.companion = Bitmap(index, int64_t{element.bitmap} + 1);
+        double value = element.has_value ? element.value : element.vertical_min;
+        drum.strip_shown = !std::isnan(value);
+        if (drum.strip_shown) {
+            double strip_height = cairo_image_surface_get_height(drum.image);
+            double cell = strip_height / DrumCellCount;
+            double low = std::min(element.vertical_min, element.vertical_max);
+            double high = std::max(element.vertical_min, element.vertical_max);
+            double span = element.vertical_max - element.vertical_min;
+            drum.strip_offset = span == 0 || !std::isfinite(span) ? 0
+                                                                  : (std::clamp(value, low, high) - element.vertical_min) *
+                                                                        (strip_height - cell) / span;
         }
-        cairo_restore(context);
+        return drum;
     }
 
-    void String(const LcdFace &face, int32_t selection, const EvaluatedElement &string) const
+    static SceneElement String(int32_t selection, const EvaluatedElement &string)
     {
         if (string.box_width <= 0 || string.box_height <= 0)
-            return;
-        face.Draw(context, string.text, string.char_count,
-                  {static_cast<double>(string.x), static_cast<double>(string.y),
-                   static_cast<double>(string.box_width), static_cast<double>(string.box_height)},
-                  {string.text_color, string.background_color, string.highlight_color},
-                  HighlightedCharacters(string.highlights, selection, string.text.size()));
+            return {};
+        SceneElement text;
+        text.shape = SceneElement::Shape::Text;
+        text.x = string.x;
+        text.y = string.y;
+        text.text = string.text;
+        text.char_count = string.char_count;
+        text.box = {static_cast<double>(string.x), static_cast<double>(string.y),
+                    static_cast<double>(string.box_width), static_cast<double>(string.box_height)};
+        text.colours = {string.text_color, string.background_color, string.highlight_color};
+        text.highlighted = HighlightedCharacters(string.highlights, selection, string.text.size());
+        return text;
     }
 };
+
+void Draw(cairo_t *context, cairo_surface_t *bitmap, double x, double y)
+{
+    cairo_set_source_surface(context, bitmap, x, y);
+    cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_GOOD);
+    cairo_paint(context);
+}
 
 } // namespace
 
@@ -90,22 +104,70 @@ GaugeSize SizeOfGauge(const Evaluation &evaluation, BitmapSurfaces &bitmaps)
     return {cairo_image_surface_get_width(root), cairo_image_surface_get_height(root)};
 }
 
-void PaintGauge(cairo_t *context, const Evaluation &evaluation, const std::string &placement,
-                BitmapSurfaces &bitmaps, const LcdFace &face, int32_t selection)
+GaugeScene DescribeGauge(const Evaluation &evaluation, const std::string &placement, BitmapSurfaces &bitmaps,
+                         int32_t selection)
 {
-    Painter painter{context, evaluation, placement, bitmaps};
+    Describer describe{evaluation, placement, bitmaps};
+    GaugeScene scene(evaluation.size());
     for (std::size_t index = 0; index < evaluation.size(); ++index) {
         const EvaluatedElement &element = evaluation[index];
         if (element.hidden)
             continue;
         switch (element.kind) {
-        case ElementStaticImage: painter.Draw(painter.Bitmap(index, element.bitmap), element.x, element.y); break;
-        case ElementIcon: painter.Icon(index, element); break;
-        case ElementMovingImage: painter.Drum(index, element); break;
-        case ElementString: painter.String(face, selection, element); break;
-        default: painter.Fail(index, "has kind " + std::to_string(element.kind) + ", which cannot be drawn");
+        case ElementStaticImage:
+            scene[index] = Describer::Image(describe.Bitmap(index, element.bitmap), element);
+            break;
+        case ElementIcon: scene[index] = describe.Icon(index, element); break;
+        case ElementMovingImage: scene[index] = describe.Drum(index, element); break;
+        case ElementString: scene[index] = Describer::String(selection, element); break;
+        default: describe.Fail(index, "has kind " + std::to_string(element.kind) + ", which cannot be drawn");
         }
     }
+    return scene;
+}
+
+LcdBox ExtentOf(const SceneElement &element)
+{
+    switch (element.shape) {
+    case SceneElement::Shape::Nothing: break;
+    case SceneElement::Shape::Image:
+        return {element.x, element.y, static_cast<double>(cairo_image_surface_get_width(element.image)),
+                static_cast<double>(cairo_image_surface_get_height(element.image))};
+    case SceneElement::Shape::Drum:
+        return {element.x, element.y, static_cast<double>(cairo_image_surface_get_width(element.image)),
+                static_cast<double>(cairo_image_surface_get_height(element.image)) / DrumCellCount};
+    case SceneElement::Shape::Text: return element.box;
+    }
+    return {0, 0, 0, 0};
+}
+
+void PaintSceneElement(cairo_t *context, const SceneElement &element, const LcdFace &face)
+{
+    switch (element.shape) {
+    case SceneElement::Shape::Nothing: break;
+    case SceneElement::Shape::Image: Draw(context, element.image, element.x, element.y); break;
+    case SceneElement::Shape::Drum: {
+        LcdBox window = ExtentOf(element);
+        cairo_save(context);
+        cairo_rectangle(context, window.x, window.y, window.width, window.height);
+        cairo_clip(context);
+        Draw(context, element.companion, element.x, element.y);
+        if (element.strip_shown)
+            Draw(context, element.image, element.x, element.y - element.strip_offset);
+        cairo_restore(context);
+        break;
+    }
+    case SceneElement::Shape::Text:
+        face.Draw(context, element.text, element.char_count, element.box, element.colours, element.highlighted);
+        break;
+    }
+}
+
+void PaintGauge(cairo_t *context, const Evaluation &evaluation, const std::string &placement,
+                BitmapSurfaces &bitmaps, const LcdFace &face, int32_t selection)
+{
+    for (const SceneElement &element : DescribeGauge(evaluation, placement, bitmaps, selection))
+        PaintSceneElement(context, element, face);
 }
 
 } // namespace bench::drawing

@@ -12,9 +12,15 @@
 //   in the display face, highlighted characters in the highlight colour;
 // - a hidden element draws nothing; its children are drawn all the same.
 // Every bitmap keeps the transparency rule of BitmapSurfaces.
+//
+// Drawing goes in two steps: the evaluation is described as a scene (what
+// each element draws, as plain values, so that two frames can be compared),
+// and the scene is painted.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -29,11 +35,43 @@ constexpr int DrumCellCount = 10;
 // The gauge's size: that of its root's bitmap.
 struct GaugeSize {
     int width, height;
+    friend bool operator==(const GaugeSize &, const GaugeSize &) = default;
 };
 GaugeSize SizeOfGauge(const Evaluation &evaluation, BitmapSurfaces &bitmaps);
 
-// Draws in gauge pixels onto `context` as its transformation stands; throws
-// DrawingError naming `placement` and the element that cannot be drawn.
+// What one element draws. Equal records draw the same pixels.
+struct SceneElement {
+    enum class Shape : uint8_t { Nothing, Image, Drum, Text };
+    Shape shape = Shape::Nothing;
+    double x = 0, y = 0;                  // gauge pixels
+    cairo_surface_t *image = nullptr;     // the picture, or the drum's strip
+    cairo_surface_t *companion = nullptr; // behind the drum's window
+    bool strip_shown = false;             // false: the bare window
+    double strip_offset = 0;              // how far the strip is moved up
+    std::string text;
+    int32_t char_count = 0;
+    LcdBox box{};
+    LcdColours colours{};
+    std::vector<bool> highlighted;
+
+    friend bool operator==(const SceneElement &, const SceneElement &) = default;
+};
+
+// One record per evaluated element, in evaluation order.
+using GaugeScene = std::vector<SceneElement>;
+
+// Throws DrawingError naming `placement` and the element that cannot be drawn.
+GaugeScene DescribeGauge(const Evaluation &evaluation, const std::string &placement, BitmapSurfaces &bitmaps,
+                         int32_t selection);
+
+// Where an element may leave paint, in gauge pixels (before any filter's
+// spread); empty for one that draws nothing.
+LcdBox ExtentOf(const SceneElement &element);
+
+// Draws in gauge pixels onto `context` as its transformation stands.
+void PaintSceneElement(cairo_t *context, const SceneElement &element, const LcdFace &face);
+
+// Both steps at once; throws as DescribeGauge does.
 void PaintGauge(cairo_t *context, const Evaluation &evaluation, const std::string &placement,
                 BitmapSurfaces &bitmaps, const LcdFace &face, int32_t selection);
 

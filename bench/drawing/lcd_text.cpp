@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
 
 namespace bench::drawing {
 
@@ -76,10 +77,24 @@ void SetColour(cairo_t *context, uint32_t colour, double alpha)
                           (colour >> 16 & 0xFF) / 255.0, alpha);
 }
 
-LcdFace::LcdFace(LcdFontSetting setting)
-    : setting_(std::move(setting)), font_map_(pango_cairo_font_map_new()),
-      measuring_(pango_font_map_create_context(font_map_.get()))
+LcdFace::LcdFace(LcdFontSetting setting, FaceLoading loading) : setting_(std::move(setting))
 {
+    if (loading == FaceLoading::Now)
+        Load();
+    else
+        loading_ = std::async(std::launch::async, [this] { Load(); }).share();
+}
+
+void LcdFace::WaitUntilLoaded() const
+{
+    if (loading_.valid())
+        loading_.get(); // throws what loading threw, every time
+}
+
+void LcdFace::Load()
+{
+    font_map_.reset(pango_cairo_font_map_new());
+    measuring_.reset(pango_font_map_create_context(font_map_.get()));
     // Unhinted outlines at fractional positions: the same picture at any scale.
     cairo_font_options_t *options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -128,6 +143,23 @@ GObject<PangoLayout> LcdFace::Layout(cairo_t *context, const std::string &family
     return layout;
 }
 
+const LcdFace::LaidOutGlyph &LcdFace::Glyph(cairo_t *context, bool letters, double size, char glyph) const
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(context, &matrix);
+    GlyphKey key{letters, size, glyph, matrix.xx, matrix.yx, matrix.xy, matrix.yy};
+    auto found = glyphs_.find(key);
+    if (found != glyphs_.end())
+        return found->second;
+    if (glyphs_.size() >= MaximumGlyphs)
+        glyphs_.clear();
+    LaidOutGlyph laid_out{Layout(context, letters ? setting_.letters : setting_.digits, size, std::string(1, glyph)),
+                          {}, {}, 0};
+    pango_layout_get_extents(laid_out.layout.get(), &laid_out.ink, &laid_out.logical);
+    laid_out.baseline = pango_layout_get_baseline(laid_out.layout.get());
+    return glyphs_.emplace(key, std::move(laid_out)).first->second;
+}
+
 LcdFace::Metrics LcdFace::Measure(const std::string &family) const
 {
     GObject<PangoLayout> layout = Layout(nullptr, family, ReferenceSize, "8");
@@ -143,6 +175,7 @@ LcdFace::Metrics LcdFace::Measure(const std::string &family) const
 void LcdFace::Draw(cairo_t *context, std::string_view text, int32_t char_count, const LcdBox &box,
                    const LcdColours &colours, const std::vector<bool> &highlighted) const
 {
+    WaitUntilLoaded();
     cairo_save(context);
     cairo_rectangle(context, box.x, box.y, box.width, box.height);
     cairo_clip(context);
@@ -161,32 +194,30 @@ void LcdFace::Draw(cairo_t *context, std::string_view text, int32_t char_count, 
     // The digits' ink centred in the box's height.
     double baseline = box.y + (box.height - digit.ink_height * scale) / 2 - digit.ink_top * scale;
 
-    auto draw = [&](const std::string &family, const std::string &glyph, const LcdCell &cell) {
-        GObject<PangoLayout> layout = Layout(context, family, size, glyph);
-        PangoRectangle ink, logical;
-        pango_layout_get_extents(layout.get(), &ink, &logical);
+    auto draw = [&](bool letters, char glyph, const LcdCell &cell) {
+        const LaidOutGlyph &laid_out = Glyph(context, letters, size, glyph);
+        const PangoRectangle &ink = laid_out.ink, &logical = laid_out.logical;
         double left = box.x + cell.x;
         // Full cells centre the glyph's advance, so segments line up from cell
         // to cell; narrow cells centre the ink of the point or colon.
         double x = cell.narrow ? left + cell.width / 2 - (ink.x + ink.width / 2.0) / PANGO_SCALE
                                : left + (cell.width - static_cast<double>(logical.width) / PANGO_SCALE) / 2;
-        double y = baseline - static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+        double y = baseline - static_cast<double>(laid_out.baseline) / PANGO_SCALE;
         cairo_move_to(context, x, y);
-        pango_cairo_show_layout(context, layout.get());
+        pango_cairo_show_layout(context, laid_out.layout.get());
     };
 
     for (const LcdCell &cell : line.cells) {
         bool letter = IsLetter(cell.character);
-        const std::string &family = letter ? setting_.letters : setting_.digits;
         if (setting_.unlit_segments && !cell.narrow) {
             SetColour(context, colours.text, UnlitAlpha);
-            draw(family, letter ? "~" : "8", cell);
+            draw(letter, letter ? '~' : '8', cell);
         }
         if (!IsDrawn(cell.character))
             continue;
         bool lit = cell.index < highlighted.size() && highlighted[cell.index];
         SetColour(context, lit ? colours.highlight : colours.text);
-        draw(family, std::string(1, cell.character), cell);
+        draw(letter, cell.character, cell);
     }
     cairo_restore(context);
 }

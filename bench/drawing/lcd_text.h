@@ -5,7 +5,10 @@
 // is squeezed (every cell narrowed alike) so that all of it shows.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <future>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +60,7 @@ struct LcdFontSetting {
 
 struct LcdBox {
     double x, y, width, height;
+    friend bool operator==(const LcdBox &, const LcdBox &) = default;
 };
 
 // Black, 0x00BBGGRR: drawn as transparent.
@@ -64,12 +68,20 @@ constexpr uint32_t TransparentColour = 0x000000;
 
 struct LcdColours {
     uint32_t text, background, highlight; // 0x00BBGGRR
+    friend bool operator==(const LcdColours &, const LcdColours &) = default;
 };
+
+// Loading the faces (fontconfig's start, above all) may go on beside other
+// work until the first text is drawn.
+enum class FaceLoading { Now, InBackground };
 
 class LcdFace {
 public:
-    // Throws DrawingError when the default faces are not installed.
-    explicit LcdFace(LcdFontSetting setting);
+    // Throws DrawingError when the default faces are not installed: at once,
+    // or loading in the background, from the first Draw.
+    explicit LcdFace(LcdFontSetting setting, FaceLoading loading = FaceLoading::Now);
+    LcdFace(const LcdFace &) = delete;
+    LcdFace &operator=(const LcdFace &) = delete;
 
     // Fills the box with the background colour, unless that is black (the
     // transparent colour), and draws the line over it, clipped to the box.
@@ -85,14 +97,37 @@ private:
     };
     static constexpr double ReferenceSize = 100.0;
 
+    // A glyph laid out once for its face, size and the drawing's
+    // transformation (pango lays text out for that, translation apart).
+    struct GlyphKey {
+        bool letters;
+        double size;
+        char glyph;
+        double xx, yx, xy, yy;
+        friend auto operator<=>(const GlyphKey &, const GlyphKey &) = default;
+    };
+    struct LaidOutGlyph {
+        GObject<PangoLayout> layout;
+        PangoRectangle ink, logical;
+        int baseline;
+    };
+    // Few sizes and transformations occur; past this many glyphs the cache starts anew.
+    static constexpr std::size_t MaximumGlyphs = 4096;
+
+    void Load();
+    void WaitUntilLoaded() const;
     GObject<PangoLayout> Layout(cairo_t *context, const std::string &family, double size,
                                 std::string_view text) const;
     Metrics Measure(const std::string &family) const;
+    const LaidOutGlyph &Glyph(cairo_t *context, bool letters, double size, char glyph) const;
 
     LcdFontSetting setting_;
     GObject<PangoFontMap> font_map_;
     GObject<PangoContext> measuring_;
     Metrics digit_metrics_;
+    mutable std::map<GlyphKey, LaidOutGlyph> glyphs_;
+    // Last, so that it goes first: destroying it waits for a load under way.
+    std::shared_future<void> loading_;
 };
 
 // 0x00BBGGRR as cairo's red, green, blue.

@@ -1,15 +1,27 @@
 // The bench's pictures: a placed gauge as last evaluated, the whole
 // avionics stack, or a panel.cfg window, drawn with cairo and written as PNG
 // files.
+//
+// A renderer keeps what does not change between frames: the bitmaps as
+// images, the display faces and their laid-out glyphs, and each picture it
+// drew last, which the next frame draws again only where an element shows
+// something else. Asking for a frame that did not change costs a comparison.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/drawing/bitmap_surfaces.h"
 #include "bench/drawing/cairo_handles.h"
 #include "bench/drawing/lcd_text.h"
+#include "bench/drawing/png_writer.h"
 #include "bench/drawing/renderer.h"
+#include "bench/drawing/retained_picture.h"
 #include "bench/drawing/stack_layout.h"
 #include "bench/panel/panel_layout.h"
 
@@ -20,8 +32,18 @@ std::filesystem::path DefaultResourceScript();
 
 struct PictureSettings {
     std::filesystem::path resource_script; // numbers the bitmaps
-    double scale = 1.0;                    // picture pixels per gauge pixel (per panel unit for the stack)
+    double scale = 1.0;                    // picture pixels per gauge pixel (per panel unit for the stack and windows)
     LcdFontSetting font = LcdFontSetting::Default();
+};
+
+// A picture the renderer keeps, to read (encode, copy) and never draw on.
+// It may be held as long as wanted: the renderer draws the next frame into
+// an image of its own while anyone else holds this one. The version goes up
+// whenever the pixels may have changed, so that an unchanged version needs
+// no new encoding.
+struct LiveFrame {
+    Surface image;
+    uint64_t version;
 };
 
 class PictureRenderer : public Renderer {
@@ -29,28 +51,100 @@ public:
     // Reads the resource script; throws naming it when it cannot be read.
     explicit PictureRenderer(PictureSettings settings);
 
+    // PNG files, compressed for keeping.
     void RenderPlacement(const Bench &bench, const Placement &placement, const std::filesystem::path &file) override;
     void RenderStack(const Bench &bench, const std::filesystem::path &file) override;
 
+    // Frames for showing again and again (encode them with PngCompression::LiveFrame);
+    // a placement's picture is kept by its name. A renderer is used by one
+    // thread at a time; the frames it hands out may be read on any.
+    LiveFrame PlacementFrame(const Placement &placement, int32_t selection);
+    LiveFrame StackFrame(const std::vector<Placement> &placements, int32_t selection);
+    // A panel.cfg window at 1 pixel per panel unit at scale 1, at most 8192
+    // pixels a side: each of the module's gauges from its first placement,
+    // scaled to its rectangle; another file's gauge as an outlined box with
+    // its name. The renderer keeps the last window it drew, as it keeps the stack.
+    LiveFrame PanelWindowFrame(const PanelLayout &layout, const std::vector<Placement> &placements,
+                               int32_t selection);
+
+    // Images of their own, for the caller to keep or draw on.
     Surface DrawPlacement(const Placement &placement, int32_t selection);
     Surface DrawStack(const std::vector<Placement> &placements, int32_t selection);
-
-    // The window at 1 pixel per panel unit at scale 1, at most 8192 pixels a
-    // side: each of the module's gauges from its first placement, scaled to
-    // its rectangle; another file's gauge as an outlined box with its name.
     Surface DrawPanelWindow(const PanelLayout &layout, const std::vector<Placement> &placements, int32_t selection);
+
     void RenderPanelWindow(const Bench &bench, const PanelLayout &layout, const std::filesystem::path &file);
 
     const PictureSettings &Settings() const { return settings_; }
 
 private:
-    void PaintPlacement(cairo_t *context, const Placement &placement, int32_t selection);
-    // The placement scaled into `slot` (panel units), with its shadow.
-    void PaintInto(cairo_t *context, const Placement &placement, const PanelRect &slot, int32_t selection);
+    struct PlacementPicture {
+        GaugeLayer layer;
+        uint64_t version = 0;
+    };
+    // What a picture of gauges set on a panel (the stack, a window) shows
+    // apart from the gauges' looks: the panel's size and, in drawing order,
+    // each gauge scaled into its slot or another file's gauge as a box.
+    struct PanelPiece {
+        PanelRect slot;          // panel units
+        GaugeSize size{0, 0};    // a gauge's own
+        bool box = false;        // another file's gauge
+        std::string file, gauge; // the box's name
+    };
+    struct PanelSetting {
+        double width, height; // panel units
+        std::vector<PanelPiece> pieces;
+    };
+    // Another file's gauge drawn once over nothing, at its place in the
+    // picture (pixels), so that any part of it composes as the whole does.
+    struct BoxImage {
+        Surface image; // none when the box lies outside the picture
+        int x = 0, y = 0;
+    };
+    struct PanelPicture {
+        PanelSetting setting;
+        Surface panel; // the panel's own paint, under the gauges
+        Surface frame;
+        std::vector<GaugeLayer> layers; // one for each gauge piece
+        std::vector<BoxImage> boxes;    // one for each box piece
+        uint64_t version = 0;
+    };
+    using LayerOf = std::function<const GaugeLayer &(std::size_t gauge)>;
+    using BoxOf = std::function<const BoxImage &(std::size_t box)>;
+
+    // Pictures of placements kept at once; past that they are drawn anew.
+    static constexpr std::size_t MaximumPlacementPictures = 64;
+    // A panel's pieces are kept as images while there are at most this many
+    // and they cover at most twice its pixels; past that (a crowded window,
+    // gauges piled on gauges) each frame is drawn anew, a piece at a time.
+    static constexpr std::size_t MaximumPanelPieces = 64;
+    static constexpr int MaximumPanelCover = 2;
+
+    // How far a gauge's shadow reaches beyond it, in picture pixels: its
+    // offset, and a fraction of a pixel blurring it over the next.
+    static constexpr int ShadowBlur = 2;
+    int ShadowReach() const;
+    GaugePlacing PlacingOnPanel(const PanelRect &slot, GaugeSize size, int width, int height) const;
+    // The picture's pixels a slot covers, within the picture (empty outside it).
+    cairo_rectangle_int_t PictureArea(const PanelRect &slot, int width, int height) const;
+    BoxImage DrawBox(const PanelPiece &piece, int width, int height) const;
+    // `scenes` has one scene for each gauge piece, in order.
+    LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
+                         const std::vector<GaugeScene> &scenes);
+    // Paints the panel (from `panel`, if made) and its pieces under the
+    // context's clip, in picture pixels.
+    void Compose(cairo_t *context, const PanelSetting &setting, cairo_surface_t *panel, const LayerOf &layer_of,
+                 const BoxOf &box_of);
+    void ComposeGauge(cairo_t *context, const GaugeLayer &layer, const PanelPiece &piece) const;
 
     PictureSettings settings_;
     BitmapSurfaces bitmaps_;
     LcdFace face_;
+    PngEncoder file_encoder_{PngCompression::File};
+    std::map<std::string, PlacementPicture, std::less<>> placement_pictures_;
+    std::unique_ptr<PanelPicture> stack_;
+    std::unique_ptr<PanelPicture> window_;
+    // One count for every picture: a picture made anew never repeats a version.
+    uint64_t versions_ = 0;
 };
 
 // A PictureRenderer made on first use, so that a scenario without pictures
@@ -73,8 +167,5 @@ private:
     PictureSettings settings_;
     std::unique_ptr<PictureRenderer> renderer_;
 };
-
-// Writes the image as a PNG file, making its directory if needed.
-void WritePng(cairo_surface_t *surface, const std::filesystem::path &file);
 
 } // namespace bench::drawing

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bench/scenario/runner.h"
+#include "model/elements.h"
 
 namespace bench::live {
 
@@ -49,27 +50,14 @@ constexpr Control ControlRows[] = {
 };
 // clang-format on
 
-uint32_t Digit(uint32_t coded, int shift) { return (coded >> shift) & 0xF; }
-
 std::string TokenLine(uint32_t token, uint32_t coded) { return "token " + HexNumber(token) + " " + HexNumber(coded); }
-
-std::string QuotedWord(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 // Tenths of a kHz of the ADF frequency the two tokens hold.
 int32_t AdfTenths(const HostVariables &variables)
 {
     uint32_t low = variables.Coded(AdfLowToken), high = variables.Coded(AdfHighToken);
-    return static_cast<int32_t>(Digit(high, 8) * 10000 + Digit(low, 8) * 1000 + Digit(low, 4) * 100 +
-                                Digit(low, 0) * 10 + Digit(high, 0));
+    return static_cast<int32_t>(CodedDigit(high, 8) * 10000 + CodedDigit(low, 8) * 1000 +
+                                CodedDigit(low, 4) * 100 + CodedDigit(low, 0) * 10 + CodedDigit(high, 0));
 }
 
 } // namespace
@@ -94,7 +82,8 @@ uint32_t SquawkCode(int squawk)
 
 int SquawkOf(uint32_t coded)
 {
-    return static_cast<int>(Digit(coded, 12) * 1000 + Digit(coded, 8) * 100 + Digit(coded, 4) * 10 + Digit(coded, 0));
+    return static_cast<int>(CodedDigit(coded, 12) * 1000 + CodedDigit(coded, 8) * 100 + CodedDigit(coded, 4) * 10 +
+                            CodedDigit(coded, 0));
 }
 
 uint32_t ChannelCode(int32_t kilohertz)
@@ -106,10 +95,10 @@ uint32_t ChannelCode(int32_t kilohertz)
 
 int32_t ChannelOf(uint32_t coded, bool com)
 {
-    auto kilohertz = static_cast<int32_t>(100000 + Digit(coded, 12) * 10000 + Digit(coded, 8) * 1000 +
-                                          Digit(coded, 4) * 100 + Digit(coded, 0) * 10);
+    auto kilohertz = static_cast<int32_t>(100000 + CodedDigit(coded, 12) * 10000 + CodedDigit(coded, 8) * 1000 +
+                                          CodedDigit(coded, 4) * 100 + CodedDigit(coded, 0) * 10);
     // The coded form drops the third decimal: a COM .x2 or .x7 is .x25 or .x75.
-    if (com && (Digit(coded, 0) == 2 || Digit(coded, 0) == 7))
+    if (com && (CodedDigit(coded, 0) == 2 || CodedDigit(coded, 0) == 7))
         kilohertz += 5;
     return kilohertz;
 }

@@ -7,17 +7,6 @@
 
 namespace bench::live {
 
-std::string QuotedWord(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 namespace {
 
 bool IsCheckCaseOrPicture(const Command &command)

@@ -13,9 +13,6 @@
 
 namespace bench::live {
 
-// A word in double quotes, with `"` and `\` escaped.
-std::string QuotedWord(std::string_view text);
-
 // Follows a scenario as ScenarioExecution walks it (a `tick N` line is N
 // single ticks) and gives the text of the lines that set state, start ramps,
 // place gauges or click, leaving out checks, cases and pictures. It also

@@ -12,17 +12,6 @@ bool SameNumber(double a, double b) { return (std::isnan(a) && std::isnan(b)) ||
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
-std::string QuotedText(const std::string &text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 std::string ClassWord(ElementClass element_class)
 {
     switch (element_class) {
@@ -73,7 +62,7 @@ std::string CallList(const std::vector<std::string> &calls)
         return "none";
     std::string text;
     for (const std::string &call : calls)
-        text += (text.empty() ? "" : " ") + QuotedText(call);
+        text += (text.empty() ? "" : " ") + QuotedWord(call);
     return text;
 }
 
@@ -88,7 +77,7 @@ std::string Wanted(const ExpectElementCommand &expect)
     case ElementProperty::Value:
         return (expect.element_class == ElementClass::Icon ? "picture " : "value ") + FormatNumber(expect.value);
     case ElementProperty::Hidden: return "hidden " + YesNo(expect.hidden);
-    case ElementProperty::Text: return "text " + QuotedText(expect.text);
+    case ElementProperty::Text: return "text " + QuotedWord(expect.text);
     case ElementProperty::Flags: return "flags " + HexNumber(expect.flags);
     }
     return {};
@@ -118,7 +107,7 @@ void CheckCommands::operator()(const ExpectElementCommand &expect)
             return report_.Check(false, wanted, "no value (no callback)");
         return report_.Check(SameNumber(found->value, expect.value), wanted, FormatNumber(found->value));
     case ElementProperty::Hidden: return report_.Check(found->hidden == expect.hidden, wanted, YesNo(found->hidden));
-    case ElementProperty::Text: return report_.Check(found->text == expect.text, wanted, QuotedText(found->text));
+    case ElementProperty::Text: return report_.Check(found->text == expect.text, wanted, QuotedWord(found->text));
     case ElementProperty::Flags:
         return report_.Check(found->image_flags == expect.flags, wanted, HexNumber(found->image_flags));
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -83,5 +84,9 @@ struct Scenario {
     std::string file; // as named in messages
     std::vector<ScenarioLine> lines;
 };
+
+// A word as the language writes it in double quotes, `"` and `\` escaped:
+// what the parser reads back as the same text.
+std::string QuotedWord(std::string_view text);
 
 } // namespace bench

@@ -542,4 +542,15 @@ Scenario ReadScenarioFile(const std::filesystem::path &path)
     return ParseScenario(text.str(), path.string());
 }
 
+std::string QuotedWord(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 } // namespace bench

@@ -1,0 +1,56 @@
+// PNG files written on a thread of their own, so that encoding one picture
+// overlaps drawing the next. The pictures are held, not copied: hand over
+// live frames, or images nobody draws on any more.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "bench/drawing/cairo_handles.h"
+#include "bench/drawing/png_writer.h"
+
+namespace bench::drawing {
+
+class PngFiles {
+public:
+    explicit PngFiles(PngCompression compression = PngCompression::File);
+    // Waits for the files still to be written; their errors are lost unless
+    // Finish was called.
+    ~PngFiles();
+    PngFiles(const PngFiles &) = delete;
+    PngFiles &operator=(const PngFiles &) = delete;
+
+    // Queues the picture; waits while a few are queued already, so that
+    // memory stays bounded. Throws the error of an earlier file, if any.
+    void Write(Surface image, std::filesystem::path file);
+
+    // Waits until every file is written; throws the first error (a
+    // DrawingError naming its file). Later files are not written after one failed.
+    void Finish();
+
+private:
+    struct Job {
+        Surface image;
+        std::filesystem::path file;
+    };
+    static constexpr std::size_t MostQueued = 16;
+
+    void Work();
+    void ThrowAnyError();
+
+    PngEncoder encoder_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::exception_ptr error_;
+    std::thread worker_;
+};
+
+} // namespace bench::drawing
