@@ -11,7 +11,6 @@
 #include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
 #include "bench/live/event_names.h"
-#include "bench/live/png_encoder.h"
 #include "bench/live/scenario_text.h"
 #include "bench/panel/hit_test.h"
 #include "bench/panel/tooltips.h"
@@ -234,9 +233,9 @@ void Session::Measure()
 {
     std::map<std::string, std::pair<int, int>> sizes;
     for (const Placement &placement : bench_.GetPanel().Placements()) {
-        drawing::Surface image = renderer_.DrawPlacement(placement, bench_.Selection());
-        sizes[placement.name] = {cairo_image_surface_get_width(image.get()),
-                                 cairo_image_surface_get_height(image.get())};
+        drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
+        sizes[placement.name] = {cairo_image_surface_get_width(frame.image.get()),
+                                 cairo_image_surface_get_height(frame.image.get())};
     }
     if (sizes != pixel_sizes_ || layout_revision_ == 0) {
         pixel_sizes_ = std::move(sizes);
@@ -474,11 +473,18 @@ std::string Session::StopRecording()
 PictureShelf::Picture Session::Picture(const std::string &name)
 {
     const Placement &placement = PlacementNamed(name);
-    uint64_t version = shown_.at(name).version;
-    if (auto picture = shelf_.Find(name, version))
+    ShownVersion &shown = shown_.at(name);
+    if (auto picture = shelf_.Find(name, shown.version))
         return *picture;
-    drawing::Surface image = renderer_.DrawPlacement(placement, bench_.Selection());
-    PictureShelf::Picture picture{version, std::make_shared<const std::string>(EncodePng(image.get()))};
+    // The renderer's kept frame is drawn again only where it changed; its
+    // version tells whether the last PNG still holds its pixels.
+    drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
+    if (shown.png == nullptr || frame.version != shown.frame) {
+        const std::vector<unsigned char> &png = encoder_.Encode(frame.image.get());
+        shown.png = std::make_shared<const std::string>(png.begin(), png.end());
+        shown.frame = frame.version;
+    }
+    PictureShelf::Picture picture{shown.version, shown.png};
     shelf_.Put(name, picture);
     return picture;
 }

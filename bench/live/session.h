@@ -90,7 +90,8 @@ public:
     // A note of the live panel's own in the log (a fault that stopped the clock).
     void Tell(std::string text) { Note(std::move(text)); }
 
-    // The placement's picture as it shows now; throws NotFound for an unknown placement.
+    // The placement's picture as it shows now, as PNG; throws NotFound for an
+    // unknown placement. A PNG is encoded only when the renderer's frame changed.
     PictureShelf::Picture Picture(const std::string &placement);
 
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
@@ -104,6 +105,8 @@ private:
     struct ShownVersion {
         uint64_t fingerprint = 0;
         uint64_t version = 0;
+        uint64_t frame = 0;                     // the renderer's frame version `png` was encoded from
+        std::shared_ptr<const std::string> png; // the last PNG served, none before the first request
     };
     struct LoggedEvent {
         uint64_t sequence;
@@ -140,6 +143,7 @@ private:
 
     Bench bench_;
     drawing::PictureRenderer renderer_;
+    drawing::PngEncoder encoder_{drawing::PngCompression::LiveFrame};
     ChangeFeed &feed_;
     PictureShelf &shelf_;
     int log_ticks_;

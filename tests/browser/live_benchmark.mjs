@@ -2,7 +2,9 @@
 //   1. change-to-picture latency in the page, p50 and p95 over 200 changes:
 //      from the request that changes a value to the new picture in the page;
 //   2. CPU of `serve` with one page open and nothing changing on the panel;
-//   3. ticks per second with 20 pages open at once.
+//   3. ticks per second with 20 pages open at once;
+//   4. a picture's request right after a change, the clock paused (drawing,
+//      encoding and HTTP, without the wait for a tick), p50 and p95 over 200.
 // Run from the build:
 //   cd build/native/tests/browser && AVSTACK_BENCH=../../avstack-bench \
 //     AVSTACK_MODULE=../../avstack.so node live_benchmark.mjs
@@ -118,6 +120,29 @@ async function open(url) {
   const rate = ((await tick()) - first) / ((Date.now() - start) / 1000);
   console.log(`ticks per second with 20 pages open: ${rate.toFixed(2)}`);
   for (const page of pages) await page.context().close();
+  await server.stop();
+}
+
+// 4. A picture's request after a change.
+{
+  const server = await serve(['--paused']);
+  const post = (what, body) => fetch(`${server.url}api/${what}`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  for (const name of ['RadioAdf', 'RadioCom1Nav1', 'RadioCom1Nav1_1']) {
+    const times = [];
+    let bytes = 0;
+    for (let i = 0; i < 200; ++i) {
+      await post('controls/adf', { value: i % 2 ? 1345.5 : 400 + i });
+      await post('controls/com1_active', { value: i % 2 ? 118.5 : 121.0 });
+      await post('clock', { step: 1 });
+      const start = performance.now();
+      bytes = (await (await fetch(`${server.url}api/pictures/${name}.png`)).arrayBuffer()).byteLength;
+      times.push(performance.now() - start);
+    }
+    times.sort((a, b) => a - b);
+    console.log(`a picture's request after a change, ${name}: p50 ${percentile(times, 50).toFixed(2)} ms, ` +
+                `p95 ${percentile(times, 95).toFixed(2)} ms, ${(bytes / 1024).toFixed(1)} KB`);
+  }
   await server.stop();
 }
 

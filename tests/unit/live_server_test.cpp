@@ -239,6 +239,81 @@ TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatIt
     EXPECT_EQ(client_.Get("/api/pictures/NoSuchGauge.png")->status, 404);
 }
 
+// A PNG read by cairo; null when it cannot be read.
+drawing::Surface DecodePng(const std::string &bytes)
+{
+    struct Reader {
+        const std::string &bytes;
+        std::size_t offset = 0;
+    } reader{bytes};
+    drawing::Surface image(cairo_image_surface_create_from_png_stream(
+        [](void *closure, unsigned char *data, unsigned int length) {
+            auto *source = static_cast<Reader *>(closure);
+            if (source->offset + length > source->bytes.size())
+                return CAIRO_STATUS_READ_ERROR;
+            std::memcpy(data, source->bytes.data() + source->offset, length);
+            source->offset += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader));
+    return cairo_surface_status(image.get()) == CAIRO_STATUS_SUCCESS ? std::move(image) : nullptr;
+}
+
+// Bytes of the placement's served picture that differ by more than PNG's
+// rounding from a new renderer's drawing of what it shows now; -1 when the
+// picture cannot be read or is of another size.
+int ServedUnlikeDrawn(LivePanel &panel, httplib::Client &client, const std::string &name)
+{
+    json versions = json::parse(client.Get("/api/state")->body)["versions"];
+    httplib::Result result =
+        client.Get("/api/pictures/" + name + ".png?v=" + std::to_string(versions[name].get<uint64_t>()));
+    if (!result || result->status != 200)
+        return -1;
+    drawing::Surface served = DecodePng(result->body);
+    drawing::Surface drawn = panel.Host().Call([&](Session &session) {
+        drawing::PictureSettings settings;
+        settings.resource_script = drawing::DefaultResourceScript();
+        drawing::PictureRenderer renderer(settings);
+        Bench &bench = session.GetBench();
+        return renderer.DrawPlacement(bench.GetPanel().Get(name), bench.Selection());
+    });
+    if (served == nullptr || cairo_image_surface_get_width(served.get()) != cairo_image_surface_get_width(drawn.get()) ||
+        cairo_image_surface_get_height(served.get()) != cairo_image_surface_get_height(drawn.get()))
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(drawn.get()); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(drawn.get()) * 4; ++x) {
+            int a = cairo_image_surface_get_data(drawn.get())[y * cairo_image_surface_get_stride(drawn.get()) + x];
+            int b = cairo_image_surface_get_data(served.get())[y * cairo_image_surface_get_stride(served.get()) + x];
+            differing += std::abs(a - b) > 1;
+        }
+    return differing;
+}
+
+TEST_F(LiveServerTest, EachPictureServedShowsWhatItsGaugeShowsNow)
+{
+    const char *const shown[] = {"RadioAdf", "RadioCom1Nav1", "RadioDME"};
+    auto expect_all_as_drawn = [&](const char *when) {
+        for (const char *name : shown)
+            EXPECT_EQ(ServedUnlikeDrawn(panel_, client_, name), 0) << name << " " << when;
+    };
+    expect_all_as_drawn("at the start");
+    PostOk("/api/controls/adf", {{"value", 400}});
+    Step();
+    expect_all_as_drawn("after the ADF was tuned");
+    // The highlight changes every gauge's version but only the LCD radio's pixels.
+    PostOk("/api/selection", {{"code", 4}});
+    expect_all_as_drawn("with the COM frequency highlighted");
+    PostOk("/api/selection", {{"code", 0}});
+    PostOk("/api/controls/SW_DME_ON", {{"value", 0}});
+    Step();
+    expect_all_as_drawn("after the DME was switched off");
+    // A fresh load of the module places the gauges anew under the same names.
+    PostOk("/api/flight", {{"running", true}});
+    Step(3);
+    expect_all_as_drawn("in the flight");
+}
+
 TEST_F(LiveServerTest, TheFeedSendsTheStateAndAgainAfterAChange)
 {
     httplib::Client feed("127.0.0.1", panel_.Port());
