@@ -1,128 +1,38 @@
 #include "bench/live/server.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
-
-#include "bench/live/controls.h"
 
 namespace bench::live {
 
 namespace {
 
-using nlohmann::json;
-
-// A request that cannot be served as it stands.
-struct RequestError {
-    int status;
-    std::string message;
-};
-
-std::string Dump(const json &value)
+void Send(httplib::Response &response, const Response &answer)
 {
-    // Texts from outside may hold bytes that are not UTF-8; they are replaced, never thrown on.
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-void SendJson(httplib::Response &response, int status, const json &body)
-{
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(Dump(body), "application/json");
+    response.status = answer.status;
+    for (const auto &[name, value] : answer.headers)
+        response.set_header(name, value);
+    response.set_content(answer.body, answer.content_type);
 }
 
 void SendError(httplib::Response &response, int status, const std::string &message)
 {
-    SendJson(response, status, {{"error", message}});
+    Send(response, RequestHandler::Error(status, message));
 }
 
-json Body(const httplib::Request &request, std::size_t limit)
+// What the handler needs of an httplib request; HEAD comes as GET.
+Request Forwarded(const httplib::Request &request, const char *method)
 {
-    if (request.body.size() > limit)
-        throw RequestError{400, "the body is over " + std::to_string(limit) + " bytes"};
-    json body;
-    try {
-        body = json::parse(request.body);
-    } catch (const json::out_of_range &) {
-        throw RequestError{400, "a number in the body is out of range"};
-    } catch (const json::exception &) {
-        throw RequestError{400, "the body is not well-formed JSON"};
-    }
-    if (!body.is_object())
-        throw RequestError{400, "the body must be a JSON object"};
-    return body;
-}
-
-const json &Field(const json &body, const char *key)
-{
-    auto found = body.find(key);
-    if (found == body.end())
-        throw RequestError{400, std::string("the body needs \"") + key + "\""};
-    return *found;
-}
-
-double Number(const json &body, const char *key)
-{
-    const json &value = Field(body, key);
-    if (!value.is_number())
-        throw RequestError{400, std::string("\"") + key + "\" must be a number"};
-    double number = value.get<double>();
-    if (!std::isfinite(number))
-        throw RequestError{400, std::string("\"") + key + "\" must be a finite number"};
-    return number;
-}
-
-int32_t Integer(const json &body, const char *key, int64_t lowest, int64_t highest)
-{
-    double number = Number(body, key);
-    if (number != std::floor(number))
-        throw RequestError{400, std::string("\"") + key + "\" must be a whole number"};
-    if (number < static_cast<double>(lowest) || number > static_cast<double>(highest))
-        throw RequestError{400, std::string("\"") + key + "\" is " + std::to_string(lowest) + " to " +
-                                    std::to_string(highest)};
-    return static_cast<int32_t>(number);
-}
-
-std::string Text(const json &body, const char *key)
-{
-    const json &value = Field(body, key);
-    if (!value.is_string())
-        throw RequestError{400, std::string("\"") + key + "\" must be a string"};
-    return value.get<std::string>();
-}
-
-bool Flag(const json &body, const char *key)
-{
-    const json &value = Field(body, key);
-    if (!value.is_boolean())
-        throw RequestError{400, std::string("\"") + key + "\" must be true or false"};
-    return value.get<bool>();
-}
-
-// Runs `work`, answering its JSON, or the status and reason of what it threw.
-template <class Work>
-void Answer(httplib::Response &response, Work work)
-{
-    try {
-        SendJson(response, 200, work());
-    } catch (const RequestError &error) {
-        SendError(response, error.status, error.message);
-    } catch (const NotFound &error) {
-        SendError(response, 404, error.what());
-    } catch (const BadValue &error) {
-        SendError(response, 400, error.what());
-    } catch (const Busy &error) {
-        SendError(response, 503, error.what());
-    } catch (const BenchError &error) {
-        SendError(response, 400, error.what());
-    } catch (const std::exception &error) {
-        SendError(response, 500, error.what());
-    }
+    return {method,
+            request.path,
+            {request.params.begin(), request.params.end()},
+            request.get_header_value("Host"),
+            request.get_header_value("Content-Type"),
+            request.body};
 }
 
 struct PageFile {
@@ -152,7 +62,7 @@ int MaximumFeeds(int threads) { return std::max(1, threads - 16); }
 std::filesystem::path DefaultPageDirectory() { return AVSTACK_LIVE_PAGE_DIR; }
 
 LiveServer::LiveServer(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, ServerSettings settings)
-    : host_(host), feed_(feed), shelf_(shelf), settings_(std::move(settings)),
+    : feed_(feed), settings_(std::move(settings)), handler_(host, feed, shelf, settings_.body_limit),
       server_(std::make_unique<httplib::Server>())
 {
     int threads = settings_.threads;
@@ -182,7 +92,7 @@ int LiveServer::Bind()
                                    : (server_->bind_to_port(settings_.bind, settings_.port) ? settings_.port : -1);
     if (port < 0)
         throw std::runtime_error("cannot listen on " + settings_.bind + " port " + std::to_string(settings_.port));
-    port_ = port;
+    handler_.Listening({settings_.bind, port});
     return port;
 }
 
@@ -215,32 +125,14 @@ void LiveServer::Stop()
     server_->stop();
 }
 
-bool LiveServer::HostAllowed(const std::string &host) const
-{
-    // Bound to this machine only, the panel answers only names of this machine: a page of another
-    // site whose name was made to point here (DNS rebinding) is refused.
-    const std::string &bind = settings_.bind;
-    bool loopback = bind == "localhost" || bind == "::1" || bind.starts_with("127.");
-    if (!loopback)
-        return true;
-    std::string port = ":" + std::to_string(port_);
-    return host == "127.0.0.1" + port || host == "localhost" + port || host == "[::1]" + port ||
-           host == bind + port;
-}
-
 void LiveServer::Route()
 {
     httplib::Server &server = *server_;
     const std::size_t limit = settings_.body_limit;
 
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
-        if (!HostAllowed(request.get_header_value("Host"))) {
-            SendError(response, 403, "this live panel answers only to the address it prints");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        // A JSON body: a page of another site cannot send one without asking first, and is not answered.
-        if (request.method == "POST" && !request.get_header_value("Content-Type").starts_with("application/json")) {
-            SendError(response, 415, "a request's body is JSON, sent as Content-Type: application/json");
+        if (std::optional<Response> refused = handler_.Admit(Forwarded(request, request.method.c_str()))) {
+            Send(response, *refused);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -269,22 +161,6 @@ void LiveServer::Route()
             response.set_content(text.str(), type);
         });
     }
-
-    server.Get("/api/layout", [this](const httplib::Request &, httplib::Response &response) {
-        Answer(response, [&] { return host_.Call([](Session &session) { return session.Layout(); }); });
-    });
-    server.Get("/api/state", [this](const httplib::Request &, httplib::Response &response) {
-        response.set_header("Cache-Control", "no-store");
-        response.set_content(feed_.Latest().text, "application/json");
-    });
-    server.Get(R"(/api/gauges/([A-Za-z0-9_.\-]{1,100}))", [this](const httplib::Request &request,
-                                                              httplib::Response &response) {
-        std::string name = request.matches[1];
-        Answer(response, [&] { return host_.Call([name](Session &session) { return session.Shown(name); }); });
-    });
-    server.Get("/api/log", [this](const httplib::Request &, httplib::Response &response) {
-        Answer(response, [&] { return host_.Call([](Session &session) { return session.Log(); }); });
-    });
 
     server.Get("/api/events", [this](const httplib::Request &, httplib::Response &response) {
         // Each open feed holds a thread of the pool; the rest stay free for requests.
@@ -317,138 +193,12 @@ void LiveServer::Route()
             [this](bool) { --open_feeds_; });
     });
 
-    server.Get(R"(/api/pictures/([A-Za-z0-9_.\-]{1,100})\.png)", [this](const httplib::Request &request,
-                                                                       httplib::Response &response) {
-        std::string name = request.matches[1];
-        std::optional<PictureShelf::Picture> picture;
-        if (request.has_param("v")) {
-            const std::string &word = request.get_param_value("v");
-            char *end = nullptr;
-            unsigned long long version = std::strtoull(word.c_str(), &end, 10);
-            if (!word.empty() && word.size() <= 20 && *end == '\0')
-                picture = shelf_.Find(name, version);
-        }
-        try {
-            if (!picture)
-                picture = host_.Call([name](Session &session) { return session.Picture(name); });
-        } catch (const NotFound &error) {
-            return SendError(response, 404, error.what());
-        } catch (const Busy &error) {
-            return SendError(response, 503, error.what());
-        } catch (const std::exception &error) {
-            return SendError(response, 500, error.what());
-        }
-        response.set_header("Cache-Control", "no-cache");
-        response.set_header("X-Version", std::to_string(picture->version));
-        response.set_content(*picture->png, "image/png");
+    // Every other API request, as the handler answers it.
+    server.Get(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response) {
+        Send(response, handler_.Handle(Forwarded(request, "GET")));
     });
-
-    server.Post("/api/click", [this, limit](const httplib::Request &request, httplib::Response &response) {
-        Answer(response, [&] {
-            json body = Body(request, limit);
-            std::string gauge = Text(body, "gauge");
-            int32_t x = Integer(body, "x", -100000, 100000), y = Integer(body, "y", -100000, 100000);
-            Button button = Button::Left;
-            if (body.contains("button")) {
-                std::string word = Text(body, "button");
-                if (word != "left" && word != "right")
-                    throw RequestError{400, "\"button\" is \"left\" or \"right\""};
-                button = word == "left" ? Button::Left : Button::Right;
-            }
-            return host_.Call([=](Session &session) { return session.Click(gauge, x, y, button); });
-        });
-    });
-
-    server.Post(R"(/api/controls/([^/]{1,100}))", [this, limit](const httplib::Request &request,
-                                                               httplib::Response &response) {
-        Answer(response, [&] {
-            std::string id = request.matches[1];
-            if (FindControl(id) == nullptr)
-                throw NotFound("no control is called \"" + id + "\"");
-            double value = Number(Body(request, limit), "value");
-            return host_.Call([=](Session &session) { return session.SetControl(id, value); });
-        });
-    });
-
-    server.Post("/api/selection", [this, limit](const httplib::Request &request, httplib::Response &response) {
-        Answer(response, [&] {
-            int32_t code = Integer(Body(request, limit), "code", 0, 0xFFFF);
-            host_.Call([=](Session &session) { session.Select(code); });
-            return json{{"selection", code}};
-        });
-    });
-
-    server.Post("/api/failures", [this, limit](const httplib::Request &request, httplib::Response &response) {
-        Answer(response, [&] {
-            json body = Body(request, limit);
-            std::string code = Text(body, "code");
-            bool fail = Flag(body, "fail");
-            host_.Call([=](Session &session) { session.SetFailure(code, fail); });
-            return json{{"code", code}, {"fail", fail}};
-        });
-    });
-
-    server.Post("/api/clock", [this, limit](const httplib::Request &request, httplib::Response &response) {
-        Answer(response, [&] {
-            json body = Body(request, limit);
-            std::optional<bool> running;
-            std::optional<int> speed;
-            int step = 0;
-            if (body.contains("running"))
-                running = Flag(body, "running");
-            if (body.contains("speed")) {
-                speed = Integer(body, "speed", 1, 16);
-                if (*speed != 1 && *speed != 4 && *speed != 16)
-                    throw RequestError{400, "\"speed\" is 1, 4 or 16"};
-            }
-            if (body.contains("step"))
-                step = Integer(body, "step", 1, 1000);
-            if (!running && !speed && step == 0)
-                throw RequestError{400, "the body needs \"running\", \"speed\" or \"step\""};
-            return host_.Call([=](Session &session) {
-                ClockState &clock = session.Clock();
-                if (running)
-                    clock.running = *running;
-                if (speed)
-                    clock.speed = *speed;
-                if (step > 0) {
-                    clock.running = false;
-                    session.RunTicks(step);
-                }
-                return json{{"running", clock.running},
-                            {"speed", clock.speed},
-                            {"tick", session.GetBench().Variables().Number(TickCounterToken)}};
-            });
-        });
-    });
-
-    server.Post("/api/recording/start", [this](const httplib::Request &, httplib::Response &response) {
-        Answer(response, [&] {
-            host_.Call([](Session &session) { session.StartRecording(); });
-            return json{{"recording", true}};
-        });
-    });
-    server.Post("/api/recording/stop", [this](const httplib::Request &, httplib::Response &response) {
-        try {
-            std::string text = host_.Call([](Session &session) { return session.StopRecording(); });
-            response.set_header("Cache-Control", "no-store");
-            response.set_header("Content-Disposition", "attachment; filename=\"recorded.scn\"");
-            response.set_content(text, "text/plain; charset=utf-8");
-        } catch (const BadValue &error) {
-            SendError(response, 400, error.what());
-        } catch (const Busy &error) {
-            SendError(response, 503, error.what());
-        } catch (const std::exception &error) {
-            SendError(response, 500, error.what());
-        }
-    });
-
-    server.Post("/api/flight", [this, limit](const httplib::Request &request, httplib::Response &response) {
-        Answer(response, [&] {
-            bool running = Flag(Body(request, limit), "running");
-            host_.Call([=](Session &session) { running ? session.StartFlight() : session.StopFlight(); });
-            return json{{"running", running}};
-        });
+    server.Post(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response) {
+        Send(response, handler_.Handle(Forwarded(request, "POST")));
     });
 }
 

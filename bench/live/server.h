@@ -1,8 +1,6 @@
-// The live panel's HTTP side (cpp-httplib): the page's files, the state feed
-// (Server-Sent Events), the pictures, and the API that hands each request to
-// the host thread. Every request is checked here: an unknown gauge, control
-// or code is 404, a malformed body or a value no host would send is 400,
-// each with a JSON {"error": "..."} reason.
+// The live panel's HTTP side (cpp-httplib): the page's files and the state
+// feed (Server-Sent Events) itself; every request's checks and the API's
+// routes are the RequestHandler's, which the routes forward to.
 #pragma once
 
 #include <atomic>
@@ -14,6 +12,7 @@
 
 #include "bench/live/change_feed.h"
 #include "bench/live/host_thread.h"
+#include "bench/live/request_handler.h"
 
 namespace httplib {
 class Server;
@@ -46,14 +45,11 @@ public:
 
 private:
     void Route();
-    bool HostAllowed(const std::string &host) const;
 
-    HostThread &host_;
     ChangeFeed &feed_;
-    PictureShelf &shelf_;
     ServerSettings settings_;
+    RequestHandler handler_;
     std::unique_ptr<httplib::Server> server_;
-    int port_ = 0;
     std::mutex stopping_;
     bool stop_requested_ = false, listening_ = false;
     std::atomic<bool> listening_done_ = false;
