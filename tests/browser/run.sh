@@ -23,4 +23,4 @@ if ! cmp -s package-lock.json node_modules/.package-lock.json.installed 2>/dev/n
   cp package-lock.json node_modules/.package-lock.json.installed
 fi
 export AVSTACK_SOURCE_DIR="$source_dir" AVSTACK_OUTPUT_DIR="$work/output"
-exec node --test --test-concurrency=1 --test-reporter=spec ./*.test.mjs
+exec node --test --test-concurrency=1 --test-reporter=tap ./*.test.mjs

@@ -185,18 +185,14 @@ TEST_F(LiveServerTest, TheClockPausesStepsAndRuns)
     EXPECT_EQ(paused["running"], false);
 }
 
-TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatItShows)
+// A PNG read by cairo; null when it cannot be read.
+drawing::Surface DecodePng(const std::string &bytes)
 {
-    httplib::Result result = client_.Get("/api/pictures/RadioAdf.png");
-    ASSERT_TRUE(result);
-    ASSERT_EQ(result->status, 200);
-    EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
-
     struct Reader {
         const std::string &bytes;
         std::size_t offset = 0;
-    } reader{result->body};
-    drawing::Surface served(cairo_image_surface_create_from_png_stream(
+    } reader{bytes};
+    drawing::Surface image(cairo_image_surface_create_from_png_stream(
         [](void *closure, unsigned char *data, unsigned int length) {
             auto *source = static_cast<Reader *>(closure);
             if (source->offset + length > source->bytes.size())
@@ -206,7 +202,18 @@ TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatIt
             return CAIRO_STATUS_SUCCESS;
         },
         &reader));
-    ASSERT_EQ(cairo_surface_status(served.get()), CAIRO_STATUS_SUCCESS);
+    return cairo_surface_status(image.get()) == CAIRO_STATUS_SUCCESS ? std::move(image) : nullptr;
+}
+
+TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatItShows)
+{
+    httplib::Result result = client_.Get("/api/pictures/RadioAdf.png");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
+
+    drawing::Surface served = DecodePng(result->body);
+    ASSERT_NE(served, nullptr) << "the served picture is no PNG";
 
     drawing::Surface drawn = panel_.Host().Call([](Session &session) {
         drawing::PictureSettings settings;
@@ -239,25 +246,6 @@ TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatIt
     EXPECT_EQ(client_.Get("/api/pictures/NoSuchGauge.png")->status, 404);
 }
 
-// A PNG read by cairo; null when it cannot be read.
-drawing::Surface DecodePng(const std::string &bytes)
-{
-    struct Reader {
-        const std::string &bytes;
-        std::size_t offset = 0;
-    } reader{bytes};
-    drawing::Surface image(cairo_image_surface_create_from_png_stream(
-        [](void *closure, unsigned char *data, unsigned int length) {
-            auto *source = static_cast<Reader *>(closure);
-            if (source->offset + length > source->bytes.size())
-                return CAIRO_STATUS_READ_ERROR;
-            std::memcpy(data, source->bytes.data() + source->offset, length);
-            source->offset += length;
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &reader));
-    return cairo_surface_status(image.get()) == CAIRO_STATUS_SUCCESS ? std::move(image) : nullptr;
-}
 
 // Bytes of the placement's served picture that differ by more than PNG's
 // rounding from a new renderer's drawing of what it shows now; -1 when the
