@@ -14,8 +14,8 @@ packages=(
   # drawing: the bench's pictures and the artwork
   libcairo2-dev libpango1.0-dev libisal-dev fonts-dseg fonts-dejavu-core
   python3 python3-cairo
-  # the live panel: HTTP and JSON for the server; node and chromium for its browser tests
-  libcpp-httplib-dev nlohmann-json3-dev
+  # the live panel: HTTP (Boost.Beast) and JSON for the server; cpp-httplib as its tests' client; node and chromium for its browser tests
+  libboost-dev nlohmann-json3-dev libcpp-httplib-dev
   nodejs chromium
   # fuzzing: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev

@@ -22,6 +22,7 @@ public:
     LivePanel &operator=(const LivePanel &) = delete;
 
     int Port() const { return port_; }
+    const LiveServer &Server() const { return server_; }
     HostThread &Host() { return host_; }
 
 private:

@@ -1,9 +1,11 @@
 #include "bench/live/request_handler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <regex>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -116,6 +118,20 @@ Response Answer(Work work)
     }
 }
 
+// "application/json", whatever its case, with or without parameters.
+bool IsJsonMediaType(std::string_view type)
+{
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+        type.remove_suffix(1);
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t'))
+        type.remove_prefix(1);
+    constexpr std::string_view Json = "application/json";
+    return type.size() == Json.size() && std::equal(type.begin(), type.end(), Json.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 // A name in a path: a gauge's, as the page's links spell it.
 const std::regex GaugePath(R"(/api/gauges/([A-Za-z0-9_.\-]{1,100}))");
 const std::regex PicturePath(R"(/api/pictures/([A-Za-z0-9_.\-]{1,100})\.png)");
@@ -123,8 +139,9 @@ const std::regex ControlPath(R"(/api/controls/([^/]{1,100}))");
 
 } // namespace
 
-RequestHandler::RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, std::size_t body_limit)
-    : host_(host), feed_(feed), shelf_(shelf), body_limit_(body_limit)
+RequestHandler::RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, std::size_t body_limit,
+                               Tokens tokens)
+    : host_(host), feed_(feed), shelf_(shelf), body_limit_(body_limit), access_(std::move(tokens), 0)
 {
 }
 
@@ -133,43 +150,42 @@ Response RequestHandler::Error(int status, const std::string &message)
     return Json(status, {{"error", message}});
 }
 
-bool RequestHandler::HostAllowed(const std::string &host) const
+RequestHandler::Admission RequestHandler::Admit(const Request &request) const
 {
-    // Bound to this machine only, the panel answers only names of this machine: a page of another
-    // site whose name was made to point here (DNS rebinding) is refused.
-    const std::string &bind = address_.bind;
-    bool loopback = bind == "localhost" || bind == "::1" || bind.starts_with("127.");
-    if (!loopback)
-        return true;
-    std::string port = ":" + std::to_string(address_.port);
-    return host == "127.0.0.1" + port || host == "localhost" + port || host == "[::1]" + port ||
-           host == bind + port;
-}
-
-std::optional<Response> RequestHandler::Admit(const Request &request) const
-{
-    if (!HostAllowed(request.host))
-        return Error(403, "this live panel answers only to the address it prints");
+    bool changes = request.method == "POST";
+    Decision decision = access_.Decide({.host = request.host,
+                                        .origin = request.origin,
+                                        .fetch_site = request.fetch_site,
+                                        .token = request.token,
+                                        .loopback_connection = request.loopback_connection},
+                                       changes);
+    if (decision.role == Role::None)
+        return {Role::None, Error(decision.status, decision.reason)};
     // A JSON body: a page of another site cannot send one without asking first, and is not answered.
-    if (request.method == "POST" && !request.content_type.starts_with("application/json"))
-        return Error(415, "a request's body is JSON, sent as Content-Type: application/json");
-    return std::nullopt;
+    if (changes && !IsJsonMediaType(request.content_type))
+        return {Role::None, Error(415, "a request's body is JSON, sent as Content-Type: application/json")};
+    return {decision.role, std::nullopt};
 }
 
 Response RequestHandler::Handle(const Request &request) const
 {
-    if (std::optional<Response> refused = Admit(request))
-        return *refused;
-    return Route(request);
+    Admission admission = Admit(request);
+    if (admission.refusal)
+        return *admission.refusal;
+    return Route(request, admission.role);
 }
 
-Response RequestHandler::Route(const Request &request) const
+Response RequestHandler::Route(const Request &request, Role role) const
 {
     const std::string &path = request.path;
     std::smatch match;
     if (request.method == "GET") {
         if (path == "/api/layout")
-            return Answer([&] { return host_.Call([](Session &session) { return session.Layout(); }); });
+            return Answer([&] {
+                json layout = host_.Call([](Session &session) { return session.Layout(); });
+                layout["role"] = RoleName(role); // the page offers no controls to a view-only address
+                return layout;
+            });
         if (path == "/api/state")
             return {200, "application/json", feed_.Latest().text, {{"Cache-Control", "no-store"}}};
         if (path == "/api/log")

@@ -1,6 +1,7 @@
-// What the live panel answers to one request, apart from the socket: the
-// address and body checks and every API route, so that the HTTP server only
-// forwards to it and a test or fuzz target can call it directly. The state
+// What the live panel answers to one request, apart from the socket: who
+// may ask (PanelAccess), the body's type and every API route, so that the
+// HTTP server only forwards to it and a test or fuzz target can call it
+// directly. The framing of requests (sizes, lengths, deadlines), the state
 // feed (Server-Sent Events) and the page's files stay with the server.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/live/access.h"
 #include "bench/live/change_feed.h"
 #include "bench/live/host_thread.h"
 
@@ -23,6 +25,10 @@ struct Request {
     std::string host;         // the Host header
     std::string content_type; // the Content-Type header
     std::string body;
+    std::string origin;       // the Origin header, "" when none was sent
+    std::string fetch_site;   // the Sec-Fetch-Site header, "" when none was sent
+    std::string token;        // the caller's token, "" when it gave none
+    bool loopback_connection = true; // both ends of its connection are loopback addresses
 };
 
 struct Response {
@@ -32,21 +38,20 @@ struct Response {
     std::vector<std::pair<std::string, std::string>> headers; // besides Content-Type
 };
 
-// Where the panel listens, for the Host check; the port is known once bound.
-struct Address {
-    std::string bind = "127.0.0.1";
-    int port = 0;
-};
-
 class RequestHandler {
 public:
-    RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, std::size_t body_limit);
+    RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, std::size_t body_limit, Tokens tokens);
 
-    void Listening(Address address) { address_ = std::move(address); }
+    // The port is known once the server is bound; the Host check needs it.
+    void Listening(int port) { access_.SetPort(port); }
+    const PanelAccess &Access() const { return access_; }
 
-    // The checks every request passes first, its page's files and feed too:
-    // a refusal, or nullopt when it may go on.
-    std::optional<Response> Admit(const Request &request) const;
+    struct Admission {
+        Role role = Role::None;
+        std::optional<Response> refusal; // with Role::None
+    };
+    // The checks every request passes first, its page's files and feed too.
+    Admission Admit(const Request &request) const;
     // An API request, admitted or not: Admit() first, then its route.
     Response Handle(const Request &request) const;
 
@@ -54,8 +59,7 @@ public:
     static Response Error(int status, const std::string &message);
 
 private:
-    bool HostAllowed(const std::string &host) const;
-    Response Route(const Request &request) const;
+    Response Route(const Request &request, Role role) const;
     Response Picture(const std::string &name, const Request &request) const;
     Response StopRecording() const;
 
@@ -63,7 +67,7 @@ private:
     ChangeFeed &feed_;
     PictureShelf &shelf_;
     std::size_t body_limit_;
-    Address address_;
+    PanelAccess access_;
 };
 
 } // namespace bench::live

@@ -4,8 +4,14 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
 #include <pthread.h>
+
+#include <boost/asio/ip/address.hpp>
 
 #include "bench/live/live_panel.h"
 #include "bench/scenario/default_scenario.h"
@@ -34,6 +40,67 @@ SessionSettings SessionSettingsOf(const ServeOptions &options)
     return settings;
 }
 
+namespace {
+
+// This machine's own addresses beyond loopback, as a LAN sees them.
+std::vector<std::string> MachineAddresses(bool version4, bool version6)
+{
+    std::vector<std::string> addresses;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (ifaddrs *entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        int family = entry->ifa_addr->sa_family;
+        if (!(family == AF_INET && version4) && !(family == AF_INET6 && version6))
+            continue;
+        char text[NI_MAXHOST];
+        socklen_t size = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        if (getnameinfo(entry->ifa_addr, size, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+            continue;
+        boost::system::error_code error;
+        boost::asio::ip::address address = boost::asio::ip::make_address(text, error);
+        if (error || (address.is_v6() && address.to_v6().is_link_local()))
+            continue; // a link-local address needs its interface's name, which a browser cannot take
+        addresses.push_back(address.to_string());
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
+std::string InAddress(const std::string &address)
+{
+    return address.find(':') != std::string::npos ? "[" + address + "]" : address;
+}
+
+} // namespace
+
+void PrintAddresses(const LiveServer &server, int port, std::ostream &out)
+{
+    const Tokens &tokens = server.GetTokens();
+    std::vector<std::string> hosts;
+    std::string bound = server.BoundAddress();
+    if (server.Unspecified()) {
+        bool version6 = bound.find(':') != std::string::npos;
+        hosts.push_back(version6 ? "::1" : "127.0.0.1");
+        for (const std::string &address : MachineAddresses(true, version6))
+            hosts.push_back(address);
+    } else {
+        hosts.push_back(bound);
+    }
+    for (const std::string &host : hosts) {
+        std::string base = "http://" + InAddress(host) + ":" + std::to_string(port) + "/";
+        out << "live panel: " << base << "?token=" << tokens.control << "\n";
+        out << "live panel, view only: " << base << "?token=" << tokens.view << "\n";
+    }
+    if (!server.Loopback())
+        out << "live panel: warning: bound to " << bound << ", beyond this machine: whoever holds the control "
+            << "address can click the gauges, set switches and frequencies, make calculator code fail, run the "
+            << "flight and download recordings; the view-only address shows the panel without changing it\n";
+    out << std::flush;
+}
+
 int Serve(const ServeOptions &options, std::ostream &out)
 {
     // The signals are taken by sigwait below; every thread started from here
@@ -49,9 +116,7 @@ int Serve(const ServeOptions &options, std::ostream &out)
     SessionSettings session = SessionSettingsOf(options);
     {
         LivePanel panel(session, options.server);
-        std::string host = options.server.bind.find(':') != std::string::npos ? "[" + options.server.bind + "]"
-                                                                                : options.server.bind;
-        out << "live panel: http://" << host << ":" << panel.Port() << "/" << std::endl;
+        PrintAddresses(panel.Server(), panel.Port(), out);
         int received = 0;
         sigwait(&signals, &received);
         out << "live panel: stopping (" << (received == SIGINT ? "SIGINT" : "SIGTERM")

@@ -25,9 +25,13 @@ struct ServeOptions {
 // The session's settings: the scenario file's text, or the built-in scenario.
 SessionSettings SessionSettingsOf(const ServeOptions &options);
 
+// The control and view-only addresses with their tokens, every address of
+// the machine when it is bound to all of them, and a warning beyond loopback.
+void PrintAddresses(const LiveServer &server, int port, std::ostream &out);
+
 // Serves until SIGINT or SIGTERM, then unloads the module the proper way;
-// returns the exit code (0). Prints "live panel: http://ADDRESS:PORT/" once
-// it listens. Throws naming what could not be started.
+// returns the exit code (0). Prints "live panel: http://ADDRESS:PORT/?token=..."
+// once it listens. Throws naming what could not be started.
 int Serve(const ServeOptions &options, std::ostream &out);
 
 } // namespace bench::live

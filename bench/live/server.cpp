@@ -1,39 +1,31 @@
 #include "bench/live/server.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <atomic>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
-#include <httplib.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "bench/live/request_handler.h"
 
 namespace bench::live {
 
 namespace {
 
-void Send(httplib::Response &response, const Response &answer)
-{
-    response.status = answer.status;
-    for (const auto &[name, value] : answer.headers)
-        response.set_header(name, value);
-    response.set_content(answer.body, answer.content_type);
-}
-
-void SendError(httplib::Response &response, int status, const std::string &message)
-{
-    Send(response, RequestHandler::Error(status, message));
-}
-
-// What the handler needs of an httplib request; HEAD comes as GET.
-Request Forwarded(const httplib::Request &request, const char *method)
-{
-    return {method,
-            request.path,
-            {request.params.begin(), request.params.end()},
-            request.get_header_value("Host"),
-            request.get_header_value("Content-Type"),
-            request.body};
-}
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using ErrorCode = boost::system::error_code;
 
 struct PageFile {
     const char *path;
@@ -50,156 +42,677 @@ constexpr PageFile PageFiles[] = {
     {"/page/markers.js", "markers.js", "text/javascript; charset=utf-8"},
 };
 
+// The page runs only its own files; nobody frames it, nothing is sniffed.
+constexpr const char *PagePolicy = "default-src 'self'; img-src 'self' data: blob:; connect-src 'self'; "
+                                   "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+constexpr const char *ApiPolicy = "default-src 'none'; frame-ancestors 'none'";
+
 // A feed without news for this long sends a comment, so that a vanished
 // client is noticed when the write fails.
 constexpr auto FeedHeartbeat = std::chrono::seconds(10);
 constexpr auto FeedWait = std::chrono::milliseconds(500);
 
-int MaximumFeeds(int threads) { return std::max(1, threads - 16); }
+asio::ip::address Plain(asio::ip::address address)
+{
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// %XX decoded (and + as a space in a query); nullopt when an escape is broken.
+std::optional<std::string> Decoded(std::string_view text, bool query)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size())
+                return std::nullopt;
+            int high = HexDigit(text[i + 1]), low = HexDigit(text[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += query && c == '+' ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+// A query's name or value as it may stand in an address.
+std::string Encoded(std::string_view text)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += Digits[byte >> 4];
+            out += Digits[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+// Open connections by client address, with both caps.
+class ConnectionCounts {
+public:
+    explicit ConnectionCounts(const ServerLimits &limits) : limits_(limits) {}
+
+    bool TryOpen(const asio::ip::address &client)
+    {
+        std::lock_guard lock(mutex_);
+        int &mine = by_client_[client];
+        if (total_ >= limits_.connections || mine >= limits_.connections_per_client) {
+            if (mine == 0)
+                by_client_.erase(client);
+            return false;
+        }
+        ++mine;
+        ++total_;
+        return true;
+    }
+    void Close(const asio::ip::address &client)
+    {
+        std::lock_guard lock(mutex_);
+        auto found = by_client_.find(client);
+        if (found != by_client_.end() && --found->second == 0)
+            by_client_.erase(found);
+        --total_;
+    }
+
+private:
+    const ServerLimits &limits_;
+    std::mutex mutex_;
+    std::map<asio::ip::address, int> by_client_;
+    int total_ = 0;
+};
+
+class Connection;
+
+// Hands every new revision of the feed to each open state feed, and holds
+// the feeds: between messages nothing else does.
+class FeedHub {
+public:
+    explicit FeedHub(ChangeFeed &feed) : feed_(feed) {}
+    void Join(std::shared_ptr<Connection> connection);
+    // Waits for revisions until the feed is closed, then lets every feed go;
+    // runs on a thread of its own.
+    void Pump();
+
+private:
+    std::vector<std::shared_ptr<Connection>> Members();
+
+    ChangeFeed &feed_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Connection>> members_;
+};
 
 } // namespace
+
+struct LiveServer::Core {
+    Core(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, ServerSettings settings)
+        : settings(std::move(settings)),
+          handler(host, feed, shelf, this->settings.limits.body_bytes,
+                  this->settings.tokens.value_or(Tokens::Fresh())),
+          feed(feed), hub(feed), counts(this->settings.limits), acceptor(io)
+    {
+    }
+
+    void Accept();
+
+    ServerSettings settings;
+    RequestHandler handler;
+    ChangeFeed &feed;
+    FeedHub hub;
+    ConnectionCounts counts;
+    std::atomic<int> open_feeds = 0;
+    asio::ip::address bound;
+
+    std::mutex stopping;
+    bool stop_requested = false;
+    std::vector<std::thread> threads;
+    std::thread pump;
+    // Last, so that it is destroyed first: the connections its handlers hold end
+    // while the counts and the hub they refer to are still there.
+    asio::io_context io;
+    tcp::acceptor acceptor;
+    asio::steady_timer retry{io};
+};
+
+namespace {
+
+using Core = LiveServer::Core;
+
+// One client connection: requests read one at a time, each refused or served,
+// until a refusal, the client's end, a deadline, or a feed.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Core &core, tcp::socket socket, asio::ip::address client, bool loopback)
+        : core_(core), limits_(core.settings.limits), stream_(std::move(socket)), client_(std::move(client)),
+          loopback_(loopback), buffer_(limits_.header_bytes + limits_.body_bytes)
+    {
+    }
+    ~Connection()
+    {
+        if (feed_)
+            --core_.open_feeds;
+        core_.counts.Close(client_);
+    }
+
+    void Start() { ReadHead(); }
+    // A feed whose client is gone or stuck.
+    bool Ended() const { return ended_; }
+    // A feed's new state: sent now, or after the message being sent, newest only.
+    void Offer(std::string message);
+
+private:
+    using Parser = http::request_parser<http::string_body>;
+    using Answer = http::response<http::string_body>;
+
+    void ReadHead();
+    void OnHead(ErrorCode error);
+    void OnBody(ErrorCode error);
+    std::optional<std::string> HeadProblem(int &status) const;
+    Request Forwarded() const;
+    void Serve(Request request);
+    void ServePage(const PageFile &page, const Request &request);
+    void OpenFeed();
+    void Refuse(int status, const std::string &message);
+    void Refuse(Response answer);
+    void Send(Response answer, bool keep_alive);
+    void Write(bool keep_alive);
+    void Linger();
+    void Drain();
+    void WriteFeed();
+
+    Core &core_;
+    const ServerLimits &limits_;
+    beast::tcp_stream stream_;
+    asio::ip::address client_;
+    bool loopback_;
+    beast::flat_buffer buffer_;
+    std::optional<Parser> parser_;
+    std::optional<std::string> query_token_; // the token the address carried
+    Answer answer_;
+    bool head_only_ = false;
+    std::array<char, 4096> drain_{};
+    std::size_t drained_ = 0;
+    // The feed, once this connection is one.
+    bool feed_ = false, writing_ = false;
+    std::atomic<bool> ended_ = false;
+    std::string sending_, waiting_;
+};
+
+void Connection::ReadHead()
+{
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(limits_.header_bytes));
+    parser_->body_limit(limits_.body_bytes);
+    stream_.expires_after(limits_.request_deadline);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](ErrorCode error, std::size_t) { self->OnHead(error); });
+}
+
+void Connection::OnHead(ErrorCode error)
+{
+    if (error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::eof ||
+        error == asio::error::operation_aborted || error == asio::error::connection_reset)
+        return; // gone, or out of time: nothing to answer
+    if (error == http::error::header_limit)
+        return Refuse(431, "the request's head is over " + std::to_string(limits_.header_bytes) + " bytes");
+    if (error == http::error::body_limit)
+        return Refuse(400, "the body is over " + std::to_string(limits_.body_bytes) + " bytes");
+    if (error)
+        return Refuse(400, "the request is not well-formed HTTP: " + error.message());
+    int status = 0;
+    if (std::optional<std::string> problem = HeadProblem(status))
+        return Refuse(status, *problem);
+    Request request = Forwarded();
+    RequestHandler::Admission admission = core_.handler.Admit(request);
+    if (admission.refusal)
+        return Refuse(std::move(*admission.refusal));
+    if (parser_->is_done())
+        return Serve(std::move(request));
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](ErrorCode error, std::size_t) { self->OnBody(error); });
+}
+
+void Connection::OnBody(ErrorCode error)
+{
+    if (error == beast::error::timeout || error == http::error::end_of_stream || error == asio::error::eof ||
+        error == asio::error::operation_aborted || error == asio::error::connection_reset)
+        return;
+    if (error == http::error::body_limit)
+        return Refuse(400, "the body is over " + std::to_string(limits_.body_bytes) + " bytes");
+    if (error)
+        return Refuse(400, "the request's body is not well-formed: " + error.message());
+    Request request = Forwarded();
+    request.body = std::move(parser_->get().body());
+    Serve(std::move(request));
+}
+
+// What the head alone shows to be unservable, with its status.
+std::optional<std::string> Connection::HeadProblem(int &status) const
+{
+    const http::request<http::string_body> &head = parser_->get();
+    std::size_t fields = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
+    if (fields > limits_.header_fields) {
+        status = 431;
+        return "the request has over " + std::to_string(limits_.header_fields) + " header fields";
+    }
+    http::verb method = head.method();
+    if (method != http::verb::get && method != http::verb::head && method != http::verb::post) {
+        status = 405;
+        return "this live panel answers GET, HEAD and POST only";
+    }
+    if (head.target().empty() || head.target().front() != '/') {
+        status = 400;
+        return "the request's target must be a path";
+    }
+    if (head.find(http::field::transfer_encoding) != head.end()) {
+        status = 411;
+        return "a body is sent with a Content-Length, not in chunks";
+    }
+    auto encoding = head.find(http::field::content_encoding);
+    if (encoding != head.end() && !beast::iequals(encoding->value(), "identity")) {
+        status = 415;
+        return "a compressed body is not read";
+    }
+    boost::optional<std::uint64_t> length = parser_->content_length();
+    if (method == http::verb::post) {
+        if (!length) {
+            status = 411;
+            return "a POST needs a Content-Length";
+        }
+        if (*length > limits_.body_bytes) {
+            status = 400;
+            return "the body is over " + std::to_string(limits_.body_bytes) + " bytes";
+        }
+    } else if (length && *length > 0) {
+        status = 400;
+        return "a GET or HEAD has no body";
+    }
+    return std::nullopt;
+}
+
+template <class Name>
+std::string FieldOf(const http::request<http::string_body> &head, Name name)
+{
+    auto found = head.find(name);
+    return found == head.end() ? std::string() : std::string(found->value());
+}
+
+Request Connection::Forwarded() const
+{
+    const http::request<http::string_body> &head = parser_->get();
+    Request request;
+    request.method = head.method() == http::verb::post ? "POST" : "GET"; // HEAD is answered as GET
+    std::string_view target(head.target().data(), head.target().size());
+    std::size_t mark = target.find('?');
+    request.path = Decoded(target.substr(0, mark), false).value_or("\x01");
+    if (mark != std::string_view::npos) {
+        std::string_view query = target.substr(mark + 1);
+        while (!query.empty()) {
+            std::size_t end = query.find('&');
+            std::string_view pair = query.substr(0, end);
+            query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+            std::size_t equals = pair.find('=');
+            std::optional<std::string> name = Decoded(pair.substr(0, equals), true);
+            std::optional<std::string> value =
+                Decoded(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1), true);
+            if (name && value)
+                request.query.emplace(std::move(*name), std::move(*value));
+        }
+    }
+    request.host = FieldOf(head, http::field::host);
+    request.content_type = FieldOf(head, http::field::content_type);
+    request.origin = FieldOf(head, http::field::origin);
+    request.fetch_site = FieldOf(head, "Sec-Fetch-Site");
+    request.loopback_connection = loopback_;
+    // The token: from the address or an Authorization header as given; from the
+    // cookie only when it is this start's (an older start's cookie is no token).
+    if (auto token = request.query.find("token"); token != request.query.end()) {
+        request.token = token->second;
+    } else if (std::string authorization = FieldOf(head, http::field::authorization);
+               authorization.starts_with("Bearer ")) {
+        request.token = authorization.substr(7);
+    } else if (std::optional<std::string> cookie =
+                   CookieValue(FieldOf(head, http::field::cookie), core_.handler.Access().CookieName())) {
+        if (core_.handler.Access().RoleOf(*cookie) != Role::None)
+            request.token = *cookie;
+    }
+    return request;
+}
+
+void Connection::Serve(Request request)
+{
+    head_only_ = parser_->get().method() == http::verb::head;
+    if (request.method == "GET") {
+        for (const PageFile &page : PageFiles)
+            if (request.path == page.path)
+                return ServePage(page, request);
+        if (request.path == "/api/events")
+            return OpenFeed();
+    }
+    if (!request.path.starts_with("/api/"))
+        return Send(RequestHandler::Error(404, "no such page or API"), false);
+    Response answer = core_.handler.Handle(request);
+    bool keep_alive = answer.status < 400 && parser_->get().keep_alive();
+    Send(std::move(answer), keep_alive);
+}
+
+void Connection::ServePage(const PageFile &page, const Request &request)
+{
+    // The address's token is traded for a cookie, and the address shown no longer holds it.
+    if (request.query.contains("token")) {
+        std::string location = page.path, separator = "?";
+        for (const auto &[name, value] : request.query) {
+            if (name == "token")
+                continue;
+            location += separator + Encoded(name) + "=" + Encoded(value);
+            separator = "&";
+        }
+        const PanelAccess &access = core_.handler.Access();
+        return Send({303,
+                     "text/plain; charset=utf-8",
+                     "",
+                     {{"Location", location},
+                      {"Set-Cookie", access.CookieName() + "=" + request.token +
+                                         "; Path=/; HttpOnly; SameSite=Strict"},
+                      {"Cache-Control", "no-store"}}},
+                    parser_->get().keep_alive());
+    }
+    std::filesystem::path file = core_.settings.page_directory / page.file;
+    std::ifstream input(file, std::ios::binary);
+    if (!input)
+        return Send(RequestHandler::Error(500, "the page file " + file.string() + " cannot be read"), false);
+    std::ostringstream text;
+    text << input.rdbuf();
+    Send({200, page.type, text.str(), {{"Cache-Control", "no-cache"}, {"Content-Security-Policy", PagePolicy}}},
+         parser_->get().keep_alive());
+}
+
+void Connection::Refuse(int status, const std::string &message) { Refuse(RequestHandler::Error(status, message)); }
+
+void Connection::Refuse(Response answer)
+{
+    head_only_ = false;
+    Send(std::move(answer), false);
+}
+
+void Connection::Send(Response answer, bool keep_alive)
+{
+    answer_ = {};
+    answer_.version(11);
+    answer_.result(static_cast<unsigned>(answer.status));
+    answer_.set(http::field::content_type, answer.content_type);
+    bool policy = false;
+    for (const auto &[name, value] : answer.headers) {
+        answer_.set(name, value);
+        policy = policy || beast::iequals(name, "Content-Security-Policy");
+    }
+    if (!policy)
+        answer_.set("Content-Security-Policy", ApiPolicy);
+    answer_.set("X-Content-Type-Options", "nosniff");
+    answer_.set("X-Frame-Options", "DENY");
+    answer_.set("Referrer-Policy", "no-referrer");
+    answer_.set("Cross-Origin-Resource-Policy", "same-origin");
+    answer_.body() = std::move(answer.body);
+    answer_.keep_alive(keep_alive);
+    answer_.prepare_payload();
+    Write(keep_alive);
+}
+
+void Connection::Write(bool keep_alive)
+{
+    stream_.expires_after(limits_.write_deadline);
+    auto done = [self = shared_from_this(), keep_alive](ErrorCode error, std::size_t) {
+        if (error)
+            return;
+        if (keep_alive)
+            return self->ReadHead();
+        self->Linger();
+    };
+    if (head_only_) {
+        auto serializer = std::make_shared<http::response_serializer<http::string_body>>(answer_);
+        http::async_write_header(stream_, *serializer,
+                                 [serializer, done](ErrorCode error, std::size_t bytes) { done(error, bytes); });
+    } else {
+        http::async_write(stream_, answer_, done);
+    }
+}
+
+// The answer is out: say no more, read what the client still sends for a
+// moment and drop it, then close. The client reads the whole answer before
+// it sees the connection end.
+void Connection::Linger()
+{
+    ErrorCode ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(limits_.linger);
+    Drain();
+}
+
+void Connection::Drain()
+{
+    stream_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](ErrorCode error, std::size_t bytes) {
+        self->drained_ += bytes;
+        if (!error && self->drained_ < self->limits_.linger_bytes)
+            return self->Drain();
+        ErrorCode ignored;
+        self->stream_.socket().close(ignored);
+    });
+}
+
+void Connection::OpenFeed()
+{
+    if (core_.open_feeds.fetch_add(1) >= limits_.feeds) {
+        --core_.open_feeds;
+        return Send(RequestHandler::Error(503, "too many pages are open on this live panel"), false);
+    }
+    feed_ = true;
+    writing_ = true;
+    // A stream without a length: its messages until either side ends it.
+    sending_ = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+               "X-Accel-Buffering: no\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+    Published latest = core_.feed.Latest();
+    if (latest.revision != 0)
+        sending_ += "data: " + latest.text + "\n\n";
+    core_.hub.Join(shared_from_this());
+    WriteFeed();
+}
+
+void Connection::WriteFeed()
+{
+    stream_.expires_after(limits_.write_deadline);
+    asio::async_write(stream_, asio::buffer(sending_), [self = shared_from_this()](ErrorCode error, std::size_t) {
+        if (error) {
+            self->ended_ = true; // gone or stuck: the hub lets it go
+            return;
+        }
+        if (self->waiting_.empty()) {
+            // Idle until the next message: a deadline left running would fail that write at once.
+            self->stream_.expires_never();
+            self->writing_ = false;
+            self->sending_.clear();
+            return;
+        }
+        self->sending_ = std::move(self->waiting_);
+        self->waiting_.clear();
+        self->WriteFeed();
+    });
+}
+
+void Connection::Offer(std::string message)
+{
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), message = std::move(message)]() mutable {
+        if (!self->writing_) {
+            self->writing_ = true;
+            self->sending_ = std::move(message);
+            return self->WriteFeed();
+        }
+        // Only the newest state matters; a heartbeat never replaces one.
+        if (message.starts_with("data: ") || self->waiting_.empty())
+            self->waiting_ = std::move(message);
+    });
+}
+
+void FeedHub::Join(std::shared_ptr<Connection> connection)
+{
+    std::lock_guard lock(mutex_);
+    members_.push_back(std::move(connection));
+}
+
+std::vector<std::shared_ptr<Connection>> FeedHub::Members()
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(members_, [](const std::shared_ptr<Connection> &member) { return member->Ended(); });
+    return members_;
+}
+
+void FeedHub::Pump()
+{
+    uint64_t seen = feed_.Latest().revision;
+    auto quiet = std::chrono::steady_clock::now();
+    while (!feed_.Closed()) {
+        std::optional<Published> next = feed_.WaitAfter(seen, FeedWait);
+        auto now = std::chrono::steady_clock::now();
+        std::string message;
+        if (next) {
+            seen = next->revision;
+            message = "data: " + next->text + "\n\n";
+        } else if (now - quiet >= FeedHeartbeat) {
+            message = ": still here\n\n";
+        } else {
+            continue;
+        }
+        quiet = now;
+        for (const std::shared_ptr<Connection> &connection : Members())
+            connection->Offer(message);
+    }
+    std::lock_guard lock(mutex_);
+    members_.clear();
+}
+
+} // namespace
+
+void LiveServer::Core::Accept()
+{
+    acceptor.async_accept(asio::make_strand(io), [this](ErrorCode error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (error) {
+            // Out of descriptors, say: try again in a moment rather than stop accepting.
+            retry.expires_after(std::chrono::milliseconds(50));
+            retry.async_wait([this](ErrorCode waited) {
+                if (!waited)
+                    Accept();
+            });
+            return;
+        }
+        ErrorCode ignored;
+        tcp::endpoint peer = socket.remote_endpoint(ignored), local = socket.local_endpoint(ignored);
+        asio::ip::address client = Plain(peer.address());
+        if (counts.TryOpen(client)) {
+            socket.set_option(tcp::no_delay(true), ignored);
+            bool loopback = client.is_loopback() && Plain(local.address()).is_loopback();
+            std::make_shared<Connection>(*this, std::move(socket), client, loopback)->Start();
+        } else {
+            socket.close(ignored); // over a cap: not even read
+        }
+        Accept();
+    });
+}
 
 std::filesystem::path DefaultPageDirectory() { return AVSTACK_LIVE_PAGE_DIR; }
 
 LiveServer::LiveServer(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, ServerSettings settings)
-    : feed_(feed), settings_(std::move(settings)), handler_(host, feed, shelf, settings_.body_limit),
-      server_(std::make_unique<httplib::Server>())
+    : core_(std::make_unique<Core>(host, feed, shelf, std::move(settings)))
 {
-    int threads = settings_.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    server_->set_payload_max_length(settings_.body_limit);
-    // Address reuse only: httplib's default also shares the port (SO_REUSEPORT), which would let a
-    // second panel bind the same port and take half of the first one's connections.
-    server_->set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    // Small writes (a feed message, a chunk's end) go out at once, not after the peer's delayed ACK.
-    server_->set_tcp_nodelay(true);
-    server_->set_read_timeout(5, 0);
-    server_->set_write_timeout(5, 0);
-    // An idle browser connection holds its thread this long, and the server's stop waits for it.
-    server_->set_keep_alive_timeout(1);
-    server_->set_keep_alive_max_count(1000);
-    Route();
 }
 
 LiveServer::~LiveServer() { Stop(); }
 
 int LiveServer::Bind()
 {
-    int port = settings_.port == 0 ? server_->bind_to_any_port(settings_.bind)
-                                   : (server_->bind_to_port(settings_.bind, settings_.port) ? settings_.port : -1);
-    if (port < 0)
-        throw std::runtime_error("cannot listen on " + settings_.bind + " port " + std::to_string(settings_.port));
-    handler_.Listening({settings_.bind, port});
-    return port;
+    const ServerSettings &settings = core_->settings;
+    std::string where = settings.bind + " port " + std::to_string(settings.port);
+    ErrorCode error;
+    tcp::resolver resolver(core_->io);
+    tcp::resolver::results_type found =
+        resolver.resolve(settings.bind, std::to_string(settings.port), tcp::resolver::passive, error);
+    if (error || found.empty())
+        throw std::runtime_error("cannot listen on " + where + ": " +
+                                 (error ? error.message() : std::string("the name has no address")));
+    tcp::endpoint endpoint = found.begin()->endpoint();
+    tcp::acceptor &acceptor = core_->acceptor;
+    acceptor.open(endpoint.protocol(), error);
+    // Address reuse only, never a shared port: a second panel must not take half of this one's connections.
+    if (!error)
+        acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error)
+        acceptor.bind(endpoint, error);
+    if (!error)
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error)
+        throw std::runtime_error("cannot listen on " + where + ": " + error.message());
+    tcp::endpoint bound = acceptor.local_endpoint();
+    core_->bound = Plain(bound.address());
+    core_->handler.Listening(bound.port());
+    return bound.port();
 }
 
 void LiveServer::Listen()
 {
+    Core &core = *core_;
     {
-        std::lock_guard lock(stopping_);
-        if (stop_requested_)
+        std::lock_guard lock(core.stopping);
+        if (core.stop_requested)
             return;
-        listening_ = true;
+        core.Accept();
+        core.pump = std::thread([&core] { core.hub.Pump(); });
+        for (int i = 1; i < std::max(1, core.settings.threads); ++i)
+            core.threads.emplace_back([&core] { core.io.run(); });
     }
-    server_->listen_after_bind();
-    listening_done_ = true;
+    core.io.run();
 }
 
 void LiveServer::Stop()
 {
-    feed_.Close();
-    bool listening;
+    Core &core = *core_;
+    core.feed.Close();
     {
-        std::lock_guard lock(stopping_);
-        stop_requested_ = true;
-        listening = listening_;
+        std::lock_guard lock(core.stopping);
+        core.stop_requested = true;
+        core.io.stop();
     }
-    if (!listening)
-        return;
-    // The listening loop may not have begun yet; a stop before it would be lost.
-    for (int i = 0; i < 2000 && !server_->is_running() && !listening_done_; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    server_->stop();
+    for (std::thread &thread : core.threads)
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+    core.threads.clear();
+    if (core.pump.joinable())
+        core.pump.join();
 }
 
-void LiveServer::Route()
-{
-    httplib::Server &server = *server_;
-    const std::size_t limit = settings_.body_limit;
-
-    server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
-        if (std::optional<Response> refused = handler_.Admit(Forwarded(request, request.method.c_str()))) {
-            Send(response, *refused);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-
-    server.set_error_handler([limit](const httplib::Request &, httplib::Response &response) {
-        if (response.status == 413)
-            SendError(response, 400, "the body is over " + std::to_string(limit) + " bytes");
-        else if (response.body.empty())
-            SendError(response, response.status, response.status == 404 ? "no such page or API" : "bad request");
-    });
-    server.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
-        SendError(response, 500, "the request could not be served");
-    });
-
-    for (const PageFile &page : PageFiles) {
-        std::filesystem::path file = settings_.page_directory / page.file;
-        const char *type = page.type;
-        server.Get(page.path, [file, type](const httplib::Request &, httplib::Response &response) {
-            std::ifstream input(file, std::ios::binary);
-            if (!input)
-                return SendError(response, 500, "the page file " + file.string() + " cannot be read");
-            std::ostringstream text;
-            text << input.rdbuf();
-            response.set_header("Cache-Control", "no-cache");
-            response.set_content(text.str(), type);
-        });
-    }
-
-    server.Get("/api/events", [this](const httplib::Request &, httplib::Response &response) {
-        // Each open feed holds a thread of the pool; the rest stay free for requests.
-        if (open_feeds_.fetch_add(1) >= MaximumFeeds(settings_.threads)) {
-            --open_feeds_;
-            return SendError(response, 503, "too many pages are open on this live panel");
-        }
-        response.set_header("Cache-Control", "no-store");
-        response.set_header("X-Accel-Buffering", "no");
-        auto seen = std::make_shared<uint64_t>(0);
-        auto quiet = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-        ChangeFeed &feed = feed_;
-        response.set_chunked_content_provider(
-            "text/event-stream", [&feed, seen, quiet](std::size_t, httplib::DataSink &sink) {
-                if (feed.Closed())
-                    return false;
-                std::optional<Published> next = feed.WaitAfter(*seen, FeedWait);
-                auto now = std::chrono::steady_clock::now();
-                if (!next) {
-                    if (now - *quiet < FeedHeartbeat)
-                        return !feed.Closed();
-                    *quiet = now;
-                    return sink.write(": still here\n\n", 14);
-                }
-                *seen = next->revision;
-                *quiet = now;
-                std::string message = "data: " + next->text + "\n\n";
-                return sink.write(message.data(), message.size());
-            },
-            [this](bool) { --open_feeds_; });
-    });
-
-    // Every other API request, as the handler answers it.
-    server.Get(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response) {
-        Send(response, handler_.Handle(Forwarded(request, "GET")));
-    });
-    server.Post(R"(/api/.*)", [this](const httplib::Request &request, httplib::Response &response) {
-        Send(response, handler_.Handle(Forwarded(request, "POST")));
-    });
-}
+const Tokens &LiveServer::GetTokens() const { return core_->handler.Access().GetTokens(); }
+std::string LiveServer::BoundAddress() const { return core_->bound.to_string(); }
+bool LiveServer::Loopback() const { return core_->bound.is_loopback(); }
+bool LiveServer::Unspecified() const { return core_->bound.is_unspecified(); }
 
 } // namespace bench::live

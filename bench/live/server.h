@@ -1,31 +1,49 @@
-// The live panel's HTTP side (cpp-httplib): the page's files and the state
-// feed (Server-Sent Events) itself; every request's checks and the API's
-// routes are the RequestHandler's, which the routes forward to.
+// The live panel's HTTP side: connections, the framing of requests, the
+// page's files and the state feed (Server-Sent Events). Who may ask and the
+// API's routes are the RequestHandler's, which the server forwards to.
+//
+// Every limit is stated once, in ServerLimits. A request is refused before
+// its body is read whenever its head already says it will be; every refusal
+// is answered, then the connection is closed after what the client still
+// sends has been read and dropped for a moment, so that nothing left of a
+// refused request is ever read as a request.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
+#include "bench/live/access.h"
 #include "bench/live/change_feed.h"
 #include "bench/live/host_thread.h"
-#include "bench/live/request_handler.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace bench::live {
 
+struct ServerLimits {
+    std::size_t header_bytes = 8192; // the request line and its header fields; beyond: 431
+    std::size_t header_fields = 64;  // beyond: 431
+    std::size_t body_bytes = 4096;   // a longer body is refused before it is read
+    // From the first byte a connection waits for until the request's last:
+    // a client that sends slowly is let go when it runs out.
+    std::chrono::milliseconds request_deadline{10000};
+    std::chrono::milliseconds write_deadline{10000}; // each answer, each feed message
+    std::chrono::milliseconds linger{500};           // after a refusal, reading what is left
+    std::size_t linger_bytes = 64 * 1024;
+    int connections = 512;            // open at once, all clients together
+    int connections_per_client = 128; // from one address
+    int feeds = 48;                   // open state feeds
+};
+
 struct ServerSettings {
-    std::string bind = "127.0.0.1";
-    int port = 8018; // 0: any free port
+    std::string bind = "127.0.0.1"; // an address, or a name of this machine
+    int port = 8018;                // 0: any free port
     std::filesystem::path page_directory;
-    std::size_t body_limit = 4096; // bytes
-    int threads = 64;              // each open page holds one for its feed
+    ServerLimits limits;
+    int threads = 4;              // serving connections; a slow client holds none
+    std::optional<Tokens> tokens; // else fresh ones
 };
 
 // The page directory of the source tree this bench was built from.
@@ -36,24 +54,25 @@ public:
     LiveServer(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, ServerSettings settings);
     ~LiveServer();
 
-    // Binds the address; returns the port, or throws naming the address.
+    // Binds the address; returns the port, or throws naming the address and why.
     int Bind();
     // Serves until Stop(); call from one thread after Bind().
     void Listen();
-    // Ends the feed's waits and stops serving; any thread may call it.
+    // Ends the feeds and stops serving; any thread may call it.
     void Stop();
 
-private:
-    void Route();
+    const Tokens &GetTokens() const;
+    // The address bound, as an address ("127.0.0.1", "::1", "0.0.0.0").
+    std::string BoundAddress() const;
+    // Bound to a loopback address, however --bind spelt it.
+    bool Loopback() const;
+    // Bound to every address of the machine (0.0.0.0 or ::).
+    bool Unspecified() const;
 
-    ChangeFeed &feed_;
-    ServerSettings settings_;
-    RequestHandler handler_;
-    std::unique_ptr<httplib::Server> server_;
-    std::mutex stopping_;
-    bool stop_requested_ = false, listening_ = false;
-    std::atomic<bool> listening_done_ = false;
-    std::atomic<int> open_feeds_ = 0;
+    struct Core; // the connections' shared parts, in server.cpp
+
+private:
+    std::unique_ptr<Core> core_;
 };
 
 } // namespace bench::live

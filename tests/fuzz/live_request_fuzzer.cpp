@@ -44,9 +44,9 @@ struct Panel {
               settings.paused = true;
               return std::make_unique<bench::live::Session>(settings, feed, shelf);
           }),
-          handler(host, feed, shelf, 4096)
+          handler(host, feed, shelf, 4096, {"control-token", "view-token"})
     {
-        handler.Listening({"127.0.0.1", Port});
+        handler.Listening(Port);
     }
 };
 

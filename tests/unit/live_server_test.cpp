@@ -580,7 +580,7 @@ TEST(LivePanel, APanelConfigWindowPlacesTheGaugesWhereItSays)
 TEST(LivePanel, FeedsBeyondWhatThePoolKeepsFreeAreRefused)
 {
     ServerSettings small = Server();
-    small.threads = 18; // two feeds, sixteen threads kept for requests
+    small.limits.feeds = 2;
     LivePanel panel(Settings(), small);
     StuckClient first(panel.Port(), FeedRequest(panel.Port()));
     StuckClient second(panel.Port(), FeedRequest(panel.Port()));
