@@ -42,7 +42,8 @@ function findChromium() {
 
 // ------------------------------------------------------------------ the bench
 
-// Starts `avstack-bench serve` on a free port; resolves once it listens.
+// Starts `avstack-bench serve` on a free port; resolves once it listens, with
+// its address (`url`) and the printed control and view-only addresses.
 function serve(args = []) {
   const child = spawn(bench, ['serve', '--module', moduleFile, '--port', '0', ...args],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -52,18 +53,19 @@ function serve(args = []) {
     const timer = setTimeout(() => reject(new Error(`serve did not listen within 20 s:\n${output}`)), 20000);
     const read = (chunk) => {
       output += chunk;
-      const found = output.match(/live panel: (http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (found) {
+      const control = output.match(/live panel: (http:\/\/127\.0\.0\.1:(\d+)\/)\?token=([0-9a-f]{32})\n/);
+      const view = output.match(/live panel, view only: http:\/\/127\.0\.0\.1:\d+\/\?token=([0-9a-f]{32})\n/);
+      if (control && view) {
         clearTimeout(timer);
-        resolve(found[1]);
+        resolve({ url: control[1], port: Number(control[2]), control: control[3], view: view[1] });
       }
     };
     child.stdout.on('data', read);
     child.stderr.on('data', read);
     exited.then(({ code }) => reject(new Error(`serve ended with ${code} before listening:\n${output}`)));
   });
-  return listening.then((url) => ({
-    url,
+  return listening.then((address) => ({
+    ...address,
     output: () => output,
     async stop() {
       child.kill('SIGINT');
@@ -82,6 +84,7 @@ function scenarioFile(name, text) {
 
 let context;
 let userData;
+const TabletName = 'avstack-panel.test';
 
 before(async () => {
   userData = mkdtempSync(path.join(tmpdir(), 'avstack-chromium-'));
@@ -91,7 +94,9 @@ before(async () => {
     // Root (as CI runs) has no user namespace sandbox for chromium.
     chromiumSandbox: process.getuid?.() !== 0,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
+           '--disable-component-update', '--disable-sync',
+           // A tablet's name for this machine, kept on loopback.
+           `--host-resolver-rules=MAP ${TabletName} 127.0.0.1`],
     viewport: { width: 1400, height: 950 },
     deviceScaleFactor: 1,
     acceptDownloads: true,
@@ -366,6 +371,41 @@ async function compareOverWhite({ shot, stored, tolerance }) {
   }
   return { sameSize: true, size, outliers, largest };
 }
+
+test('a tablet opens the panel by its tokened address; the view-only address shows but does not change', async () => {
+  const server = await serve(['--bind', '0.0.0.0']);
+  try {
+    assert.match(server.output(), /warning: bound to 0\.0\.0\.0, beyond this machine/);
+    const base = `http://${TabletName}:${server.port}/`;
+    // Without the token the machine's LAN name is refused.
+    const probe = await context.newPage();
+    assert.equal((await probe.goto(`${base}api/state`)).status(), 403);
+    await probe.close();
+
+    const page = await open(`${base}?token=${server.control}`);
+    assert.equal(new URL(page.url()).search, '', 'the token is dropped from the address bar');
+    assert.equal(await page.evaluate(() => document.cookie), '', 'the cookie is out of the page\'s reach');
+    assert.equal(await page.evaluate(() => window.__live.layout.role), 'control');
+    await page.click('[data-control="SW_DME_ON"] button:text-is("off")');
+    await until('the DME switched off', () => page.evaluate(() => window.__live.state.values.SW_DME_ON === 0));
+    await page.screenshot({ path: path.join(outputDir, 'tablet.png') });
+    await page.close();
+
+    const viewer = await open(`${base}?token=${server.view}`);
+    assert.equal(await viewer.evaluate(() => window.__live.layout.role), 'view');
+    assert.equal(await viewer.isVisible('#mode'), true);
+    const answer = await viewer.evaluate(async () => (await fetch('/api/clock', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"step": 1}' })).status);
+    assert.equal(answer, 403);
+    await clickGauge(viewer, 'RadioCom1Nav1', 100, 85);
+    await viewer.waitForTimeout(200);
+    assert.deepEqual(await viewer.evaluate(() => window.__live.errors), []);
+    await viewer.screenshot({ path: path.join(outputDir, 'view-only.png') });
+    await viewer.close();
+  } finally {
+    await server.stop();
+  }
+});
 
 test('a session recorded through the page replays with avstack-bench run', async () => {
   const server = await serve();

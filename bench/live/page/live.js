@@ -21,6 +21,7 @@ live.tones = tones;
 // ---------------------------------------------------------------- requests
 
 async function post(path, body = {}) {
+  if (viewOnly()) throw new Error('this address is view-only');
   const response = await fetch(path, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -31,6 +32,9 @@ async function post(path, body = {}) {
   if (!response.ok) throw new Error(answer.error || `${response.status}`);
   return answer;
 }
+
+// Opened by the view-only address: the panel is shown, nothing is sent.
+const viewOnly = () => live.layout?.role === 'view';
 
 function tell(message) {
   $('#status').textContent = message;
@@ -148,6 +152,7 @@ function hover(entry, event) {
 }
 
 function press(entry, event) {
+  if (viewOnly()) return;
   if (event.button !== 0 && event.button !== 2) return;
   event.preventDefault();
   const { x, y } = pixelOf(entry, event);
@@ -429,6 +434,10 @@ async function start() {
   buildPanel(layout);
   buildControls(layout);
   wireBar();
+  if (viewOnly()) {
+    document.body.classList.add('view-only');
+    $('#mode').hidden = false;
+  }
   connect();
   // A browser holds only a few connections to one address: a tab out of
   // sight gives its feed back, so that other tabs of the panel can have one.

@@ -1,0 +1,594 @@
+// The live panel's server sent raw bytes, as an attacker would, on loopback
+// only: refused requests whose bodies are requests, bodies that are
+// compressed, chunked, unsized or too large, heads too large, ranges, other
+// sites' pages and framing, loopback spelt otherwise, and the tokens of the
+// control and view-only addresses. Each refusal must close the connection
+// with nothing after it, and nothing refused may reach the panel.
+#if defined(AVSTACK_LIVE)
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bench/drawing/picture_renderer.h"
+#include "bench/live/live_panel.h"
+#include "bench/scenario/default_scenario.h"
+
+namespace bench::live {
+namespace {
+
+using nlohmann::json;
+
+const Tokens TestTokens{"c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0", "7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e"};
+
+SessionSettings Settings()
+{
+    SessionSettings settings;
+    settings.module = AVSTACK_MODULE_PATH;
+    settings.start = {std::string(DefaultScenarioText()), "start.scn"};
+    settings.pictures.resource_script = drawing::DefaultResourceScript();
+    settings.paused = true;
+    return settings;
+}
+
+ServerSettings Server(std::string bind = "127.0.0.1")
+{
+    ServerSettings settings;
+    settings.bind = std::move(bind);
+    settings.port = 0;
+    settings.page_directory = DefaultPageDirectory();
+    settings.tokens = TestTokens;
+    return settings;
+}
+
+struct Answer {
+    int status = 0;
+    std::string head; // the status line and fields, as sent
+    std::string body;
+
+    std::string Field(const std::string &name) const
+    {
+        std::string lower_head = Lower(head), key = "\r\n" + Lower(name) + ": ";
+        std::size_t at = lower_head.find(key);
+        if (at == std::string::npos)
+            return "";
+        std::size_t start = at + key.size();
+        return head.substr(start, head.find("\r\n", start) - start);
+    }
+    static std::string Lower(std::string text)
+    {
+        for (char &c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+};
+
+struct Exchange {
+    std::vector<Answer> answers;
+    bool closed = false;     // the server ended the connection
+    std::size_t received = 0; // bytes in all
+    std::string rest;        // bytes that are no whole answer
+};
+
+// Answers with a Content-Length, one after another, from what a connection received.
+Exchange Parse(std::string bytes, bool closed)
+{
+    Exchange exchange{{}, closed, bytes.size(), {}};
+    while (bytes.starts_with("HTTP/1.1 ")) {
+        std::size_t end = bytes.find("\r\n\r\n");
+        if (end == std::string::npos)
+            break;
+        Answer answer;
+        answer.head = bytes.substr(0, end);
+        answer.status = std::stoi(bytes.substr(9, 3));
+        std::string length = answer.Field("Content-Length");
+        std::size_t size = length.empty() ? 0 : std::stoul(length);
+        if (bytes.size() < end + 4 + size)
+            break;
+        answer.body = bytes.substr(end + 4, size);
+        bytes.erase(0, end + 4 + size);
+        exchange.answers.push_back(std::move(answer));
+    }
+    exchange.rest = bytes;
+    return exchange;
+}
+
+// A raw TCP client on loopback, from `source` (127.0.0.x) when given.
+class RawClient {
+public:
+    explicit RawClient(int port, const char *source = nullptr)
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (source != nullptr) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            ::bind(socket_, reinterpret_cast<sockaddr *>(&from), sizeof from);
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(socket_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(socket_); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool Connected() const { return connected_; }
+    // False when the server stopped taking bytes (it closed the connection).
+    bool Send(const std::string &bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            ssize_t now = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (now <= 0)
+                return false;
+            sent += static_cast<std::size_t>(now);
+        }
+        return true;
+    }
+    void EndSending() { ::shutdown(socket_, SHUT_WR); }
+    // Everything until the server closes, or until nothing came for `quiet`.
+    Exchange Receive(std::chrono::milliseconds quiet = std::chrono::milliseconds(1500))
+    {
+        std::string bytes;
+        bool closed = false;
+        char buffer[65536];
+        while (true) {
+            pollfd wait{socket_, POLLIN, 0};
+            if (::poll(&wait, 1, static_cast<int>(quiet.count())) <= 0)
+                break;
+            ssize_t now = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (now <= 0) {
+                closed = true;
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(now));
+            if (bytes.size() > (64u << 20))
+                break;
+        }
+        return Parse(std::move(bytes), closed);
+    }
+
+private:
+    int socket_ = -1;
+    bool connected_ = false;
+};
+
+std::string Post(const std::string &host, const std::string &path, const std::string &body,
+                 const std::string &extra = "Content-Type: application/json\r\n")
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class LiveAttackTest : public testing::Test {
+protected:
+    LiveAttackTest() : panel_(Settings(), Server()), host_("127.0.0.1:" + std::to_string(panel_.Port())) {}
+
+    Exchange Send(const std::string &bytes, bool end_sending = true)
+    {
+        RawClient client(panel_.Port());
+        EXPECT_TRUE(client.Connected());
+        client.Send(bytes);
+        if (end_sending)
+            client.EndSending();
+        return client.Receive();
+    }
+    json State()
+    {
+        Exchange exchange = Send("GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+        EXPECT_EQ(exchange.answers.size(), 1u);
+        return exchange.answers.empty() ? json() : json::parse(exchange.answers[0].body);
+    }
+    // What a smuggled request would change: the DME's power switch, on at the start.
+    std::string SwitchOff() const { return Post(host_, "/api/controls/SW_DME_ON", R"({"value": 0})"); }
+
+    LivePanel panel_;
+    std::string host_;
+};
+
+struct Attack {
+    const char *name;
+    int status;             // of the one answer
+    const char *reason;     // a part of its error text
+    // The bytes, given the panel's Host and a request that would turn the DME off.
+    std::string (*bytes)(const std::string &host, const std::string &smuggled);
+};
+
+void PrintTo(const Attack &attack, std::ostream *out) { *out << attack.name; }
+
+std::string Chunked(const std::string &host, const std::string &)
+{
+    return "POST /api/controls/SW_DME_ON HTTP/1.1\r\nHost: " + host +
+           "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+           "c\r\n{\"value\": 0}\r\n0\r\n\r\n";
+}
+
+const Attack Attacks[] = {
+    // A refused request's body is itself a request: it must never run.
+    {"smuggled_behind_another_host", 403, "answers only to the address it prints",
+     [](const std::string &, const std::string &smuggled) { return Post("evil.example", "/api/clock", smuggled); }},
+    {"smuggled_behind_text_plain", 415, "Content-Type: application/json",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled, "Content-Type: text/plain\r\n");
+     }},
+    {"smuggled_behind_a_form", 415, "Content-Type: application/json",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled, "Content-Type: application/x-www-form-urlencoded\r\n");
+     }},
+    {"smuggled_behind_another_origin", 403, "another site",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled,
+                     "Content-Type: application/json\r\nOrigin: http://evil.example\r\n");
+     }},
+    {"smuggled_behind_a_cross_site_fetch", 403, "another site",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled, "Content-Type: application/json\r\nSec-Fetch-Site: cross-site\r\n");
+     }},
+    {"smuggled_behind_a_view_token", 403, "view-only",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock?token=" + TestTokens.view, smuggled);
+     }},
+    {"smuggled_behind_a_wrong_token", 401, "not the live panel's token",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock?token=0000", smuggled);
+     }},
+    {"smuggled_behind_a_bad_method", 405, "GET, HEAD and POST",
+     [](const std::string &host, const std::string &smuggled) {
+         return "DELETE /api/clock HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: " +
+                std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled;
+     }},
+    {"smuggled_behind_a_get_with_a_body", 400, "has no body",
+     [](const std::string &host, const std::string &smuggled) {
+         return "GET /api/state HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: " +
+                std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled;
+     }},
+    // Bodies that would be inflated, read whole or never end.
+    {"brotli_body", 415, "compressed",
+     [](const std::string &host, const std::string &) {
+         return Post(host, "/api/clock", std::string(809, 'x'),
+                     "Content-Type: application/json\r\nContent-Encoding: br\r\n");
+     }},
+    {"gzip_body", 415, "compressed",
+     [](const std::string &host, const std::string &) {
+         return Post(host, "/api/clock", std::string(100, 'x'),
+                     "Content-Type: application/json\r\nContent-Encoding: GZIP\r\n");
+     }},
+    {"chunked_body", 411, "Content-Length", Chunked},
+    {"post_without_a_length", 411, "needs a Content-Length",
+     [](const std::string &host, const std::string &) {
+         return "POST /api/controls/SW_DME_ON HTTP/1.1\r\nHost: " + host +
+                "\r\nContent-Type: application/json\r\n\r\n{\"value\": 0}";
+     }},
+    {"a_200_megabyte_body_declared", 400, "the body is over 4096 bytes",
+     [](const std::string &host, const std::string &) {
+         return "POST /api/controls/SW_DME_ON HTTP/1.1\r\nHost: " + host +
+                "\r\nContent-Type: application/json\r\nContent-Length: 209715200\r\n\r\n" + std::string(100000, ' ');
+     }},
+    // Heads too large.
+    {"twenty_thousand_header_fields", 431, "",
+     [](const std::string &host, const std::string &) {
+         std::string bytes = "GET /api/state HTTP/1.1\r\nHost: " + host + "\r\n";
+         for (int i = 0; i < 20000; ++i)
+             bytes += "X-" + std::to_string(i) + ": 1\r\n";
+         return bytes + "\r\n";
+     }},
+    {"seventy_short_header_fields", 431, "over 64 header fields",
+     [](const std::string &host, const std::string &) {
+         std::string bytes = "GET /api/state HTTP/1.1\r\nHost: " + host + "\r\n";
+         for (int i = 0; i < 70; ++i)
+             bytes += "X: 1\r\n";
+         return bytes + "\r\n";
+     }},
+    {"a_header_line_of_200_kilobytes", 431, "",
+     [](const std::string &host, const std::string &) {
+         return "GET /api/state HTTP/1.1\r\nHost: " + host + "\r\nX-Long: " + std::string(200000, 'a') + "\r\n\r\n";
+     }},
+    {"not_http", 400, "not well-formed",
+     [](const std::string &, const std::string &) { return std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n"); }},
+    {"an_absolute_target", 400, "must be a path",
+     [](const std::string &host, const std::string &) {
+         return "GET http://" + host + "/api/state HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+     }},
+};
+
+class LiveAttack : public LiveAttackTest, public testing::WithParamInterface<Attack> {};
+
+TEST_P(LiveAttack, IsRefusedTheConnectionClosesAndNothingRuns)
+{
+    const Attack &attack = GetParam();
+    Exchange exchange = Send(attack.bytes(host_, SwitchOff()));
+    ASSERT_EQ(exchange.answers.size(), 1u) << "received " << exchange.received << " bytes";
+    const Answer &answer = exchange.answers[0];
+    EXPECT_EQ(answer.status, attack.status) << answer.body;
+    EXPECT_NE(answer.body.find(attack.reason), std::string::npos) << answer.body;
+    EXPECT_EQ(answer.Field("Connection"), "close");
+    EXPECT_TRUE(exchange.closed);
+    EXPECT_EQ(exchange.rest, "");
+    EXPECT_EQ(State()["values"]["SW_DME_ON"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, LiveAttack, testing::ValuesIn(Attacks),
+                         [](const testing::TestParamInfo<Attack> &info) { return info.param.name; });
+
+TEST_F(LiveAttackTest, AdmittedRequestsOnOneConnectionAreEachAnswered)
+{
+    // Keep-alive still works: two requests in one write, the second a change.
+    std::string two = "GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n" + SwitchOff();
+    Exchange exchange = Send(two);
+    ASSERT_EQ(exchange.answers.size(), 2u);
+    EXPECT_EQ(exchange.answers[0].status, 200);
+    EXPECT_EQ(exchange.answers[1].status, 200);
+    EXPECT_EQ(State()["values"]["SW_DME_ON"], 0);
+}
+
+TEST_F(LiveAttackTest, MediaTypesAreComparedByTypeInAnyCase)
+{
+    struct Case {
+        const char *type;
+        int status;
+    };
+    const Case cases[] = {
+        {"application/json", 200},          {"APPLICATION/JSON", 200}, {"Application/Json; charset=utf-8", 200},
+        {"application/jsonx", 415},         {"application/json-seq", 415}, {"text/json", 415},
+    };
+    for (const Case &test : cases) {
+        Exchange exchange =
+            Send(Post(host_, "/api/selection", R"({"code": 0})", std::string("Content-Type: ") + test.type + "\r\n"));
+        ASSERT_EQ(exchange.answers.size(), 1u) << test.type;
+        EXPECT_EQ(exchange.answers[0].status, test.status) << test.type;
+    }
+}
+
+TEST_F(LiveAttackTest, ARangeOfManyPartsGetsTheFileOnce)
+{
+    // 2600 parts in 7.8 KB, each the whole file: served as asked, 89 MB.
+    std::string ranges = "bytes=0-";
+    for (int i = 1; i < 2600; ++i)
+        ranges += ",0-";
+    Exchange exchange = Send("GET / HTTP/1.1\r\nHost: " + host_ + "\r\nRange: " + ranges + "\r\n\r\n");
+    ASSERT_EQ(exchange.answers.size(), 1u);
+    EXPECT_EQ(exchange.answers[0].status, 200);
+    EXPECT_LT(exchange.received, 1u << 20);
+}
+
+TEST_F(LiveAttackTest, EveryAnswerForbidsFramingAndSniffing)
+{
+    for (const char *path : {"/", "/page/live.js", "/api/state", "/api/nothing"}) {
+        Exchange exchange = Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+        ASSERT_EQ(exchange.answers.size(), 1u) << path;
+        const Answer &answer = exchange.answers[0];
+        EXPECT_EQ(answer.Field("X-Frame-Options"), "DENY") << path;
+        EXPECT_EQ(answer.Field("X-Content-Type-Options"), "nosniff") << path;
+        EXPECT_NE(answer.Field("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos) << path;
+    }
+    Exchange page = Send("GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+    EXPECT_NE(page.answers[0].Field("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+}
+
+TEST_F(LiveAttackTest, ASlowClientIsLetGoAtTheRequestsDeadline)
+{
+    ServerSettings quick = Server();
+    quick.limits.request_deadline = std::chrono::milliseconds(300);
+    LivePanel panel(Settings(), quick);
+    RawClient slow(panel.Port());
+    ASSERT_TRUE(slow.Connected());
+    slow.Send("GET /api/state HTTP/1.1\r\nHo");
+    auto start = std::chrono::steady_clock::now();
+    Exchange exchange = slow.Receive(std::chrono::milliseconds(5000));
+    EXPECT_TRUE(exchange.closed);
+    EXPECT_TRUE(exchange.answers.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST_F(LiveAttackTest, OneClientCannotHoldEveryConnection)
+{
+    ServerSettings capped = Server();
+    capped.limits.connections_per_client = 4;
+    LivePanel panel(Settings(), capped);
+    std::vector<std::unique_ptr<RawClient>> hogs;
+    for (int i = 0; i < 8; ++i) {
+        hogs.push_back(std::make_unique<RawClient>(panel.Port(), "127.0.0.2"));
+        hogs.back()->Send("GET /api/state HTTP/1.1\r\n"); // and never more
+    }
+    // Those beyond the cap are closed unanswered; another client is served.
+    int closed = 0;
+    for (auto &hog : hogs)
+        closed += hog->Receive(std::chrono::milliseconds(300)).closed ? 1 : 0;
+    EXPECT_EQ(closed, 4);
+    RawClient other(panel.Port(), "127.0.0.3");
+    other.Send("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(panel.Port()) + "\r\n\r\n");
+    other.EndSending();
+    Exchange exchange = other.Receive();
+    ASSERT_EQ(exchange.answers.size(), 1u);
+    EXPECT_EQ(exchange.answers[0].status, 200);
+}
+
+// Loopback, however --bind spells it, keeps the Host check on.
+class LiveLoopbackSpelling : public testing::TestWithParam<const char *> {};
+
+TEST_P(LiveLoopbackSpelling, RefusesAnotherHost)
+{
+    std::optional<LivePanel> panel;
+    try {
+        panel.emplace(Settings(), Server(GetParam()));
+    } catch (const std::runtime_error &error) {
+        GTEST_SKIP() << "this machine cannot listen on " << GetParam() << ": " << error.what();
+    }
+    EXPECT_TRUE(panel->Server().Loopback());
+    std::string address = panel->Server().BoundAddress();
+    ASSERT_TRUE(IsLoopbackAddress(address)) << address;
+    // Reach it at the address it bound, as a client would.
+    int family = address.find(':') != std::string::npos ? AF_INET6 : AF_INET;
+    int socket = ::socket(family, SOCK_STREAM, 0);
+    sockaddr_storage storage{};
+    socklen_t size;
+    if (family == AF_INET6) {
+        auto *six = reinterpret_cast<sockaddr_in6 *>(&storage);
+        six->sin6_family = AF_INET6;
+        six->sin6_port = htons(static_cast<uint16_t>(panel->Port()));
+        inet_pton(AF_INET6, address.c_str(), &six->sin6_addr);
+        size = sizeof *six;
+    } else {
+        auto *four = reinterpret_cast<sockaddr_in *>(&storage);
+        four->sin_family = AF_INET;
+        four->sin_port = htons(static_cast<uint16_t>(panel->Port()));
+        inet_pton(AF_INET, address.c_str(), &four->sin_addr);
+        size = sizeof *four;
+    }
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr *>(&storage), size), 0);
+    std::string request = "GET /api/state HTTP/1.1\r\nHost: evil.example:" + std::to_string(panel->Port()) + "\r\n\r\n";
+    ::send(socket, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[4096];
+    ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+    ::close(socket);
+    ASSERT_GT(got, 12);
+    EXPECT_EQ(std::string(buffer, 12), "HTTP/1.1 403");
+}
+
+INSTANTIATE_TEST_SUITE_P(Live, LiveLoopbackSpelling,
+                         testing::Values("127.0.0.1", "localhost", "2130706433", "127.1.2.3", "::1",
+                                         "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name;
+                             for (const char *c = info.param; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// Bound to every address: a LAN name needs the token; the printed address trades it for a cookie.
+class LiveTokenTest : public testing::Test {
+protected:
+    LiveTokenTest() : panel_(Settings(), Server("0.0.0.0")), lan_("192.168.1.20:" + std::to_string(panel_.Port())) {}
+
+    Answer Ask(const std::string &request)
+    {
+        RawClient client(panel_.Port());
+        client.Send(request);
+        client.EndSending();
+        Exchange exchange = client.Receive();
+        EXPECT_EQ(exchange.answers.size(), 1u) << request.substr(0, 60);
+        return exchange.answers.empty() ? Answer() : exchange.answers[0];
+    }
+    std::string Get(const std::string &path, const std::string &extra = "")
+    {
+        return "GET " + path + " HTTP/1.1\r\nHost: " + lan_ + "\r\n" + extra + "\r\n";
+    }
+
+    LivePanel panel_;
+    std::string lan_;
+};
+
+TEST_F(LiveTokenTest, ALanNameWithoutTheTokenIsRefused)
+{
+    EXPECT_FALSE(panel_.Server().Loopback());
+    for (const char *path : {"/", "/api/state", "/api/pictures/RadioAdf.png", "/api/events"})
+        EXPECT_EQ(Ask(Get(path)).status, 403) << path;
+    EXPECT_EQ(Ask(Post(lan_, "/api/controls/SW_DME_ON", R"({"value": 0})")).status, 403);
+    EXPECT_EQ(Ask(Get("/api/state", "Cookie: avstack_token_" + std::to_string(panel_.Port()) + "=1234\r\n")).status,
+              403);
+}
+
+TEST_F(LiveTokenTest, ThePrintedAddressTradesItsTokenForACookieThatOpensTheState)
+{
+    Answer trade = Ask(Get("/?token=" + TestTokens.control + "&gauge=RadioAdf"));
+    EXPECT_EQ(trade.status, 303);
+    EXPECT_EQ(trade.Field("Location"), "/?gauge=RadioAdf");
+    std::string cookie = trade.Field("Set-Cookie");
+    std::string name = "avstack_token_" + std::to_string(panel_.Port());
+    EXPECT_EQ(cookie, name + "=" + TestTokens.control + "; Path=/; HttpOnly; SameSite=Strict");
+
+    std::string with_cookie = "Cookie: other=1; " + name + "=" + TestTokens.control + "\r\n";
+    EXPECT_EQ(Ask(Get("/", with_cookie)).status, 200);
+    EXPECT_EQ(Ask(Get("/api/state", with_cookie)).status, 200);
+    json layout = json::parse(Ask(Get("/api/layout", with_cookie)).body);
+    EXPECT_EQ(layout["role"], "control");
+    EXPECT_EQ(Ask(Post(lan_, "/api/controls/SW_DME_ON", R"({"value": 0})", "Content-Type: application/json\r\n" +
+                                                                                with_cookie))
+                  .status,
+              200);
+    EXPECT_EQ(Ask(Get("/api/state", "Authorization: Bearer " + TestTokens.control + "\r\n")).status, 200);
+}
+
+TEST_F(LiveTokenTest, TheViewOnlyAddressShowsButCannotChange)
+{
+    std::string cookie = "Cookie: avstack_token_" + std::to_string(panel_.Port()) + "=" + TestTokens.view + "\r\n";
+    EXPECT_EQ(Ask(Get("/api/state", cookie)).status, 200);
+    EXPECT_EQ(Ask(Get("/api/pictures/RadioAdf.png", cookie)).status, 200);
+    EXPECT_EQ(json::parse(Ask(Get("/api/layout", cookie)).body)["role"], "view");
+    Answer post = Ask(Post(lan_, "/api/clock", R"({"step": 1})", "Content-Type: application/json\r\n" + cookie));
+    EXPECT_EQ(post.status, 403);
+    EXPECT_EQ(json::parse(post.body)["error"], "this address is view-only");
+}
+
+// Who may ask, apart from the socket.
+TEST(PanelAccess, DecidesByTokenConnectionHostAndSite)
+{
+    PanelAccess access(TestTokens, 8018);
+    struct Case {
+        const char *name;
+        Caller caller;
+        bool changes;
+        Role role;
+        int status;
+    };
+    const std::string &control = TestTokens.control, &view = TestTokens.view;
+    const Case cases[] = {
+        {"loopback_name_no_token", {"127.0.0.1:8018", "", "", "", true}, true, Role::Control, 0},
+        {"localhost_any_case", {"LocalHost:8018", "", "", "", true}, true, Role::Control, 0},
+        {"ipv6_loopback", {"[::1]:8018", "", "", "", true}, false, Role::Control, 0},
+        {"another_port", {"127.0.0.1:8019", "", "", "", true}, false, Role::None, 403},
+        {"no_port", {"127.0.0.1", "", "", "", true}, false, Role::None, 403},
+        {"lan_name_over_loopback", {"192.168.1.20:8018", "", "", "", true}, false, Role::None, 403},
+        {"lan_connection_loopback_name", {"127.0.0.1:8018", "", "", "", false}, false, Role::None, 401},
+        {"lan_connection_control_token", {"192.168.1.20:8018", "", "", control, false}, true, Role::Control, 0},
+        {"lan_connection_view_token", {"192.168.1.20:8018", "", "", view, false}, false, Role::View, 0},
+        {"view_token_changing", {"192.168.1.20:8018", "", "", view, false}, true, Role::None, 403},
+        {"wrong_token", {"127.0.0.1:8018", "", "", "c0c0", true}, false, Role::None, 401},
+        {"token_one_longer", {"127.0.0.1:8018", "", "", control + "0", true}, false, Role::None, 401},
+        {"same_origin", {"127.0.0.1:8018", "http://127.0.0.1:8018", "same-origin", "", true}, true, Role::Control, 0},
+        {"other_origin", {"127.0.0.1:8018", "http://evil.example", "", "", true}, true, Role::None, 403},
+        {"other_origin_reading", {"127.0.0.1:8018", "http://evil.example", "", "", true}, false, Role::Control, 0},
+        {"cross_site", {"127.0.0.1:8018", "", "cross-site", control, true}, true, Role::None, 403},
+        {"same_site_other_port", {"127.0.0.1:8018", "http://127.0.0.1:9000", "same-site", "", true}, true, Role::None, 403},
+        {"typed_address", {"127.0.0.1:8018", "", "none", "", true}, true, Role::Control, 0},
+    };
+    for (const Case &test : cases) {
+        Decision decision = access.Decide(test.caller, test.changes);
+        EXPECT_EQ(decision.role, test.role) << test.name;
+        EXPECT_EQ(decision.status, test.status) << test.name << ": " << decision.reason;
+    }
+}
+
+TEST(PanelAccess, LoopbackAddressesHoweverSpelt)
+{
+    for (const char *address : {"127.0.0.1", "127.255.0.9", "::1", "0:0:0:0:0:0:0:1", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(IsLoopbackAddress(address)) << address;
+    for (const char *address : {"128.0.0.1", "0.0.0.0", "::", "::ffff:10.0.0.1", "localhost", "2130706433", ""})
+        EXPECT_FALSE(IsLoopbackAddress(address)) << address;
+}
+
+TEST(PanelAccess, FreshTokensAreLongAndDiffer)
+{
+    Tokens first = Tokens::Fresh(), second = Tokens::Fresh();
+    EXPECT_EQ(first.control.size(), 32u);
+    EXPECT_NE(first.control, first.view);
+    EXPECT_NE(first.control, second.control);
+}
+
+} // namespace
+} // namespace bench::live
+
+#endif
