@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of tests/fuzz, after building the fuzz preset:
 #   scripts/fuzz.sh TARGET SECONDS   one target (module, calculator, scenario,
-#                                    panel_config, live_request)
+#                                    panel_config, live_request, live_stream)
 #   scripts/fuzz.sh all SECONDS      each target in turn
 # Inputs that find new coverage go to build/fuzz/corpus/TARGET; the committed
 # seeds are only read. A crash leaves its input in build/fuzz/crashes/ and
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(module calculator scenario panel_config live_request)
+targets=(module calculator scenario panel_config live_request live_stream)
 
 usage() {
   echo "usage: scripts/fuzz.sh TARGET|all SECONDS (targets: ${targets[*]})" >&2

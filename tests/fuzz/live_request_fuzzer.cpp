@@ -110,6 +110,12 @@ Request Parse(std::string_view text)
             request.host = value;
         else if (SameName(name, "Content-Type"))
             request.content_type = value;
+        else if (SameName(name, "Origin"))
+            request.origin = value;
+        else if (SameName(name, "Sec-Fetch-Site"))
+            request.fetch_site = value;
+        else if (SameName(name, "Token"))
+            request.token = value;
     }
     request.body = text;
     return request;
@@ -134,7 +140,7 @@ bool TooSlow(const Request &request)
 
 void Check(const Request &request, const Response &response)
 {
-    static const std::set<int> statuses = {200, 400, 403, 404, 415, 503};
+    static const std::set<int> statuses = {200, 400, 401, 403, 404, 415, 503};
     if (!statuses.contains(response.status))
         Fault(request, response, "a status the panel does not answer");
     if (response.status != 200) {
