@@ -211,7 +211,7 @@ def main():
             peak = peak_kib(server.pid)
             print(f"after {name}: peak {peak / 1024:.1f} MiB (+{(peak - start) / 1024:.1f} MiB), "
                   f"{time.perf_counter() - began:.1f} s")
-        for count in (64, 1000):
+        for count in (0, 64, 1000):
             print(slow_clients(port, host, count))
     finally:
         server.send_signal(2)
