@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -109,6 +110,9 @@ public:
     explicit RawClient(int port, const char *source = nullptr)
     {
         socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // A server that neither reads nor closes must fail the test, not hang it.
+        timeval limit{.tv_sec = 3, .tv_usec = 0};
+        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         if (source != nullptr) {
             sockaddr_in from{};
             from.sin_family = AF_INET;
@@ -139,13 +143,14 @@ public:
         return true;
     }
     void EndSending() { ::shutdown(socket_, SHUT_WR); }
-    // Everything until the server closes, or until nothing came for `quiet`.
+    // Everything until the server closes, until nothing came for `quiet`, or for 5 s at most.
     Exchange Receive(std::chrono::milliseconds quiet = std::chrono::milliseconds(1500))
     {
         std::string bytes;
         bool closed = false;
         char buffer[65536];
-        while (true) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
             pollfd wait{socket_, POLLIN, 0};
             if (::poll(&wait, 1, static_cast<int>(quiet.count())) <= 0)
                 break;
