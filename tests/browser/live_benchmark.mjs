@@ -25,7 +25,7 @@ function serve(args = []) {
     let output = '';
     child.stdout.on('data', (chunk) => {
       output += chunk;
-      const found = output.match(/live panel: (http:\S+)/);
+      const found = output.match(/live panel: (http:\/\/[^/]+\/)\?token=/);
       if (found) resolve({ url: found[1], pid: child.pid, stop: () => new Promise((done) => { child.on('exit', done); child.kill('SIGINT'); }) });
     });
   });
