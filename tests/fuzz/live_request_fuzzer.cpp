@@ -16,6 +16,7 @@
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/request_handler.h"
 #include "bench/scenario/default_scenario.h"
+#include "tests/fuzz/live_reset.h"
 
 namespace {
 
@@ -175,17 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Panel &panel = ThePanel();
     Check(request, panel.handler.Handle(request));
 
-    // The next input meets the clock paused, and no recording or flight left running.
-    panel.host.Call([](bench::live::Session &session) {
-        session.Clock().running = false;
-        try {
-            session.StopRecording();
-        } catch (const bench::live::BadValue &) {
-        }
-        try {
-            session.StopFlight();
-        } catch (const bench::live::BadValue &) {
-        }
-    });
+    ResetBetweenInputs(panel.host);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/live_panel.h"
 #include "bench/scenario/default_scenario.h"
+#include "tests/fuzz/live_reset.h"
 
 namespace {
 
@@ -154,17 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ::close(socket);
     Check(received);
 
-    // The next input meets the clock paused, and no recording or flight left running.
-    panel.Host().Call([](bench::live::Session &session) {
-        session.Clock().running = false;
-        try {
-            session.StopRecording();
-        } catch (const bench::live::BadValue &) {
-        }
-        try {
-            session.StopFlight();
-        } catch (const bench::live::BadValue &) {
-        }
-    });
+    ResetBetweenInputs(panel.Host());
     return 0;
 }
