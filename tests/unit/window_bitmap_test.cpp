@@ -150,7 +150,7 @@ TEST_F(WindowBitmapFiles, WhatCannotBeReadIsRefusedNamingTheLine)
     const std::string in = folder_.string();
     EXPECT_EQ(ErrorOf("missing.bmp"), at + "no background bitmap \"missing.bmp\" in " + in);
     EXPECT_EQ(ErrorOf("nowhere\\Main.bmp"), at + "no background bitmap \"nowhere\\Main.bmp\" in " + in);
-    EXPECT_EQ(ErrorOf("bitmaps"), at + "the background bitmap " + (folder_ / "Bitmaps").string() + " is not a file");
+    EXPECT_EQ(ErrorOf("Bitmaps"), at + "the background bitmap " + (folder_ / "Bitmaps").string() + " is not a file");
     EXPECT_EQ(ErrorOf("text.bmp"),
               at + (folder_ / "text.bmp").string() + ": not a bitmap file (it does not start with BM)");
     EXPECT_EQ(ErrorOf("huge.bmp"),
