@@ -86,7 +86,8 @@ std::vector<uint8_t> GreyBitmap(int width, int height, int stored_rows)
     Put(bytes, 28, 24, 2);
     Put(bytes, 30, 0, 4);
     Put(bytes, 34, static_cast<uint32_t>(stride * stored_rows), 4);
-    Put(bytes, 38, 0, 16);
+    for (std::size_t at = 38; at < 54; at += 4) // resolution and colour counts: none
+        Put(bytes, at, 0, 4);
     return bytes;
 }
 
