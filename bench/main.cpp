@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "bench/panel/gauge_reference.h"
 #include "bench/panel/panel_config.h"
 #include "bench/panel/panel_layout.h"
+#include "bench/panel/window_bitmap.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/panel/gauge_report.h"
 #include "bench/scenario/runner.h"
@@ -55,18 +57,20 @@ commands:
                                   runs the built-in scenario (or FILE), then writes a PNG of
                                   each placement (DIR/NAME.png) and of the whole avionics
                                   stack (DIR/stack.png); DIR is pictures/ beside this program
-  render --panel CFG [--window NN] [--module PATH] [--scale S] [--output DIR] [FILE]
+  render --panel CFG [--window NN | --vcockpit NN] [--module PATH] [--scale S] [--output DIR] [FILE]
                                   runs the built-in scenario (or FILE), then draws one window
-                                  of the panel.cfg CFG into DIR/panel.png: the module's gauges
-                                  where its gauge lines place them, other files' gauges as
-                                  outlined boxes; the window is [WindowNN], or else the
-                                  lowest-numbered one with a gauge line
+                                  of the panel.cfg CFG into DIR/panel.png: its background, the
+                                  module's gauges where its gauge lines place them, other
+                                  files' gauges as outlined boxes; the window is [WindowNN]
+                                  (--vcockpit: the texture of [VcockpitNN], at its
+                                  pixel_size), or else the lowest-numbered window with a gauge
+                                  line, else the lowest-numbered virtual cockpit with one
   describe [--module PATH] [--resources FILE] [--output FILE]
                                   writes the panel maker's reference of every gauge (what it
                                   reads, runs and sends, its areas and elements) as Markdown,
                                   to FILE or else to standard output (docs/gauges.md is it)
   serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight]
-        [--panel CFG [--window NN]] [FILE]
+        [--panel CFG [--window NN | --vcockpit NN]] [FILE]
                                   the live panel: runs the built-in scenario (or FILE's
                                   state, placements, clicks and ticks; its checks are not
                                   run), then serves the gauges running at 18 ticks a second
@@ -137,7 +141,7 @@ struct Arguments {
     std::optional<std::filesystem::path> resources;
     // A panel.cfg window.
     std::optional<std::filesystem::path> panel;
-    std::optional<int> window;
+    std::optional<bench::PanelSection> section; // --window or --vcockpit
     // The live panel.
     std::optional<std::string> bind;
     std::optional<int> port;
@@ -172,19 +176,27 @@ int PortArgument(const std::string &word)
     return port;
 }
 
-int WindowArgument(const std::string &word)
+// --window NN or --vcockpit NN.
+bench::PanelSection SectionArgument(const std::optional<bench::PanelSection> &earlier, bench::PanelSectionKind kind,
+                                    const std::string &word)
 {
+    bool window = kind == bench::PanelSectionKind::Window;
+    if (earlier)
+        throw UsageError("--window and --vcockpit pick one section of the panel.cfg: give one of them once");
     bool digits = !word.empty() && word.size() <= 3 &&
                   word.find_first_not_of("0123456789") == std::string::npos;
     if (!digits)
-        throw UsageError("--window needs the NN of [WindowNN], not \"" + word + "\"");
-    return std::stoi(word);
+        throw UsageError(std::string(window ? "--window needs the NN of [WindowNN]" : "--vcockpit needs the NN of "
+                                                                                      "[VcockpitNN]") +
+                         ", not \"" + word + "\"");
+    return {kind, std::stoi(word)};
 }
 
 void NoPanelOptions(const Arguments &arguments)
 {
-    if (arguments.panel || arguments.window)
-        throw UsageError(arguments.command + " shows no panel.cfg: --panel and --window are for render and serve");
+    if (arguments.panel || arguments.section)
+        throw UsageError(arguments.command +
+                         " shows no panel.cfg: --panel, --window and --vcockpit are for render and serve");
 }
 
 Arguments ParseArguments(int count, char **words)
@@ -212,7 +224,11 @@ Arguments ParseArguments(int count, char **words)
         } else if (word == "--panel") {
             arguments.panel = value("a panel.cfg FILE");
         } else if (word == "--window") {
-            arguments.window = WindowArgument(value("a window number NN"));
+            arguments.section =
+                SectionArgument(arguments.section, bench::PanelSectionKind::Window, value("a window number NN"));
+        } else if (word == "--vcockpit") {
+            arguments.section = SectionArgument(arguments.section, bench::PanelSectionKind::Vcockpit,
+                                                value("a virtual cockpit number NN"));
         } else if (word == "--bind") {
             arguments.bind = value("an ADDR");
         } else if (word == "--port") {
@@ -263,7 +279,8 @@ int RenderPanel(const Arguments &arguments)
     if (arguments.files.size() > 1)
         throw UsageError("render takes at most one file");
     std::filesystem::path file = arguments.output.value_or(ExecutableDirectory() / "pictures") / "panel.png";
-    bench::PanelWindow window = bench::ReadPanelConfig(*arguments.panel, arguments.window);
+    bench::PanelWindow window = bench::ReadPanelConfig(*arguments.panel, arguments.section);
+    std::shared_ptr<const bench::Bitmap> bitmap = bench::ReadWindowBitmap(window, *arguments.panel);
     bench::Scenario scenario = arguments.files.empty()
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
@@ -273,7 +290,8 @@ int RenderPanel(const Arguments &arguments)
     bench::PanelLayout layout =
         bench::LayOutWindow(window, bench::ModuleFileName(arguments.module),
                             bench::MeasureGauges(bench.Linkage(),
-                                                 bench::ResourceScript::Load(settings.resource_script)));
+                                                 bench::ResourceScript::Load(settings.resource_script)),
+                            bitmap);
     bench::drawing::PictureRenderer renderer(settings);
     bench::ScenarioRunner runner(bench, std::cout, &renderer);
     runner.Run(scenario);
@@ -287,8 +305,8 @@ int Render(const Arguments &arguments)
 {
     if (arguments.panel)
         return RenderPanel(arguments);
-    if (arguments.window)
-        throw UsageError("--window needs --panel");
+    if (arguments.section)
+        throw UsageError("--window and --vcockpit need --panel");
     if (arguments.files.size() > 1)
         throw UsageError("render takes at most one file");
     std::filesystem::path directory = arguments.output.value_or(ExecutableDirectory() / "pictures");
@@ -333,9 +351,9 @@ int Serve(const Arguments &arguments)
     options.server.page_directory = bench::live::DefaultPageDirectory();
     options.paused = arguments.paused;
     options.panel = arguments.panel;
-    options.window = arguments.window;
-    if (arguments.window && !arguments.panel)
-        throw UsageError("--window needs --panel");
+    options.section = arguments.section;
+    if (arguments.section && !arguments.panel)
+        throw UsageError("--window and --vcockpit need --panel");
     options.flight = arguments.flight;
     return bench::live::Serve(options, std::cout);
 }

@@ -102,6 +102,14 @@ bool Touches(cairo_t *context, int x, int y, int width, int height)
     return x < x1 && x0 < x + width && y < y1 && y0 < y + height;
 }
 
+void RequireWindowFits(int width, int height)
+{
+    if (width > LargestPanelPicture || height > LargestPanelPicture)
+        throw DrawingError("the window would be " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, more than " + std::to_string(LargestPanelPicture) +
+                           " a side: draw it at a smaller scale");
+}
+
 void RequireEvaluated(const Placement &placement, const char *what)
 {
     if (!placement.evaluated)
@@ -219,11 +227,7 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
 LiveFrame PictureRenderer::PanelWindowFrame(const PanelLayout &layout, const std::vector<Placement> &placements,
                                             int32_t selection)
 {
-    int width = Pixels(layout.width * settings_.scale), height = Pixels(layout.height * settings_.scale);
-    if (width > LargestPanelPicture || height > LargestPanelPicture)
-        throw DrawingError("the window would be " + std::to_string(width) + " x " + std::to_string(height) +
-                           " pixels, more than " + std::to_string(LargestPanelPicture) +
-                           " a side: draw it at a smaller scale");
+    RequireWindowFits(Pixels(layout.width * settings_.scale), Pixels(layout.height * settings_.scale));
     auto first_placement = [&](const PanelEntry &entry) -> const Placement & {
         for (const Placement &placement : placements)
             if (placement.gauge != nullptr && placement.gauge->name != nullptr &&
@@ -234,7 +238,7 @@ LiveFrame PictureRenderer::PanelWindowFrame(const PanelLayout &layout, const std
         throw DrawingError("gauge " + entry.line.gauge + " of line " + std::to_string(entry.line.line) +
                            " is not placed: place it before drawing the window");
     };
-    PanelSetting setting{layout.width, layout.height, {}};
+    PanelSetting setting = SettingOf(layout);
     std::vector<GaugeScene> scenes;
     for (const PanelEntry &entry : layout.entries) {
         if (!entry.ours) {
@@ -292,6 +296,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
 
     Region changed = EmptyRegion();
     bool whole = kept == nullptr || kept->setting.width != setting.width || kept->setting.height != setting.height ||
+                 kept->setting.colour != setting.colour || kept->setting.bitmap != setting.bitmap ||
                  !std::equal(kept->setting.pieces.begin(), kept->setting.pieces.end(), setting.pieces.begin(),
                              setting.pieces.end(), [](const PanelPiece &a, const PanelPiece &b) {
                                  return SameRect(a.slot, b.slot) && a.size == b.size && a.box == b.box &&
@@ -335,7 +340,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
             kept->panel = MakeImage(width, height);
             Context panel = MakeContext(kept->panel.get());
             cairo_scale(panel.get(), settings_.scale, settings_.scale);
-            PaintPanel(panel.get(), kept->setting.width, kept->setting.height);
+            PaintBackground(panel.get(), kept->setting);
             cairo_surface_flush(kept->panel.get());
         }
         Context context = MakeContext(kept->frame.get());
@@ -356,7 +361,7 @@ void PictureRenderer::Compose(cairo_t *cr, const PanelSetting &setting, cairo_su
     if (panel == nullptr) {
         cairo_save(cr);
         cairo_scale(cr, settings_.scale, settings_.scale);
-        PaintPanel(cr, setting.width, setting.height);
+        PaintBackground(cr, setting);
         cairo_restore(cr);
     } else {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -411,6 +416,57 @@ void PictureRenderer::ComposeGauge(cairo_t *cr, const GaugeLayer &layer, const P
     cairo_paint(cr);
     cairo_pattern_destroy(gauge);
     cairo_restore(cr);
+}
+
+PictureRenderer::PanelSetting PictureRenderer::SettingOf(const PanelLayout &layout) const
+{
+    return {layout.width, layout.height, {}, layout.background_colour, layout.background_bitmap};
+}
+
+void PictureRenderer::PaintBackground(cairo_t *cr, const PanelSetting &setting)
+{
+    if (!setting.colour && setting.bitmap == nullptr) {
+        PaintPanel(cr, setting.width, setting.height);
+        return;
+    }
+    cairo_save(cr);
+    // What the bitmap leaves transparent shows the colour, else nothing.
+    if (setting.colour) {
+        cairo_set_source_rgb(cr, setting.colour->red / 255.0, setting.colour->green / 255.0,
+                             setting.colour->blue / 255.0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    } else {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    }
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (setting.bitmap != nullptr) {
+        if (background_bitmap_ != setting.bitmap) {
+            background_image_ = MakeBitmapSurface(*setting.bitmap);
+            background_bitmap_ = setting.bitmap;
+        }
+        cairo_rectangle(cr, 0, 0, setting.width, setting.height);
+        cairo_clip(cr);
+        cairo_scale(cr, setting.width / setting.bitmap->width, setting.height / setting.bitmap->height);
+        cairo_set_source_surface(cr, background_image_.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+}
+
+Surface PictureRenderer::DrawPanelBackground(const PanelLayout &layout)
+{
+    PanelSetting setting = SettingOf(layout);
+    int width = Pixels(setting.width * settings_.scale), height = Pixels(setting.height * settings_.scale);
+    RequireWindowFits(width, height);
+    Surface image = MakeImage(width, height);
+    Context context = MakeContext(image.get());
+    cairo_scale(context.get(), settings_.scale, settings_.scale);
+    PaintBackground(context.get(), setting);
+    cairo_surface_flush(image.get());
+    return image;
 }
 
 Surface PictureRenderer::DrawPlacement(const Placement &placement, int32_t selection)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,12 @@ public:
     // thread at a time; the frames it hands out may be read on any.
     LiveFrame PlacementFrame(const Placement &placement, int32_t selection);
     LiveFrame StackFrame(const std::vector<Placement> &placements, int32_t selection);
-    // A panel.cfg window at 1 pixel per panel unit at scale 1, at most 8192
-    // pixels a side: each of the module's gauges from its first placement,
-    // scaled to its rectangle; another file's gauge as an outlined box with
-    // its name. The renderer keeps the last window it drew, as it keeps the stack.
+    // A panel.cfg window at 1 pixel per panel unit at scale 1 (a virtual
+    // cockpit's texture at 1 pixel per texture pixel), at most 8192 pixels a
+    // side: its background, then each of the module's gauges from its first
+    // placement, scaled to its rectangle, and another file's gauge as an
+    // outlined box with its name. The renderer keeps the last window it drew,
+    // as it keeps the stack.
     LiveFrame PanelWindowFrame(const PanelLayout &layout, const std::vector<Placement> &placements,
                                int32_t selection);
 
@@ -71,6 +74,8 @@ public:
     Surface DrawPlacement(const Placement &placement, int32_t selection);
     Surface DrawStack(const std::vector<Placement> &placements, int32_t selection);
     Surface DrawPanelWindow(const PanelLayout &layout, const std::vector<Placement> &placements, int32_t selection);
+    // The window's background alone, as large as the window's picture.
+    Surface DrawPanelBackground(const PanelLayout &layout);
 
     void RenderPanelWindow(const Bench &bench, const PanelLayout &layout, const std::filesystem::path &file);
 
@@ -93,6 +98,9 @@ private:
     struct PanelSetting {
         double width, height; // panel units
         std::vector<PanelPiece> pieces;
+        // A window's own background (panel_layout.h); with neither, the bench's panel.
+        std::optional<Rgb> colour;
+        std::shared_ptr<const Bitmap> bitmap;
     };
     // Another file's gauge drawn once over nothing, at its place in the
     // picture (pixels), so that any part of it composes as the whole does.
@@ -135,6 +143,9 @@ private:
     void Compose(cairo_t *context, const PanelSetting &setting, cairo_surface_t *panel, const LayerOf &layer_of,
                  const BoxOf &box_of);
     void ComposeGauge(cairo_t *context, const GaugeLayer &layer, const PanelPiece &piece) const;
+    // The setting's background over the context's clip, in panel units.
+    void PaintBackground(cairo_t *context, const PanelSetting &setting);
+    PanelSetting SettingOf(const PanelLayout &layout) const;
 
     PictureSettings settings_;
     BitmapSurfaces bitmaps_;
@@ -143,6 +154,9 @@ private:
     std::map<std::string, PlacementPicture, std::less<>> placement_pictures_;
     std::unique_ptr<PanelPicture> stack_;
     std::unique_ptr<PanelPicture> window_;
+    // The last window background bitmap drawn, as an image.
+    std::shared_ptr<const Bitmap> background_bitmap_;
+    Surface background_image_;
     // One count for every picture: a picture made anew never repeats a version.
     uint64_t versions_ = 0;
 };

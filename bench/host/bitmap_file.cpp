@@ -29,7 +29,8 @@ uint32_t Read32(std::span<const uint8_t> bytes, size_t at)
 
 // `dib` starts at the information header; `pixel_offset` is where the rows
 // start, counted from the start of `dib`, or 0 for right after the colour table.
-Bitmap DecodeDib(std::span<const uint8_t> dib, size_t pixel_offset, const std::string &source)
+Bitmap DecodeDib(std::span<const uint8_t> dib, size_t pixel_offset, const std::string &source,
+                 size_t largest_pixels)
 {
     if (dib.size() < InfoHeaderSize)
         Fail(source, "too short for a bitmap information header (" + std::to_string(dib.size()) + " bytes)");
@@ -51,6 +52,10 @@ Bitmap DecodeDib(std::span<const uint8_t> dib, size_t pixel_offset, const std::s
         info.height > LargestSide)
         Fail(source, "size " + std::to_string(info.width) + " x " + std::to_string(info.height) +
                          " is not between 1 and 32768 pixels a side");
+    if (static_cast<size_t>(info.width) * static_cast<size_t>(info.height < 0 ? -info.height : info.height) >
+        largest_pixels)
+        Fail(source, "size " + std::to_string(info.width) + " x " + std::to_string(info.height) + " is more than " +
+                         std::to_string(largest_pixels) + " pixels");
     if (info.planes != 1)
         Fail(source, std::to_string(info.planes) + " colour planes; a bitmap has 1");
     if (info.bits_per_pixel != 8 && info.bits_per_pixel != 24)
@@ -107,7 +112,7 @@ Bitmap DecodeDib(std::span<const uint8_t> dib, size_t pixel_offset, const std::s
 
 } // namespace
 
-Bitmap DecodeBitmapFile(std::span<const uint8_t> bytes, const std::string &source)
+Bitmap DecodeBitmapFile(std::span<const uint8_t> bytes, const std::string &source, size_t largest_pixels)
 {
     if (bytes.size() < FileHeaderSize + InfoHeaderSize)
         Fail(source, "too short for a bitmap file (" + std::to_string(bytes.size()) + " bytes)");
@@ -116,12 +121,12 @@ Bitmap DecodeBitmapFile(std::span<const uint8_t> bytes, const std::string &sourc
     uint32_t pixel_offset = Read32(bytes, 10);
     if (pixel_offset < FileHeaderSize + InfoHeaderSize || pixel_offset > bytes.size())
         Fail(source, "pixel data offset " + std::to_string(pixel_offset) + " lies outside the file");
-    return DecodeDib(bytes.subspan(FileHeaderSize), pixel_offset - FileHeaderSize, source);
+    return DecodeDib(bytes.subspan(FileHeaderSize), pixel_offset - FileHeaderSize, source, largest_pixels);
 }
 
 Bitmap DecodeBitmapResource(std::span<const uint8_t> bytes, const std::string &source)
 {
-    return DecodeDib(bytes, 0, source);
+    return DecodeDib(bytes, 0, source, std::numeric_limits<size_t>::max());
 }
 
 Bitmap ReadBitmapFile(const std::filesystem::path &path)

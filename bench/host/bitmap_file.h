@@ -4,8 +4,10 @@
 // header) or from a bitmap resource's bytes (without it), into RGB pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -51,8 +53,10 @@ struct Bitmap {
 };
 
 // A .bmp file: file header, information header, colour table, rows.
+// `largest_pixels` refuses a larger bitmap before its pixels are read.
 Bitmap ReadBitmapFile(const std::filesystem::path &path);
-Bitmap DecodeBitmapFile(std::span<const uint8_t> bytes, const std::string &source);
+Bitmap DecodeBitmapFile(std::span<const uint8_t> bytes, const std::string &source,
+                        std::size_t largest_pixels = std::numeric_limits<std::size_t>::max());
 
 // A bitmap resource's bytes: the same without the 14-byte file header.
 Bitmap DecodeBitmapResource(std::span<const uint8_t> bytes, const std::string &source);

@@ -14,6 +14,7 @@
 #include <boost/asio/ip/address.hpp>
 
 #include "bench/live/live_panel.h"
+#include "bench/panel/window_bitmap.h"
 #include "bench/scenario/default_scenario.h"
 
 namespace bench::live {
@@ -25,8 +26,10 @@ SessionSettings SessionSettingsOf(const ServeOptions &options)
     settings.pictures = options.pictures;
     settings.paused = options.paused;
     settings.flight = options.flight;
-    if (options.panel)
-        settings.panel = ReadPanelConfig(*options.panel, options.window);
+    if (options.panel) {
+        settings.panel = ReadPanelConfig(*options.panel, options.section);
+        settings.panel_bitmap = ReadWindowBitmap(*settings.panel, *options.panel);
+    }
     if (options.scenario) {
         std::ifstream input(*options.scenario, std::ios::binary);
         if (!input)

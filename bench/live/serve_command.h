@@ -18,7 +18,7 @@ struct ServeOptions {
     ServerSettings server;
     bool paused = false; // the clock starts stopped
     std::optional<std::filesystem::path> panel; // a panel.cfg
-    std::optional<int> window;                  // its [WindowNN]
+    std::optional<PanelSection> section;        // its [WindowNN] or [VcockpitNN]
     bool flight = false;                        // play the built-in flight from the start
 };
 

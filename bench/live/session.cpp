@@ -154,7 +154,8 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
     if (settings.panel)
         panel_layout_ = LayOutWindow(*settings.panel, ModuleFileName(settings.module),
                                      MeasureGauges(bench_.Linkage(),
-                                                   ResourceScript::Load(settings.pictures.resource_script)));
+                                                   ResourceScript::Load(settings.pictures.resource_script)),
+                                     settings.panel_bitmap);
     RunStart(settings.start);
     if (panel_layout_)
         PlaceWindowGauges();
@@ -470,8 +471,32 @@ std::string Session::StopRecording()
     }
 }
 
+bool Session::HasBackground() const
+{
+    return panel_layout_ && (panel_layout_->background_colour || panel_layout_->background_bitmap != nullptr);
+}
+
+std::string Session::BackgroundPictureName() const
+{
+    std::string name = "panel.background";
+    while (bench_.GetPanel().Find(name) != nullptr)
+        name += "_";
+    return name;
+}
+
+PictureShelf::Picture Session::BackgroundPicture()
+{
+    if (background_png_ == nullptr) {
+        const std::vector<unsigned char> &png = encoder_.Encode(renderer_.DrawPanelBackground(*panel_layout_).get());
+        background_png_ = std::make_shared<const std::string>(png.begin(), png.end());
+    }
+    return {0, background_png_};
+}
+
 PictureShelf::Picture Session::Picture(const std::string &name)
 {
+    if (HasBackground() && bench_.GetPanel().Find(name) == nullptr && name == BackgroundPictureName())
+        return BackgroundPicture();
     const Placement &placement = PlacementNamed(name);
     ShownVersion &shown = shown_.at(name);
     if (auto picture = shelf_.Find(name, shown.version))
@@ -580,7 +605,7 @@ nlohmann::json Session::Layout() const
     nlohmann::json controls = nlohmann::json::array();
     for (const Control &control : Controls())
         controls.push_back(ControlJson(control));
-    return {
+    nlohmann::json layout = {
         {"revision", layout_revision_},
         {"panel", panel_layout_.has_value()},
         {"width", width},
@@ -590,6 +615,10 @@ nlohmann::json Session::Layout() const
         {"gauges", gauges},
         {"controls", controls},
     };
+    // The window's own background (its bitmap or colour), drawn as render --panel draws it.
+    if (HasBackground())
+        layout["background"] = {{"picture", BackgroundPictureName()}};
+    return layout;
 }
 
 nlohmann::json Session::Log()

@@ -50,6 +50,7 @@ struct SessionSettings {
     int log_ticks = 90; // the call log keeps the last 90 ticks (5 s)
     bool paused = false; // the clock starts stopped
     std::optional<PanelWindow> panel; // lay the gauges out as this panel.cfg window places them
+    std::shared_ptr<const Bitmap> panel_bitmap; // and draw this background bitmap under them (window_bitmap.h)
     bool flight = false;              // start the built-in flight at once
 };
 
@@ -92,6 +93,8 @@ public:
 
     // The placement's picture as it shows now, as PNG; throws NotFound for an
     // unknown placement. A PNG is encoded only when the renderer's frame changed.
+    // The panel.cfg window's background is a picture too, under the name the
+    // layout gives it.
     PictureShelf::Picture Picture(const std::string &placement);
 
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
@@ -130,6 +133,11 @@ private:
 
     void RunStart(const StartScript &start);
     void PlaceWindowGauges();
+    // The window's background picture, when it has one of its own: its name
+    // (one no placement has) and its PNG, encoded once.
+    bool HasBackground() const;
+    std::string BackgroundPictureName() const;
+    PictureShelf::Picture BackgroundPicture();
     void Measure(); // each placement's picture size, and the layout's revision
     void FlightTick();
     void EndFlight(const std::string &why);
@@ -151,6 +159,7 @@ private:
     std::map<std::string, ShownVersion> shown_;
     std::map<std::string, std::pair<int, int>> pixel_sizes_;
     std::optional<PanelLayout> panel_layout_;
+    std::shared_ptr<const std::string> background_png_;
     uint64_t layout_revision_ = 0;
     std::unique_ptr<Flight> flight_;
     std::deque<LoggedEvent> events_;

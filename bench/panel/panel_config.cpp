@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace bench {
 
@@ -35,10 +34,10 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-// `prefix` then one to three digits, ignoring case: "Window00", "gauge7".
-std::optional<int> NumberedName(std::string_view name, std::string_view prefix)
+// `prefix` then one to `digits` digits, ignoring case: "Window00", "gauge7", "file_1024".
+std::optional<int> NumberedName(std::string_view name, std::string_view prefix, std::size_t most_digits = 3)
 {
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 3 ||
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + most_digits ||
         Lower(name.substr(0, prefix.size())) != prefix)
         return std::nullopt;
     std::string_view digits = name.substr(prefix.size());
@@ -47,6 +46,12 @@ std::optional<int> NumberedName(std::string_view name, std::string_view prefix)
     int number = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), number);
     return number;
+}
+
+// Where a comment starts in a line: at `;` or `//`, whichever comes first.
+std::size_t CommentStart(std::string_view line)
+{
+    return std::min(line.find(';'), line.find("//"));
 }
 
 std::vector<std::string_view> SplitFields(std::string_view value)
@@ -73,18 +78,25 @@ std::optional<int> WholeNumber(std::string_view field, int lowest, int highest)
     return number;
 }
 
-std::optional<double> Fraction(std::string_view field)
-{
-    double number = 0;
-    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
-    if (field.empty() || error != std::errc() || end != field.data() + field.size() || !(number > 0 && number <= 1))
-        return std::nullopt;
-    return number;
-}
-
 const std::string Side = std::to_string(PanelLargestSide);
 
-PanelSizeMm ReadSizeMm(std::string_view value)
+PanelSizeMm ReadSizeMm(std::string_view value, int line)
+{
+    std::vector<std::string_view> fields = SplitFields(value);
+    std::optional<int> width, height;
+    bool fits = fields.size() <= 2;
+    if (fits) {
+        width = WholeNumber(fields[0], 1, PanelLargestSide);
+        if (fields.size() == 2)
+            height = WholeNumber(fields[1], 1, PanelLargestSide);
+    }
+    if (!fits || !width || (fields.size() == 2 && !height))
+        throw LineError{"size_mm needs WIDTH[,HEIGHT], whole numbers from 1 to " + Side + ", not \"" +
+                        std::string(value) + "\""};
+    return {*width, height, line};
+}
+
+PanelPixelSize ReadPixelSize(std::string_view value)
 {
     std::vector<std::string_view> fields = SplitFields(value);
     std::optional<int> width, height;
@@ -93,31 +105,22 @@ PanelSizeMm ReadSizeMm(std::string_view value)
         height = WholeNumber(fields[1], 1, PanelLargestSide);
     }
     if (!width || !height)
-        throw LineError{"size_mm needs WIDTH,HEIGHT, two whole numbers from 1 to " + Side + ", not \"" +
+        throw LineError{"pixel_size needs WIDTH,HEIGHT, two whole numbers from 1 to " + Side + ", not \"" +
                         std::string(value) + "\""};
     return {*width, *height};
 }
 
-int ReadPosition(std::string_view value)
-{
-    std::optional<int> position = WholeNumber(value, 0, 8);
-    if (!position)
-        throw LineError{"position needs a whole number from 0 to 8, not \"" + std::string(value) + "\""};
-    return *position;
-}
-
-PanelWindowSize ReadWindowSize(std::string_view value)
+Rgb ReadColour(std::string_view key, std::string_view value)
 {
     std::vector<std::string_view> fields = SplitFields(value);
-    std::optional<double> width, height;
-    if (fields.size() == 2) {
-        width = Fraction(fields[0]);
-        height = Fraction(fields[1]);
-    }
-    if (!width || !height)
-        throw LineError{"window_size needs WIDTH,HEIGHT, two fractions of the screen above 0 and at most 1, not \"" +
+    std::optional<int> parts[3];
+    if (fields.size() == 3)
+        for (std::size_t i = 0; i < 3; ++i)
+            parts[i] = WholeNumber(fields[i], 0, 255);
+    if (!parts[0] || !parts[1] || !parts[2])
+        throw LineError{std::string(key) + " needs R,G,B, three whole numbers from 0 to 255, not \"" +
                         std::string(value) + "\""};
-    return {*width, *height};
+    return {static_cast<uint8_t>(*parts[0]), static_cast<uint8_t>(*parts[1]), static_cast<uint8_t>(*parts[2])};
 }
 
 PanelGauge ReadGauge(std::string_view key, int number, std::string_view value)
@@ -152,42 +155,65 @@ PanelGauge ReadGauge(std::string_view key, int number, std::string_view value)
     return gauge;
 }
 
-// The window being read and where each of its keys stood.
+// The section being read, where each of its keys stood, and its bitmaps by key.
 struct OpenWindow {
     PanelWindow window;
     std::map<std::string, int> key_lines;
+    std::optional<PanelBitmapName> file;                       // file=
+    std::optional<std::pair<int, PanelBitmapName>> sized_file; // the file_NNNN of the highest NNNN
 };
+
+// The key's form for telling a key given twice: gaugeNN by its number.
+std::string KeyIdentity(std::string_view key)
+{
+    if (std::optional<int> number = NumberedName(key, "gauge"))
+        return "gauge" + std::to_string(*number);
+    if (std::optional<int> number = NumberedName(key, "file_", 5))
+        return "file_" + std::to_string(*number);
+    return Lower(key);
+}
 
 void ReadWindowLine(OpenWindow &open, std::string_view line, int number)
 {
+    PanelWindow &window = open.window;
     std::size_t equals = line.find('=');
     if (equals == std::string_view::npos)
-        throw LineError{"expected KEY=VALUE in " + WindowName(open.window.number) + ", not \"" + std::string(line) +
+        throw LineError{"expected KEY=VALUE in " + SectionName(window.Section()) + ", not \"" + std::string(line) +
                         "\""};
     std::string_view key = Trim(line.substr(0, equals));
     std::string_view value = Trim(line.substr(equals + 1));
-    if (std::size_t comment = value.find("//"); comment != std::string_view::npos)
-        value = Trim(value.substr(0, comment));
     std::string lower = Lower(key);
+    if (NumberedName(key, "htmlgauge")) {
+        ++window.html_gauges;
+        return;
+    }
     std::optional<int> gauge_number = NumberedName(key, "gauge");
-    bool used = gauge_number || lower == "size_mm" || lower == "position" || lower == "window_size";
+    std::optional<int> file_size = NumberedName(key, "file_", 5);
+    bool texture = window.kind == PanelSectionKind::Vcockpit;
+    bool used = gauge_number || file_size || lower == "size_mm" || lower == "background_color" ||
+                lower == "file" || (texture && lower == "pixel_size");
     if (!used)
         return;
-    auto [earlier, first] = open.key_lines.emplace(gauge_number ? "gauge" + std::to_string(*gauge_number) : lower,
-                                                   number);
+    auto [earlier, first] = open.key_lines.emplace(KeyIdentity(key), number);
     if (!first)
-        throw LineError{std::string(key) + " is given twice in " + WindowName(open.window.number) +
+        throw LineError{std::string(key) + " is given twice in " + SectionName(window.Section()) +
                         " (first on line " + std::to_string(earlier->second) + ")"};
-    PanelWindow &window = open.window;
     if (gauge_number) {
         window.gauges.push_back(ReadGauge(key, *gauge_number, value));
         window.gauges.back().line = number;
     } else if (lower == "size_mm") {
-        window.size_mm = ReadSizeMm(value);
-    } else if (lower == "position") {
-        window.position = ReadPosition(value);
+        window.size_mm = ReadSizeMm(value, number);
+    } else if (lower == "pixel_size") {
+        window.pixel_size = ReadPixelSize(value);
+    } else if (lower == "background_color") {
+        window.background_colour = ReadColour(key, value);
+    } else if (value.empty()) {
+        return; // file= naming nothing: no bitmap, as the host finds none
+    } else if (file_size) {
+        if (!open.sized_file || open.sized_file->first < *file_size)
+            open.sized_file = {{*file_size, PanelBitmapName{std::string(value), number}}};
     } else {
-        window.window_size = ReadWindowSize(value);
+        open.file = PanelBitmapName{std::string(value), number};
     }
 }
 
@@ -195,38 +221,63 @@ void Close(PanelFile &file, std::optional<OpenWindow> &open)
 {
     if (!open)
         return;
-    std::stable_sort(open->window.gauges.begin(), open->window.gauges.end(),
+    PanelWindow &window = open->window;
+    std::stable_sort(window.gauges.begin(), window.gauges.end(),
                      [](const PanelGauge &a, const PanelGauge &b) { return a.number < b.number; });
-    file.windows.push_back(std::move(open->window));
+    if (open->file)
+        window.bitmap = open->file;
+    else if (open->sized_file)
+        window.bitmap = open->sized_file->second;
+    file.windows.push_back(std::move(window));
     open.reset();
 }
 
-std::string WindowList(const PanelFile &file)
+// "its sections are Window00, Vcockpit01": windows first, each kind by number.
+std::string SectionList(const PanelFile &file)
 {
-    std::vector<int> numbers;
+    if (file.windows.empty())
+        return "it has no [WindowNN] or [VcockpitNN] section";
+    std::vector<PanelSection> sections;
     for (const PanelWindow &window : file.windows)
-        numbers.push_back(window.number);
-    std::sort(numbers.begin(), numbers.end());
+        sections.push_back(window.Section());
+    std::sort(sections.begin(), sections.end(), [](const PanelSection &a, const PanelSection &b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.number < b.number;
+    });
     std::string list;
-    for (int number : numbers)
-        list += (list.empty() ? "" : ", ") + WindowName(number);
-    return list;
+    for (const PanelSection &section : sections)
+        list += (list.empty() ? "" : ", ") + SectionName(section);
+    return "its sections are " + list;
+}
+
+// What holds HTML gauges: "its virtual-cockpit sections", "its windows" or both.
+std::string HtmlHolders(const PanelFile &file)
+{
+    bool windows = false, cockpits = false;
+    for (const PanelWindow &window : file.windows)
+        if (window.html_gauges > 0)
+            (window.kind == PanelSectionKind::Window ? windows : cockpits) = true;
+    if (windows && cockpits)
+        return "its windows and virtual-cockpit sections";
+    return windows ? "its windows" : "its virtual-cockpit sections";
 }
 
 } // namespace
 
-std::string WindowName(int number)
+std::string SectionName(PanelSection section)
 {
-    char name[16];
-    std::snprintf(name, sizeof name, "Window%02d", number);
+    char name[24];
+    std::snprintf(name, sizeof name, "%s%02d", section.kind == PanelSectionKind::Window ? "Window" : "Vcockpit",
+                  section.number);
     return name;
 }
+
+std::string WindowName(int number) { return SectionName({PanelSectionKind::Window, number}); }
 
 PanelFile ParsePanelFile(std::string_view text, std::string_view file_name)
 {
     PanelFile file{std::string(file_name), {}};
     std::optional<OpenWindow> open;
-    std::map<int, int> window_lines; // number -> line of its header
+    std::map<std::pair<PanelSectionKind, int>, int> section_lines; // section -> line of its header
     if (text.starts_with("\xEF\xBB\xBF")) // a byte-order mark, as Windows editors write it
         text.remove_prefix(3);
     int number = 0;
@@ -235,21 +286,28 @@ PanelFile ParsePanelFile(std::string_view text, std::string_view file_name)
         std::string_view line = Trim(text.substr(start, end - start));
         start = end + 1;
         try {
-            if (line.empty() || line.starts_with("//") || line.starts_with(";"))
+            line = Trim(line.substr(0, CommentStart(line)));
+            if (line.empty())
                 continue;
             if (line.front() == '[') {
                 std::size_t close = line.find(']');
                 if (close == std::string_view::npos)
                     throw LineError{"a section header needs its closing ']': \"" + std::string(line) + "\""};
                 Close(file, open);
-                std::optional<int> window = NumberedName(Trim(line.substr(1, close - 1)), "window");
-                if (!window)
+                std::string_view name = Trim(line.substr(1, close - 1));
+                std::optional<PanelSection> section;
+                if (std::optional<int> window = NumberedName(name, "window"))
+                    section = PanelSection{PanelSectionKind::Window, *window};
+                else if (std::optional<int> cockpit = NumberedName(name, "vcockpit"))
+                    section = PanelSection{PanelSectionKind::Vcockpit, *cockpit};
+                if (!section)
                     continue;
-                auto [earlier, first] = window_lines.emplace(*window, number + 1);
+                auto [earlier, first] = section_lines.emplace(std::pair(section->kind, section->number), number + 1);
                 if (!first)
-                    throw LineError{"[" + WindowName(*window) + "] is given twice (first on line " +
+                    throw LineError{"[" + SectionName(*section) + "] is given twice (first on line " +
                                     std::to_string(earlier->second) + ")"};
-                open = OpenWindow{PanelWindow{file.file_name, *window, number + 1, {}, {}, {}, {}}, {}};
+                PanelWindow window{file.file_name, section->kind, section->number, number + 1, {}, {}, {}, {}, {}, 0};
+                open = OpenWindow{std::move(window), {}, {}, {}};
                 continue;
             }
             if (open)
@@ -262,28 +320,44 @@ PanelFile ParsePanelFile(std::string_view text, std::string_view file_name)
     return file;
 }
 
-const PanelWindow &ChooseWindow(const PanelFile &file, std::optional<int> number)
+const PanelWindow &ChooseWindow(const PanelFile &file, std::optional<PanelSection> section)
 {
-    const PanelWindow *chosen = nullptr;
-    for (const PanelWindow &window : file.windows) {
-        bool fits = number ? window.number == *number : !window.gauges.empty();
-        if (fits && (chosen == nullptr || window.number < chosen->number))
-            chosen = &window;
+    auto lowest = [&](auto fits) {
+        const PanelWindow *chosen = nullptr;
+        for (const PanelWindow &window : file.windows)
+            if (fits(window) && (chosen == nullptr || window.number < chosen->number))
+                chosen = &window;
+        return chosen;
+    };
+    if (section) {
+        const PanelWindow *asked = lowest([&](const PanelWindow &window) { return window.Section() == *section; });
+        if (asked == nullptr)
+            throw PanelConfigError(file.file_name + ": no [" + SectionName(*section) + "]; " + SectionList(file));
+        if (asked->gauges.empty() && asked->html_gauges > 0)
+            throw PanelConfigError(file.file_name + ": [" + SectionName(*section) +
+                                   "] holds only HTML gauges, which this bench does not run");
+        return *asked;
     }
-    if (chosen != nullptr)
-        return *chosen;
-    std::string windows = file.windows.empty() ? "it has no [WindowNN] section" : "its windows are " + WindowList(file);
-    if (number)
-        throw PanelConfigError(file.file_name + ": no [" + WindowName(*number) + "]; " + windows);
-    throw PanelConfigError(file.file_name + ": no window holds a gauge line; " + windows);
+    for (PanelSectionKind kind : {PanelSectionKind::Window, PanelSectionKind::Vcockpit})
+        if (const PanelWindow *chosen = lowest([&](const PanelWindow &window) {
+                return window.kind == kind && !window.gauges.empty();
+            }))
+            return *chosen;
+    bool html = std::any_of(file.windows.begin(), file.windows.end(),
+                            [](const PanelWindow &window) { return window.html_gauges > 0; });
+    if (html)
+        throw PanelConfigError(file.file_name + ": this panel.cfg has no window with gauge lines; " +
+                               HtmlHolders(file) + " hold HTML gauges, which this bench does not run");
+    throw PanelConfigError(file.file_name + ": no window or virtual cockpit holds a gauge line; " +
+                           SectionList(file));
 }
 
-PanelWindow ParsePanelConfig(std::string_view text, std::string_view file_name, std::optional<int> window)
+PanelWindow ParsePanelConfig(std::string_view text, std::string_view file_name, std::optional<PanelSection> section)
 {
-    return ChooseWindow(ParsePanelFile(text, file_name), window);
+    return ChooseWindow(ParsePanelFile(text, file_name), section);
 }
 
-PanelWindow ReadPanelConfig(const std::filesystem::path &path, std::optional<int> window)
+PanelWindow ReadPanelConfig(const std::filesystem::path &path, std::optional<PanelSection> section)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -294,7 +368,7 @@ PanelWindow ReadPanelConfig(const std::filesystem::path &path, std::optional<int
     if (text.size() > PanelConfigLargestFile)
         throw PanelConfigError(path.string() + ": larger than " + std::to_string(PanelConfigLargestFile >> 20) +
                                " MiB; a panel.cfg is a few kilobytes");
-    return ParsePanelConfig(text, path.string(), window);
+    return ParsePanelConfig(text, path.string(), section);
 }
 
 } // namespace bench

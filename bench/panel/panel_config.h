@@ -1,25 +1,33 @@
-// Reading a panel.cfg for one window: the `[WindowNN]` sections, their
-// `size_mm`, `position` and `window_size`, and their gauge lines
+// Reading a panel.cfg as aircraft write it: its 2D windows, `[WindowNN]`,
+// and its virtual-cockpit textures, `[VcockpitNN]`, with their gauge lines
 //   gaugeNN=FILE!GAUGE, X, Y[, W[, H]]
 // X and Y place the gauge's top-left corner, W and H size it, all in panel
-// units (size_mm spans the window). Section names and keys ignore case, as
-// the file's readers on Windows do; `//` and `;` start a comment line, and a
-// `//` after a value ends it. Keys the bench does not use, and every section
-// other than a window, are skipped unread. Every problem with what the bench
-// reads is a PanelConfigError whose message is `FILE:LINE: reason`.
-// position and window_size place the window on the screen: they are read
-// and checked, and the picture of a window leaves them aside.
+// units (size_mm spans the section).
+//
+// Read as the host reads it, leniently: section names and keys in any case,
+// spaces and tabs around names, commas and numbers, names with spaces, `//`
+// and `;` starting a comment line or ending a value. Of a section the bench
+// reads size_mm (W,H, or W alone: the height then follows the background
+// bitmap, see panel_layout.h), pixel_size (a texture's pixels, W,H),
+// background_color (R,G,B), file= and file_NNNN= (the background bitmap:
+// file= if given, else the file_NNNN of the highest NNNN) and the gauge
+// lines; htmlgaugeNN lines are counted, as gauges this bench does not run.
+// Every other key (ident, position, zorder, window_pos, window_size, visible,
+// texture, ...) and every other section ([Window Titles], [Views], [Color],
+// [Default View], ...) is skipped unread. A line that cannot mean anything
+// is a PanelConfigError whose message is `FILE:LINE: reason`.
 //
 // Limits (a panel's numbers are far smaller; they keep pictures bounded):
-// size_mm 1 to 8192 a side; X and Y -8192 to 8192; W and H 1 to 8192;
-// position 0 to 8; window_size two fractions above 0 and at most 1.
+// size_mm and pixel_size 1 to 8192 a side; X and Y -8192 to 8192; W and H
+// 1 to 8192; colours 0 to 255.
 //
 // For `serve --panel` and `render --panel`:
-//   PanelWindow window = ReadPanelConfig(path, number);  // or ParsePanelConfig(text, name, number)
-//   PanelLayout layout = LayOutWindow(window, ModuleFileName(module), MeasureGauges(linkage, script));
+//   PanelWindow window = ReadPanelConfig(path, section);  // or ParsePanelConfig(text, name, section)
+//   PanelLayout layout = LayOutWindow(window, ModuleFileName(module), MeasureGauges(linkage, script),
+//                                     ReadWindowBitmap(window, path));
 //   PlaceWindowGauges(bench.GetPanel(), layout);  // after the scenario, if any
 //   renderer.DrawPanelWindow(layout, bench.GetPanel().Placements(), bench.Selection());
-// (panel_layout.h, host/gauge_sizes.h, drawing/picture_renderer.h.)
+// (window_bitmap.h, panel_layout.h, host/gauge_sizes.h, drawing/picture_renderer.h.)
 #pragma once
 
 #include <filesystem>
@@ -28,6 +36,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "bench/host/bitmap_file.h"
 
 namespace bench {
 
@@ -50,42 +60,68 @@ struct PanelGauge {
 };
 
 struct PanelSizeMm {
+    int width;
+    std::optional<int> height; // none for size_mm=W
+    int line;
+};
+
+struct PanelPixelSize {
     int width, height;
 };
 
-struct PanelWindowSize {
-    double width, height; // fractions of the screen
+// The background bitmap's name, as written after file= or file_NNNN=.
+struct PanelBitmapName {
+    std::string path;
+    int line;
+};
+
+enum class PanelSectionKind { Window, Vcockpit };
+
+// [Window00] or [Vcockpit01].
+struct PanelSection {
+    PanelSectionKind kind;
+    int number;
+
+    friend bool operator==(const PanelSection &, const PanelSection &) = default;
 };
 
 struct PanelWindow {
     std::string file_name; // as named in messages
-    int number;            // NN of [WindowNN]
-    int line;              // of its section header
+    PanelSectionKind kind;
+    int number; // NN of [WindowNN] or [VcockpitNN]
+    int line;   // of its section header
     std::optional<PanelSizeMm> size_mm;
-    std::optional<int> position;
-    std::optional<PanelWindowSize> window_size;
+    std::optional<PanelPixelSize> pixel_size; // a virtual cockpit's texture
+    std::optional<Rgb> background_colour;
+    std::optional<PanelBitmapName> bitmap;
     std::vector<PanelGauge> gauges; // by number: the drawing order, the last on top
+    int html_gauges = 0;            // htmlgaugeNN lines
+
+    PanelSection Section() const { return {kind, number}; }
 };
 
 struct PanelFile {
     std::string file_name;
-    std::vector<PanelWindow> windows; // in the file's order
+    std::vector<PanelWindow> windows; // windows and virtual cockpits, in the file's order
 };
 
-// Every window of the text; `file_name` names it in messages.
+// Every section of the text; `file_name` names it in messages.
 PanelFile ParsePanelFile(std::string_view text, std::string_view file_name);
 
-// The window to show: [Window`number`], or without one the lowest-numbered
-// window that holds a gauge. Throws naming the windows there are.
-const PanelWindow &ChooseWindow(const PanelFile &file, std::optional<int> number);
+// The section to show: the one asked for, or without one the lowest-numbered
+// window that holds a gauge line, else the lowest-numbered virtual cockpit
+// that does. Throws naming the sections there are, or saying that the file
+// holds only HTML gauges.
+const PanelWindow &ChooseWindow(const PanelFile &file, std::optional<PanelSection> section);
 
 // Both in one step.
 PanelWindow ParsePanelConfig(std::string_view text, std::string_view file_name,
-                             std::optional<int> window = std::nullopt);
+                             std::optional<PanelSection> section = std::nullopt);
 // Reads the file (at most PanelConfigLargestFile bytes); messages name the path as given.
-PanelWindow ReadPanelConfig(const std::filesystem::path &path, std::optional<int> window = std::nullopt);
+PanelWindow ReadPanelConfig(const std::filesystem::path &path, std::optional<PanelSection> section = std::nullopt);
 
-// "Window00".
+// "Window00", "Vcockpit01".
+std::string SectionName(PanelSection section);
 std::string WindowName(int number);
 
 } // namespace bench

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace bench {
 
@@ -45,22 +46,53 @@ PanelRect ForeignRect(const PanelGauge &line)
 } // namespace
 
 PanelLayout LayOutWindow(const PanelWindow &window, std::string_view module_file,
-                         std::span<const ModuleGauge> gauges)
+                         std::span<const ModuleGauge> gauges, std::shared_ptr<const Bitmap> bitmap)
 {
-    PanelLayout layout{0, 0, {}};
+    PanelLayout layout{0, 0, {}, window.background_colour, std::move(bitmap)};
+    double reach_width = 0, reach_height = 0; // panel units
     for (const PanelGauge &line : window.gauges) {
         bool ours = SameIgnoringCase(line.file, module_file);
         PanelRect rect = ours ? OurRect(line, FindGauge(window, line, module_file, gauges)) : ForeignRect(line);
         layout.entries.push_back({line, ours, rect});
-        layout.width = std::max(layout.width, rect.x + rect.width);
-        layout.height = std::max(layout.height, rect.y + rect.height);
+        reach_width = std::max(reach_width, rect.x + rect.width);
+        reach_height = std::max(reach_height, rect.y + rect.height);
     }
+
+    // Whose shape a section takes without size_mm, and whose aspect size_mm=W follows.
+    const Bitmap *shown = layout.background_bitmap.get();
+    std::optional<PanelPixelSize> texture = window.kind == PanelSectionKind::Vcockpit ? window.pixel_size
+                                                                                       : std::nullopt;
+    std::optional<PanelPixelSize> shape = shown != nullptr ? PanelPixelSize{shown->width, shown->height} : texture;
+    double width = reach_width, height = reach_height;
     if (window.size_mm) {
-        layout.width = window.size_mm->width;
-        layout.height = window.size_mm->height;
+        width = window.size_mm->width;
+        if (window.size_mm->height)
+            height = *window.size_mm->height;
+        else if (shape)
+            height = width * shape->height / shape->width;
+        if (height > PanelLargestSide)
+            throw PanelConfigError(window.file_name + ":" + std::to_string(window.size_mm->line) +
+                                   ": size_mm=" + std::to_string(window.size_mm->width) + " takes its height from " +
+                                   (shown != nullptr ? "the background bitmap's" : "pixel_size's") + " " +
+                                   std::to_string(shape->width) + " x " + std::to_string(shape->height) +
+                                   ", which makes it " + std::to_string(static_cast<long long>(std::ceil(height))) +
+                                   " tall, more than " + std::to_string(PanelLargestSide));
+    } else if (shape) {
+        width = shape->width;
+        height = shape->height;
     }
-    layout.width = std::max(layout.width, 1.0);
-    layout.height = std::max(layout.height, 1.0);
+    layout.width = std::max(width, 1.0);
+    layout.height = std::max(height, 1.0);
+
+    // A texture: the panel stretched onto its pixels.
+    if (texture) {
+        double across = texture->width / layout.width, down = texture->height / layout.height;
+        for (PanelEntry &entry : layout.entries)
+            entry.rect = {entry.rect.x * across, entry.rect.y * down, entry.rect.width * across,
+                          entry.rect.height * down};
+        layout.width = texture->width;
+        layout.height = texture->height;
+    }
     return layout;
 }
 

@@ -308,6 +308,69 @@ test('a panel.cfg layout puts the gauges where it says', async () => {
   }
 });
 
+// Where a gauge's box stands on the stage, in CSS pixels.
+async function boxOf(page, name) {
+  return page.$eval(`.gauge[data-gauge="${name}"]`, (element) => {
+    const stage = document.querySelector('.stage').getBoundingClientRect();
+    const rect = element.getBoundingClientRect();
+    return { x: rect.left - stage.left, y: rect.top - stage.top, width: rect.width };
+  });
+}
+
+function near(actual, expected, what) {
+  for (const key of Object.keys(expected))
+    assert.ok(Math.abs(actual[key] - expected[key]) < 0.5, `${what}: ${key} ${actual[key]}, not ${expected[key]}`);
+}
+
+test('an aircraft\'s panel.cfg: its window over its bitmap and its virtual-cockpit texture, clickable', async (t) => {
+  const config = path.join(sourceDir, 'tests', 'panels', 'aircraft_window.cfg');
+
+  await t.test('the window, 640 units wide and as tall as its bitmap makes it', async () => {
+    const server = await serve(['--panel', config]);
+    try {
+      const page = await open(`${server.url}?width=640&height=400&controls=0`);
+      assert.deepEqual(await page.evaluate(() => [window.__live.layout.width, window.__live.layout.height]), [640, 400]);
+      assert.match(await page.$eval('.stage', (stage) => getComputedStyle(stage).backgroundImage),
+                   /\/api\/pictures\/panel\.background\.png/);
+      const size = await page.evaluate(async () => {
+        const image = new Image();
+        image.src = '/api/pictures/panel.background.png';
+        await image.decode();
+        return [image.naturalWidth, image.naturalHeight];
+      });
+      assert.deepEqual(size, [640, 400]);
+      near(await boxOf(page, 'RadioAdf'), { x: 20, y: 210, width: 300 }, 'RadioAdf');
+      await clickGauge(page, 'RadioAdf', 170, 20); // the tens digit's upper half: up by 10 kHz
+      await until('1355.5 kHz', () => page.evaluate(() => window.__live.state.values.adf === 1355.5));
+      await page.screenshot({ path: path.join(outputDir, 'live-panel-aircraft-window.png') });
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    } finally {
+      await server.stop();
+    }
+  });
+
+  await t.test('the virtual cockpit\'s texture at its pixel_size', async () => {
+    const server = await serve(['--panel', config, '--vcockpit', '01']);
+    try {
+      const page = await open(`${server.url}?width=512&height=256&controls=0`);
+      assert.deepEqual(await page.evaluate(() => [window.__live.layout.width, window.__live.layout.height]), [512, 256]);
+      near(await boxOf(page, 'RadioCom1Nav1'), { x: 5, y: 75, width: 240 }, 'RadioCom1Nav1'); // size_mm halved
+      assert.deepEqual(texts(await shown(page, 'RadioCom1Nav1')).slice(0, 2), ['118.50', '120.00']);
+      await clickGauge(page, 'RadioCom1Nav1', 100, 85); // the COM transfer
+      await until('the swapped texts', async () => {
+        const now = texts(await shown(page, 'RadioCom1Nav1'));
+        return now[0] === '120.00' && now[1] === '118.50';
+      });
+      await page.screenshot({ path: path.join(outputDir, 'live-panel-aircraft-vcockpit.png') });
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    } finally {
+      await server.stop();
+    }
+  });
+});
+
 // One case of each gauge from the picture tests, the same scenario text.
 const PictureCases = [
   ['transponder.altitude_reply_dark', 'RadioTrans', 'place RadioTrans\nlvar SW_TRANS_POS 3\ntoken 0x26 0x1200\ntick 30\n'],

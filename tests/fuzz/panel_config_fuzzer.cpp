@@ -1,13 +1,19 @@
-// panel.cfg reading on arbitrary text: every window parsed, the window to
-// show chosen, and each window laid out against the module's own gauges (the
-// module's sources are compiled in; only their tables are read). A problem
-// must be a PanelConfigError naming the file, and the line where the reader
-// has one; a layout must come out finite, with every box of positive size.
+// panel.cfg reading on arbitrary text: every window and virtual cockpit
+// parsed, the section to show chosen, each background bitmap's name checked
+// for leading out of the folder, and each section laid out against the
+// module's own gauges (the module's sources are compiled in; only their
+// tables are read), without a bitmap and, where it names one, with bitmaps
+// of extreme shapes. A problem must be a PanelConfigError naming the file,
+// and the line where the reader has one; a layout must come out finite, with
+// every box of positive size.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "bench/host/resource_script.h"
 #include "bench/panel/panel_config.h"
 #include "bench/panel/panel_layout.h"
+#include "bench/panel/window_bitmap.h"
 #include "module/linkage.h"
 
 namespace {
@@ -74,11 +81,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!std::string_view(error.what()).starts_with("panel.cfg: "))
             Fault("an error without the file", error.what());
     }
+    // Bitmaps of the largest side, one pixel tall and one pixel wide.
+    static const std::shared_ptr<const bench::Bitmap> shapes[] = {
+        std::make_shared<const bench::Bitmap>(bench::Bitmap{{}, {}, bench::PanelLargestSide, 1, {}}),
+        std::make_shared<const bench::Bitmap>(bench::Bitmap{{}, {}, 1, bench::PanelLargestSide, {}}),
+    };
     for (const bench::PanelWindow &window : file.windows) {
-        try {
-            CheckLayout(bench::LayOutWindow(window, "avstack", gauges));
-        } catch (const bench::PanelConfigError &error) {
-            CheckNamesLine(error);
+        std::vector<std::shared_ptr<const bench::Bitmap>> bitmaps{nullptr};
+        if (window.bitmap) {
+            try {
+                std::filesystem::path path = bench::BitmapPathInFolder(window);
+                bool inside = !path.empty() && !path.has_root_path() &&
+                              std::none_of(path.begin(), path.end(), [](const std::filesystem::path &part) {
+                                  return part == ".." || part.string().find_first_of("\\:") != std::string::npos;
+                              });
+                if (!inside)
+                    Fault("a bitmap path leading out of the folder", window.bitmap->path);
+                bitmaps.insert(bitmaps.end(), std::begin(shapes), std::end(shapes));
+            } catch (const bench::PanelConfigError &error) {
+                CheckNamesLine(error);
+            }
+        }
+        for (const std::shared_ptr<const bench::Bitmap> &bitmap : bitmaps) {
+            try {
+                CheckLayout(bench::LayOutWindow(window, "avstack", gauges, bitmap));
+            } catch (const bench::PanelConfigError &error) {
+                CheckNamesLine(error);
+            }
         }
     }
     return 0;

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +20,7 @@
 
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/live_panel.h"
+#include "bench/panel/window_bitmap.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
@@ -575,6 +578,80 @@ TEST(LivePanel, APanelConfigWindowPlacesTheGaugesWhereItSays)
     // The window's gauges that the start did not place are placed, and drawn.
     EXPECT_EQ(json::parse(client.Get("/api/state")->body)["versions"].size(), 3u);
     EXPECT_EQ(client.Get("/api/pictures/FuelFlow.png")->status, 200);
+}
+
+// The pixel of a cairo image (premultiplied ARGB) at (x, y).
+uint32_t PixelAt(cairo_surface_t *image, int x, int y)
+{
+    return reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(image) +
+                                              y * cairo_image_surface_get_stride(image))[x];
+}
+
+// An aircraft's window over its bitmap, and its virtual cockpit's texture:
+// the layout in the picture's own units, and the background served as the
+// picture the layout names, as render --panel draws it.
+TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
+{
+    const std::string config = std::string(AVSTACK_SOURCE_DIR) + "/tests/panels/aircraft_window.cfg";
+    struct Case {
+        std::optional<PanelSection> section;
+        double width, height;
+        const char *gauge;
+        double x, y, gauge_width;
+        int pixel_x, pixel_y; // a pixel of the background alone
+        uint32_t pixel;
+    };
+    const Case cases[] = {
+        {std::nullopt, 640, 400, "RadioAdf", 20, 210, 300, 400, 20, 0x00000000},   // the bitmap's opening
+        {std::nullopt, 640, 400, "RadioAdf", 20, 210, 300, 330, 120, 0xFF48505C},  // its face, 72, 80, 92
+        {PanelSection{PanelSectionKind::Vcockpit, 1}, 512, 256, "RadioCom1Nav1", 5, 75, 240, 300, 200,
+         0xFF181C22}, // background_color 24, 28, 34, size_mm halved onto pixel_size
+    };
+    for (const Case &test : cases) {
+        SessionSettings settings = Settings();
+        settings.panel = ReadPanelConfig(config, test.section);
+        settings.panel_bitmap = ReadWindowBitmap(*settings.panel, config);
+        LivePanel panel(settings, Server());
+        httplib::Client client("127.0.0.1", panel.Port());
+        json layout = json::parse(client.Get("/api/layout")->body);
+        EXPECT_EQ(layout["width"], test.width);
+        EXPECT_EQ(layout["height"], test.height);
+        auto gauge = std::find_if(layout["gauges"].begin(), layout["gauges"].end(),
+                                  [&](const json &slot) { return slot["name"] == test.gauge; });
+        ASSERT_NE(gauge, layout["gauges"].end()) << test.gauge;
+        EXPECT_EQ((*gauge)["x"], test.x);
+        EXPECT_EQ((*gauge)["y"], test.y);
+        EXPECT_EQ((*gauge)["width"], test.gauge_width);
+
+        ASSERT_EQ(layout["background"]["picture"], "panel.background");
+        httplib::Result result = client.Get("/api/pictures/panel.background.png");
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->status, 200);
+        drawing::Surface background = DecodePng(result->body);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(cairo_image_surface_get_width(background.get()), test.width);
+        EXPECT_EQ(cairo_image_surface_get_height(background.get()), test.height);
+        EXPECT_EQ(PixelAt(background.get(), test.pixel_x, test.pixel_y), test.pixel)
+            << std::hex << PixelAt(background.get(), test.pixel_x, test.pixel_y);
+    }
+
+    // A placement of that name keeps it; the background takes another. Without a background of its own
+    // the window has none to serve.
+    SessionSettings settings = Settings("place RadioAdf as panel.background\ntick\n");
+    settings.panel = ReadPanelConfig(config, PanelSection{PanelSectionKind::Vcockpit, 1});
+    LivePanel panel(settings, Server());
+    httplib::Client client("127.0.0.1", panel.Port());
+    EXPECT_EQ(json::parse(client.Get("/api/layout")->body)["background"]["picture"], "panel.background_");
+    drawing::Surface adf = DecodePng(client.Get("/api/pictures/panel.background.png")->body);
+    ASSERT_NE(adf, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(adf.get()), 600);
+    EXPECT_EQ(client.Get("/api/pictures/panel.background_.png")->status, 200);
+
+    settings.panel = ReadPanelConfig(std::string(AVSTACK_SOURCE_DIR) + "/tests/panels/sizes_and_foreign_gauges.cfg");
+    LivePanel plain(settings, Server());
+    httplib::Client plain_client("127.0.0.1", plain.Port());
+    EXPECT_FALSE(json::parse(plain_client.Get("/api/layout")->body).contains("background"));
+    EXPECT_EQ(plain_client.Get("/api/pictures/panel.background_.png")->status, 404);
 }
 
 TEST(LivePanel, FeedsBeyondWhatThePoolKeepsFreeAreRefused)

@@ -2,6 +2,8 @@
 // line's message, which window is shown, and each entry's rectangle.
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,13 @@
 namespace bench {
 namespace {
 
-std::string ErrorOf(const std::string &text, std::optional<int> window = std::nullopt)
+constexpr PanelSection Window(int number) { return {PanelSectionKind::Window, number}; }
+constexpr PanelSection Vcockpit(int number) { return {PanelSectionKind::Vcockpit, number}; }
+
+std::string ErrorOf(const std::string &text, std::optional<PanelSection> section = std::nullopt)
 {
     try {
-        ParsePanelConfig(text, "panel.cfg", window);
+        ParsePanelConfig(text, "panel.cfg", section);
     } catch (const PanelConfigError &error) {
         return error.what();
     }
@@ -40,15 +45,15 @@ TEST(PanelConfig, ReadsAWindowAsWritten)
                                           "gauge01 = avstack ! RadioAdf , 1 , 2 , 300 , 80 // a comment\n"
                                           "[VIEWS]\nnot a key at all\n",
                                           "panel.cfg");
+    EXPECT_EQ(window.kind, PanelSectionKind::Window);
     EXPECT_EQ(window.number, 0);
     EXPECT_EQ(window.line, 4);
     ASSERT_TRUE(window.size_mm);
     EXPECT_EQ(window.size_mm->width, 900);
     EXPECT_EQ(window.size_mm->height, 800);
-    EXPECT_EQ(window.position, 7);
-    ASSERT_TRUE(window.window_size);
-    EXPECT_EQ(window.window_size->width, 0.5);
-    EXPECT_EQ(window.window_size->height, 0.25);
+    ASSERT_TRUE(window.bitmap);
+    EXPECT_EQ(window.bitmap->path, "panel.bmp");
+    EXPECT_EQ(window.bitmap->line, 5);
     ASSERT_EQ(window.gauges.size(), 3u);
     const PanelGauge &trans = window.gauges[0], &adf = window.gauges[1], &clock = window.gauges[2];
     EXPECT_EQ(trans.number, 0);
@@ -64,6 +69,86 @@ TEST(PanelConfig, ReadsAWindowAsWritten)
     EXPECT_EQ(adf.height, 80);
     EXPECT_EQ(clock.file, "Other");
     EXPECT_EQ(clock.width, std::nullopt);
+}
+
+// What the bench read of a section, in one line: "size_mm 640x400; gauge02
+// avstack!RadioAdf at 0,470 size 400x-", or the error.
+std::string Reading(const std::string &text)
+{
+    PanelWindow window;
+    try {
+        window = ParsePanelFile(text, "panel.cfg").windows.at(0);
+    } catch (const PanelConfigError &error) {
+        return error.what();
+    }
+    std::ostringstream out;
+    auto part = [&]() -> std::ostream & { return out << (out.tellp() > 0 ? "; " : ""); };
+    auto optional = [](std::optional<int> number) { return number ? std::to_string(*number) : std::string("-"); };
+    if (window.size_mm)
+        part() << "size_mm " << window.size_mm->width << "x" << optional(window.size_mm->height);
+    if (window.pixel_size)
+        part() << "pixel_size " << window.pixel_size->width << "x" << window.pixel_size->height;
+    if (window.background_colour)
+        part() << "colour " << int(window.background_colour->red) << "," << int(window.background_colour->green)
+               << "," << int(window.background_colour->blue);
+    if (window.bitmap)
+        part() << "bitmap \"" << window.bitmap->path << "\" of line " << window.bitmap->line;
+    for (const PanelGauge &gauge : window.gauges)
+        part() << "gauge" << gauge.number << " " << gauge.file << "!" << gauge.gauge << " at " << gauge.x << ","
+               << gauge.y << " size " << optional(gauge.width) << "x" << optional(gauge.height);
+    if (window.html_gauges > 0)
+        part() << window.html_gauges << " HTML";
+    return out.str();
+}
+
+// Lines as aircraft write them, each with what the bench reads from it.
+TEST(PanelConfig, EachLineGives)
+{
+    struct Case {
+        const char *text; // after "[Window00]\n" unless it starts with a section of its own
+        const char *gives;
+    };
+    const Case cases[] = {
+        // size_mm, with its height or without
+        {"size_mm=1280", "size_mm 1280x-"},
+        {"Size_MM = 900 , 800   // the whole stack", "size_mm 900x800"},
+        {"SIZE_MM=\t640,\t400\t; tabs", "size_mm 640x400"},
+        // gauge lines: trailing comments, case, spaces and tabs, names with spaces
+        {"gauge02=avstack!RadioAdf, 0, 470, 400 ; the ADF", "gauge2 avstack!RadioAdf at 0,470 size 400x-"},
+        {"gauge02=avstack!RadioAdf, 0, 470, 400 // the ADF", "gauge2 avstack!RadioAdf at 0,470 size 400x-"},
+        {"GAUGE00=avstack!RadioTrans, 0, -10", "gauge0 avstack!RadioTrans at 0,-10 size -x-"},
+        {"\tGauge7 =\tavstack ! RadioAdf ,\t1 , +2 , 300 , 80 ", "gauge7 avstack!RadioAdf at 1,2 size 300x80"},
+        {"gauge11=172Things!Avionics Switch,1036,  308 ,271,269",
+         "gauge11 172Things!Avionics Switch at 1036,308 size 271x269"},
+        // the background
+        {"BACKGROUND_COLOR=24, 28 ,34", "colour 24,28,34"},
+        {"Background_color=255,255,255 ; white", "colour 255,255,255"},
+        {"file=panel.bmp", "bitmap \"panel.bmp\" of line 2"},
+        {"File = panels\\Main Panel.bmp // by day", "bitmap \"panels\\Main Panel.bmp\" of line 2"},
+        {"file_1024=b.bmp\nfile=a.bmp", "bitmap \"a.bmp\" of line 3"},
+        {"file_640=a.bmp\nFILE_1600=c.bmp\nfile_1024=b.bmp", "bitmap \"c.bmp\" of line 3"},
+        {"file=", ""},
+        // keys and lines the bench has no use for
+        {"ident=MAIN_PANEL\nposition=99\nzorder=3\nwindow_pos=0.1,0.2\nwindow_size=2,3\nvisible=0\nnomenu=1", ""},
+        {"texture=$Panel\npixel_size=10 ; only a virtual cockpit's", ""},
+        {"; a comment line\n// and another\n   \n", ""},
+        {"htmlgauge00=Screens/a.html, 0, 0, 100, 100\nhtmlgauge01=Screens/b.html?x=1, 0, 0, 1, 1", "2 HTML"},
+        // virtual cockpits
+        {"[VCockpit01]\nsize_mm=1024,512\npixel_size=512 , 256\ntexture=$RadioStack",
+         "size_mm 1024x512; pixel_size 512x256"},
+        {"[vcockpit03] ; the radios\nBackground_Color=1,2,3\ngauge00=avstack!RadioAdf, 10, 20, 300",
+         "colour 1,2,3; gauge0 avstack!RadioAdf at 10,20 size 300x-"},
+        // other sections are read past, whatever they hold
+        {"[Window Titles]\nWindow00=Main Panel; the first\n[Color]\nDay=255,255,255\n[Default View]\nX=0\n"
+         "[VIEWS]\nVIEW_FORWARD_WINDOWS=MAIN_PANEL\nnot a key\n[Window00]\nsize_mm=10,10",
+         "size_mm 10x10"},
+    };
+    for (const Case &test : cases) {
+        std::string text = test.text;
+        if (!text.starts_with("["))
+            text = "[Window00]\n" + text;
+        EXPECT_EQ(Reading(text + "\n"), test.gives) << test.text;
+    }
 }
 
 TEST(PanelConfig, BadLinesNameFileLineAndReason)
@@ -95,22 +180,37 @@ TEST(PanelConfig, BadLinesNameFileLineAndReason)
          "panel.cfg:2: gauge00: H needs a whole number from 1 to 8192, not \"99999\""},
         {"[Window00]\ngauge00=avstack!RadioTrans, 0, 0, , 100\n",
          "panel.cfg:2: gauge00: W needs a whole number from 1 to 8192, not \"\""},
+        {"[Window00]\ngauge00=avstack!RadioTrans, 0, 0, 100 ; 2 fields, 3 in the comment, 0\n"
+         "gauge01=avstack!RadioTrans, 0; 0\n",
+         "panel.cfg:3: gauge01 needs FILE!GAUGE, X, Y[, W[, H]]: 2 fields given"},
         {"[Window00]\n\ngauge03=avstack!RadioTrans, 0, 0\nGauge3=avstack!RadioAdf, 0, 0\n",
          "panel.cfg:4: Gauge3 is given twice in Window00 (first on line 3)"},
-        {"[Window00]\nsize_mm=900\n",
-         "panel.cfg:2: size_mm needs WIDTH,HEIGHT, two whole numbers from 1 to 8192, not \"900\""},
         {"[Window00]\nsize_mm=0,800\n",
-         "panel.cfg:2: size_mm needs WIDTH,HEIGHT, two whole numbers from 1 to 8192, not \"0,800\""},
+         "panel.cfg:2: size_mm needs WIDTH[,HEIGHT], whole numbers from 1 to 8192, not \"0,800\""},
+        {"[Window00]\nsize_mm=900,\n",
+         "panel.cfg:2: size_mm needs WIDTH[,HEIGHT], whole numbers from 1 to 8192, not \"900,\""},
+        {"[Window00]\nsize_mm=900,800,700 // three\n",
+         "panel.cfg:2: size_mm needs WIDTH[,HEIGHT], whole numbers from 1 to 8192, not \"900,800,700\""},
         {"[Window00]\nsize_mm=900,800\nsize_mm=900,800\n",
          "panel.cfg:3: size_mm is given twice in Window00 (first on line 2)"},
-        {"[Window00]\nposition=9\n", "panel.cfg:2: position needs a whole number from 0 to 8, not \"9\""},
-        {"[Window00]\nwindow_size=0.5,1.5\n",
-         "panel.cfg:2: window_size needs WIDTH,HEIGHT, two fractions of the screen above 0 and at most 1, not "
-         "\"0.5,1.5\""},
+        {"[Vcockpit01]\npixel_size=512\n",
+         "panel.cfg:2: pixel_size needs WIDTH,HEIGHT, two whole numbers from 1 to 8192, not \"512\""},
+        {"[Vcockpit01]\npixel_size=512,9000\n",
+         "panel.cfg:2: pixel_size needs WIDTH,HEIGHT, two whole numbers from 1 to 8192, not \"512,9000\""},
+        {"[Window00]\nBACKGROUND_COLOR=256,0,0\n",
+         "panel.cfg:2: BACKGROUND_COLOR needs R,G,B, three whole numbers from 0 to 255, not \"256,0,0\""},
+        {"[Window00]\nbackground_color=10,20 ; no blue\n",
+         "panel.cfg:2: background_color needs R,G,B, three whole numbers from 0 to 255, not \"10,20\""},
+        {"[Window00]\nfile=a.bmp\nFILE=b.bmp\n", "panel.cfg:3: FILE is given twice in Window00 (first on line 2)"},
+        {"[Window00]\nfile_1024=a.bmp\nFILE_01024=b.bmp\n",
+         "panel.cfg:3: FILE_01024 is given twice in Window00 (first on line 2)"},
         {"[Window00]\ngauge00 avstack!RadioTrans, 0, 0\n",
          "panel.cfg:2: expected KEY=VALUE in Window00, not \"gauge00 avstack!RadioTrans, 0, 0\""},
+        {"[Vcockpit02]\nnot a key ; at all\n", "panel.cfg:2: expected KEY=VALUE in Vcockpit02, not \"not a key\""},
         {"[Window00\n", "panel.cfg:1: a section header needs its closing ']': \"[Window00\""},
         {"[Window01]\n[Window1]\n", "panel.cfg:2: [Window01] is given twice (first on line 1)"},
+        {"[VCOCKPIT01]\n[Window01]\n[vcockpit1] ; again\n",
+         "panel.cfg:3: [Vcockpit01] is given twice (first on line 1)"},
     };
     for (const Case &test : cases)
         EXPECT_EQ(ErrorOf(test.text), test.message) << test.text;
@@ -122,13 +222,40 @@ TEST(PanelConfig, ChoosesTheLowestNumberedWindowWithGaugesOrTheOneAskedFor)
                              "[Window00]\nsize_mm=10,10\n"
                              "[Window01]\ngauge00=avstack!RadioDME, 0, 0\n";
     EXPECT_EQ(ParsePanelConfig(text, "panel.cfg").number, 1);
-    EXPECT_EQ(ParsePanelConfig(text, "panel.cfg", 2).gauges.at(0).gauge, "RadioAdf");
-    EXPECT_EQ(ParsePanelConfig(text, "panel.cfg", 0).gauges.size(), 0u);
-    EXPECT_EQ(ErrorOf(text, 5), "panel.cfg: no [Window05]; its windows are Window00, Window01, Window02");
+    EXPECT_EQ(ParsePanelConfig(text, "panel.cfg", Window(2)).gauges.at(0).gauge, "RadioAdf");
+    EXPECT_EQ(ParsePanelConfig(text, "panel.cfg", Window(0)).gauges.size(), 0u);
+    EXPECT_EQ(ErrorOf(text, Window(5)), "panel.cfg: no [Window05]; its sections are Window00, Window01, Window02");
     EXPECT_EQ(ErrorOf("[Window00]\nsize_mm=10,10\n"),
-              "panel.cfg: no window holds a gauge line; its windows are Window00");
-    EXPECT_EQ(ErrorOf("[VCockpit01]\ngauge00=avstack!RadioAdf, 0, 0\n"),
-              "panel.cfg: no window holds a gauge line; it has no [WindowNN] section");
+              "panel.cfg: no window or virtual cockpit holds a gauge line; its sections are Window00");
+    EXPECT_EQ(ErrorOf("[Views]\n"), "panel.cfg: no window or virtual cockpit holds a gauge line; it has no "
+                                     "[WindowNN] or [VcockpitNN] section");
+}
+
+// Windows come first; a file whose gauges are all in virtual cockpits shows
+// the lowest-numbered of those; one with HTML gauges alone is refused saying so.
+TEST(PanelConfig, ChoosesAVirtualCockpitWhereNoWindowHasGauges)
+{
+    const std::string cockpits = "[Vcockpit02]\ngauge00=avstack!RadioAdf, 0, 0\n"
+                                 "[Window00]\nsize_mm=10,10\n"
+                                 "[VCockpit01]\ngauge00=avstack!RadioDME, 0, 0\n";
+    PanelWindow chosen = ParsePanelConfig(cockpits, "panel.cfg");
+    EXPECT_EQ(chosen.kind, PanelSectionKind::Vcockpit);
+    EXPECT_EQ(chosen.number, 1);
+    EXPECT_EQ(ParsePanelConfig(cockpits, "panel.cfg", Vcockpit(2)).gauges.at(0).gauge, "RadioAdf");
+    EXPECT_EQ(ParsePanelConfig(cockpits + "[Window03]\ngauge00=avstack!RadioTrans, 0, 0\n", "panel.cfg").number, 3);
+    EXPECT_EQ(ErrorOf(cockpits, Vcockpit(3)),
+              "panel.cfg: no [Vcockpit03]; its sections are Window00, Vcockpit01, Vcockpit02");
+
+    const std::string html = "[VCockpit01]\nhtmlgauge00=Screens/a.html, 0, 0, 100, 100\n"
+                             "[VCockpit02]\nHTMLGAUGE00=Screens/b.html, 0, 0, 100, 100\n";
+    EXPECT_EQ(ErrorOf(html), "panel.cfg: this panel.cfg has no window with gauge lines; its virtual-cockpit "
+                             "sections hold HTML gauges, which this bench does not run");
+    EXPECT_EQ(ErrorOf("[Window00]\nhtmlgauge00=Screens/a.html, 0, 0, 100, 100\n"),
+              "panel.cfg: this panel.cfg has no window with gauge lines; its windows hold HTML gauges, which this "
+              "bench does not run");
+    EXPECT_EQ(ErrorOf(html, Vcockpit(2)),
+              "panel.cfg: [Vcockpit02] holds only HTML gauges, which this bench does not run");
+    EXPECT_EQ(ParsePanelConfig(html + "[Window04]\ngauge00=avstack!RadioAdf, 0, 0\n", "panel.cfg").number, 4);
 }
 
 TEST(PanelConfig, ReadsAFileAndNamesOneThatCannotBeRead)
@@ -196,6 +323,66 @@ TEST(PanelLayout, WithoutSizeMmTheWindowHoldsItsGaugesInNumberOrder)
     EXPECT_EQ(layout.entries[1].line.gauge, "Clock");
     EXPECT_EQ(layout.width, 550);
     EXPECT_EQ(layout.height, 175);
+}
+
+// A bitmap of that size; the layout reads no pixels.
+std::shared_ptr<const Bitmap> BitmapOf(int width, int height)
+{
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->width = width;
+    bitmap->height = height;
+    return bitmap;
+}
+
+// The section's size from size_mm, the background bitmap and pixel_size, and
+// a virtual cockpit's panel stretched onto its texture.
+TEST(PanelLayout, TheSectionsSizeAndAVirtualCockpitsTexture)
+{
+    struct Case {
+        const char *text;
+        int bitmap_width, bitmap_height; // 0: no bitmap
+        double width, height;
+        PanelRect first; // the first gauge's rectangle
+    };
+    const std::string gauge = "gauge00=avstack!Wide, 100, 50, 400\n"; // 400 x 100
+    const Case cases[] = {
+        {"[Window00]\nsize_mm=640\n", 160, 100, 640, 400, {100, 50, 400, 100}},         // height from the bitmap
+        {"[Window00]\nsize_mm=1280,300\n", 160, 100, 1280, 300, {100, 50, 400, 100}},   // stretched over it
+        {"[Window00]\n", 160, 100, 160, 100, {100, 50, 400, 100}},                      // the bitmap's size
+        {"[Window00]\nsize_mm=640\n", 0, 0, 640, 150, {100, 50, 400, 100}},             // the gauges' reach
+        {"[Vcockpit01]\nsize_mm=1024,512\npixel_size=512,256\n", 0, 0, 512, 256, {50, 25, 200, 50}},
+        {"[Vcockpit01]\nsize_mm=1024,1024\npixel_size=512,256\n", 0, 0, 512, 256, {50, 12.5, 200, 25}},
+        {"[Vcockpit01]\nsize_mm=1024\npixel_size=512,256\n", 0, 0, 512, 256, {50, 25, 200, 50}},  // its aspect
+        {"[Vcockpit01]\npixel_size=512,256\n", 0, 0, 512, 256, {100, 50, 400, 100}},   // size_mm = pixel_size
+        {"[Vcockpit01]\nsize_mm=1000,500\n", 0, 0, 1000, 500, {100, 50, 400, 100}},    // no pixel_size: 1 to 1
+        {"[Vcockpit01]\nsize_mm=1000\npixel_size=500,500\n", 250, 100, 500, 500, {50, 62.5, 200, 125}},
+    };
+    for (const Case &test : cases) {
+        std::shared_ptr<const Bitmap> bitmap =
+            test.bitmap_width > 0 ? BitmapOf(test.bitmap_width, test.bitmap_height) : nullptr;
+        PanelLayout layout =
+            LayOutWindow(ParsePanelConfig(test.text + gauge, "panel.cfg"), "avstack", FixtureGauges, bitmap);
+        EXPECT_EQ(layout.width, test.width) << test.text;
+        EXPECT_EQ(layout.height, test.height) << test.text;
+        ASSERT_EQ(layout.entries.size(), 1u);
+        const PanelRect &rect = layout.entries[0].rect;
+        EXPECT_EQ(rect.x, test.first.x) << test.text;
+        EXPECT_EQ(rect.y, test.first.y) << test.text;
+        EXPECT_EQ(rect.width, test.first.width) << test.text;
+        EXPECT_EQ(rect.height, test.first.height) << test.text;
+        EXPECT_EQ(layout.background_bitmap, bitmap);
+    }
+
+    PanelLayout coloured = LayOut("[Window00]\nbackground_color=1,2,3\n" + gauge);
+    EXPECT_EQ(coloured.background_colour, (Rgb{1, 2, 3}));
+    try {
+        LayOutWindow(ParsePanelConfig("[Window00]\nsize_mm=8000\n" + gauge, "panel.cfg"), "avstack", FixtureGauges,
+                     BitmapOf(100, 200));
+        FAIL() << "no error";
+    } catch (const PanelConfigError &error) {
+        EXPECT_STREQ(error.what(), "panel.cfg:2: size_mm=8000 takes its height from the background bitmap's 100 x "
+                                   "200, which makes it 16000 tall, more than 8192");
+    }
 }
 
 TEST(PanelLayout, AnUnknownGaugeOfThisModuleNamesTheGaugesThereAre)

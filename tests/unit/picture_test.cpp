@@ -34,6 +34,7 @@
 #include "bench/scenario/runner.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/panel/panel_layout.h"
+#include "bench/panel/window_bitmap.h"
 
 namespace bench::drawing {
 namespace {
@@ -46,6 +47,7 @@ struct PictureCase {
     const char *placement; // "stack" for the whole stack, "panel" for a panel.cfg window
     const char *scenario;
     const char *panel = nullptr; // the panel.cfg, from the source tree
+    std::optional<PanelSection> section = std::nullopt; // its window or virtual cockpit, else the first
 };
 
 void PrintTo(const PictureCase &test, std::ostream *out) { *out << test.name; }
@@ -254,15 +256,18 @@ TEST_P(Pictures, MatchTheStoredPicture)
     ASSERT_EQ(runner.Result().failed, 0) << failures.str();
 
     std::string placement = test.placement;
-    Surface drawn = placement == "stack" ? renderer.DrawStack(bench.GetPanel().Placements(), bench.Selection())
-                    : placement == "panel"
-                        ? renderer.DrawPanelWindow(
-                              LayOutWindow(ReadPanelConfig(std::filesystem::path(AVSTACK_SOURCE_DIR) / test.panel),
-                                           "avstack",
-                                           MeasureGauges(bench.Linkage(),
-                                                         ResourceScript::Load(DefaultResourceScript()))),
-                              bench.GetPanel().Placements(), bench.Selection())
-                        : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
+    auto window = [&] {
+        std::filesystem::path config = std::filesystem::path(AVSTACK_SOURCE_DIR) / test.panel;
+        PanelWindow window = ReadPanelConfig(config, test.section);
+        PanelLayout layout =
+            LayOutWindow(window, "avstack", MeasureGauges(bench.Linkage(), ResourceScript::Load(DefaultResourceScript())),
+                         ReadWindowBitmap(window, config));
+        PlaceWindowGauges(bench.GetPanel(), layout);
+        return renderer.DrawPanelWindow(layout, bench.GetPanel().Placements(), bench.Selection());
+    };
+    Surface drawn = placement == "stack"   ? renderer.DrawStack(bench.GetPanel().Placements(), bench.Selection())
+                    : placement == "panel" ? window()
+                                           : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
     WritePng(drawn.get(), actual_file);
 
     if (Blessing(test.name)) {
@@ -308,11 +313,17 @@ const PictureCase StackCases[] = {{"stack.default", "stack", nullptr}};
 
 INSTANTIATE_TEST_SUITE_P(Stack, Pictures, ::testing::ValuesIn(StackCases), CaseName);
 
-// panel.cfg windows: the README's, and one with another file's gauges and
-// gauges sized by W alone, by W and H, and by their default size.
+// panel.cfg windows: the README's, one with another file's gauges and
+// gauges sized by W alone, by W and H, and by their default size, and an
+// aircraft's: its window over a background bitmap that gives its height
+// (pure black transparent) and its virtual cockpit's texture of pixel_size,
+// the colour of background_color.
 const PictureCase PanelCases[] = {
     {"panel.readme_sample", "panel", nullptr, "docs/panel.cfg"},
     {"panel.sizes_and_foreign_gauges", "panel", nullptr, "tests/panels/sizes_and_foreign_gauges.cfg"},
+    {"panel.aircraft_window", "panel", nullptr, "tests/panels/aircraft_window.cfg"},
+    {"panel.aircraft_vcockpit", "panel", nullptr, "tests/panels/aircraft_window.cfg",
+     PanelSection{PanelSectionKind::Vcockpit, 1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Panel, Pictures, ::testing::ValuesIn(PanelCases), CaseName);

@@ -73,6 +73,11 @@ function buildPanel(layout) {
   }
   stage.style.width = `${width}px`;
   stage.style.height = `${height}px`;
+  // A panel.cfg window's own background (bitmap or colour), as the bench draws it.
+  if (layout.background && !onlyGauge) {
+    const picture = `/api/pictures/${encodeURIComponent(layout.background.picture)}.png`;
+    stage.style.background = `center / 100% 100% no-repeat url("${picture}")`;
+  }
   for (const slot of slots) {
     const box = document.createElement('div');
     box.className = slot.foreign ? 'gauge foreign' : 'gauge';
