@@ -1,6 +1,8 @@
 #include "bench/scenario/parser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -107,6 +109,17 @@ std::optional<double> ParseDouble(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+std::string PictureFileName(const std::string &file)
+{
+    // A scenario from someone else must not write anywhere but beside itself.
+    std::filesystem::path path(file);
+    bool climbs = std::any_of(path.begin(), path.end(), [](const std::filesystem::path &part) { return part == ".."; });
+    if (file.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory() || climbs ||
+        file.find('\\') != std::string::npos)
+        throw LineError{"a picture is written in the scenario's folder or below it, not to " + Quote(file)};
+    return file;
 }
 
 class LineReader {
@@ -481,7 +494,7 @@ Command ParseCommand(LineReader &reader)
     if (verb == "render") {
         RenderCommand command{reader.Text("NAME or stack"), false, {}};
         command.stack = command.name == "stack";
-        command.file = reader.Text("FILE");
+        command.file = PictureFileName(reader.Text("FILE"));
         reader.End();
         return command;
     }
