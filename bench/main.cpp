@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/diff/diff_command.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/panel/gauge_reference.h"
 #include "bench/panel/panel_config.h"
@@ -23,6 +24,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "bench/drawing/picture_comparer.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/drawing/png_files.h"
 #endif
@@ -76,9 +78,19 @@ commands:
                                   playing; --panel lays the gauges out as the panel.cfg
                                   window does (as render --panel); Ctrl-C unloads the module
                                   and ends it
+  diff OLD NEW [--html DIR] [--junit FILE] [FILE...]
+                                  runs the module files OLD and NEW side by side on the
+                                  scenario FILEs (by default the built-in scenario and the
+                                  built-in flight), tick by tick, and tells where they part:
+                                  each gauge's texts and values, the service calls, key
+                                  events, handler results and checks, and the pictures
+                                  (native bench only); --html writes a report to
+                                  DIR/index.html, --junit the differences as JUnit XML;
+                                  exit 0 when nothing differs, 1 when something does, 2
+                                  when they could not be run
   --help                          this text
 
-Pictures (render, and the scenario lines `render NAME FILE` / `render stack FILE` of run
+Pictures (render, diff, and the scenario lines `render NAME FILE` / `render stack FILE` of run
 and show; native bench only):
   --scale S          picture pixels per gauge pixel, above 0 and at most 8 (default 1);
                      the stack is 1 pixel per panel unit at scale 1, gauges 600 units wide
@@ -129,6 +141,7 @@ std::filesystem::path DefaultModule()
 struct Arguments {
     std::string command;
     std::filesystem::path module;
+    bool module_given = false;
     std::vector<std::filesystem::path> files;
     // Pictures.
     std::optional<double> scale;
@@ -143,6 +156,9 @@ struct Arguments {
     std::optional<int> port;
     bool paused = false;
     bool flight = false;
+    // diff's reports.
+    std::optional<std::filesystem::path> html;
+    std::optional<std::filesystem::path> junit;
 };
 
 double ScaleArgument(const std::string &word)
@@ -201,6 +217,7 @@ Arguments ParseArguments(int count, char **words)
         };
         if (word == "--module") {
             arguments.module = value("a PATH");
+            arguments.module_given = true;
         } else if (word == "--scale") {
             arguments.scale = ScaleArgument(value("a number S"));
         } else if (word == "--output") {
@@ -221,6 +238,10 @@ Arguments ParseArguments(int count, char **words)
             arguments.paused = true;
         } else if (word == "--flight") {
             arguments.flight = true;
+        } else if (word == "--html") {
+            arguments.html = value("a DIR");
+        } else if (word == "--junit") {
+            arguments.junit = value("a FILE");
         } else if (word.starts_with("--")) {
             throw UsageError("unknown option " + word);
         } else {
@@ -389,6 +410,31 @@ int Describe(const Arguments &arguments)
     return 0;
 }
 
+int Diff(const Arguments &arguments)
+{
+    NoPanelOptions(arguments);
+    if (arguments.module_given)
+        throw UsageError("diff takes its two modules as OLD and NEW, not --module");
+    if (arguments.output)
+        throw UsageError("diff writes its report with --html DIR, not --output");
+    if (arguments.files.size() < 2)
+        throw UsageError("diff needs the OLD and NEW module files");
+    bench::diff::DiffCommandOptions options{.old_module = arguments.files[0],
+                                            .new_module = arguments.files[1],
+                                            .files = {arguments.files.begin() + 2, arguments.files.end()},
+                                            .html = arguments.html,
+                                            .junit = arguments.junit};
+#if defined(AVSTACK_DRAWING)
+    bench::drawing::DrawnPictureComparer pictures(PictureSettingsOf(arguments));
+    options.pictures = &pictures;
+#else
+    if (arguments.scale || arguments.font || arguments.resources)
+        throw UsageError("this bench is built without drawing: diff compares no pictures, and picture options "
+                         "are not available");
+#endif
+    return bench::diff::RunDiffCommand(options, std::cout, std::cerr);
+}
+
 int List(const Arguments &arguments)
 {
     NoPictureOptions(arguments);
@@ -449,6 +495,8 @@ int main(int count, char **words)
         }
         if (arguments.command != "serve" && (arguments.bind || arguments.port || arguments.paused || arguments.flight))
             throw UsageError("--bind, --port, --paused and --flight belong to serve");
+        if (arguments.command != "diff" && (arguments.html || arguments.junit))
+            throw UsageError("--html and --junit belong to diff");
         if (arguments.command == "list")
             return List(arguments);
         if (arguments.command == "check")
@@ -471,6 +519,8 @@ int main(int count, char **words)
         }
         if (arguments.command == "describe")
             return Describe(arguments);
+        if (arguments.command == "diff")
+            return Diff(arguments);
         if (arguments.command == "run") {
             NoPanelOptions(arguments);
             if (arguments.files.empty())

@@ -24,21 +24,6 @@ namespace {
 constexpr std::size_t MaximumLoggedEvents = 500;
 constexpr std::size_t MaximumNotes = 200;
 
-// The entries a bounded log gained since it last held `seen` (its count
-// then); `seen` becomes its count now. A cleared log starts again from 0.
-template <class Log>
-auto FreshEntries(const Log &log, std::size_t &seen)
-{
-    std::size_t count = log.Count();
-    std::size_t fresh = count >= seen ? count - seen : count;
-    seen = count;
-    auto entries = log.LastTicks(1).entries; // the tick under way: usually all of them
-    if (fresh > entries.size())
-        entries = log.Kept();
-    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(std::min(fresh, entries.size())));
-    return entries;
-}
-
 // 64-bit FNV-1a over everything the drawing of an element reads.
 class Fingerprint {
 public:
@@ -272,11 +257,11 @@ void Session::Drain(const ValueSnapshot &before)
 {
     double tick = Tick();
     std::string change = before.empty() ? std::string() : Change(before, Values());
-    for (const KeyEvent &event : FreshEntries(bench_.Events(), seen_events_)) {
+    for (const KeyEvent &event : EntriesSince(bench_.Events(), seen_events_)) {
         events_.push_back({++event_sequence_, tick, event.event, event.value, event.source, change});
         recorder_.Event(event.event, event.value);
     }
-    for (const std::string &entry : FreshEntries(bench_.Calls(), seen_calls_)) {
+    for (const std::string &entry : EntriesSince(bench_.Calls(), seen_calls_)) {
         if (!entry.starts_with("calc "))
             continue;
         std::string code = entry.substr(5);

@@ -10,6 +10,7 @@
 // is no longer there instead of passing on a part of it.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -154,6 +155,21 @@ private:
 };
 
 std::string HexNumber(uint32_t value); // "0x1a"
+
+// The entries a bounded log gained since it last held `seen` (its count
+// then); `seen` becomes its count now. A cleared log starts again from 0.
+template <class Log>
+auto EntriesSince(const Log &log, std::size_t &seen)
+{
+    std::size_t count = log.Count();
+    std::size_t fresh = count >= seen ? count - seen : count;
+    seen = count;
+    auto entries = log.LastTicks(1).entries; // the tick under way: usually all of them
+    if (fresh > entries.size())
+        entries = log.Kept();
+    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(std::min(fresh, entries.size())));
+    return entries;
+}
 
 template <class Entry>
 template <class Write>
