@@ -67,7 +67,7 @@ commands:
                                   writes the panel maker's reference of every gauge (what it
                                   reads, runs and sends, its areas and elements) as Markdown,
                                   to FILE or else to standard output (docs/gauges.md is it)
-  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight]
+  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight] [--watch]
         [--panel CFG [--window NN]] [FILE]
                                   the live panel: runs the built-in scenario (or FILE's
                                   state, placements, clicks and ticks; its checks are not
@@ -76,8 +76,12 @@ commands:
                                   default; --port 0 takes a free one); --paused starts with
                                   the clock stopped, --flight with the built-in flight
                                   playing; --panel lays the gauges out as the panel.cfg
-                                  window does (as render --panel); Ctrl-C unloads the module
-                                  and ends it
+                                  window does (as render --panel); --watch follows the
+                                  module file, the panel.cfg and FILE: a rebuilt module is
+                                  checked and loaded in place, the panel's state replayed
+                                  onto it (one that fails is refused and the old one runs
+                                  on), a changed panel.cfg or FILE is laid out again;
+                                  Ctrl-C unloads the module and ends it
   diff OLD NEW [--html DIR] [--junit FILE] [FILE...]
                                   runs the module files OLD and NEW side by side on the
                                   scenario FILEs (by default the built-in scenario and the
@@ -109,7 +113,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::filesystem::path ExecutableDirectory()
+std::filesystem::path ExecutablePath()
 {
 #if defined(_WIN32)
     std::wstring path(MAX_PATH, L'\0');
@@ -117,17 +121,18 @@ std::filesystem::path ExecutableDirectory()
         DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
-    return std::filesystem::path(path).parent_path();
 #else
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : path.parent_path();
+    return error ? std::filesystem::current_path() / "avstack-bench" : path;
 #endif
 }
+
+std::filesystem::path ExecutableDirectory() { return ExecutablePath().parent_path(); }
 
 std::filesystem::path DefaultModule()
 {
@@ -156,6 +161,7 @@ struct Arguments {
     std::optional<int> port;
     bool paused = false;
     bool flight = false;
+    bool watch = false;
     // diff's reports.
     std::optional<std::filesystem::path> html;
     std::optional<std::filesystem::path> junit;
@@ -238,6 +244,8 @@ Arguments ParseArguments(int count, char **words)
             arguments.paused = true;
         } else if (word == "--flight") {
             arguments.flight = true;
+        } else if (word == "--watch") {
+            arguments.watch = true;
         } else if (word == "--html") {
             arguments.html = value("a DIR");
         } else if (word == "--junit") {
@@ -358,6 +366,8 @@ int Serve(const Arguments &arguments)
     if (arguments.window && !arguments.panel)
         throw UsageError("--window needs --panel");
     options.flight = arguments.flight;
+    options.watch = arguments.watch;
+    options.bench_program = ExecutablePath();
     return bench::live::Serve(options, std::cout);
 }
 #endif
@@ -493,8 +503,9 @@ int main(int count, char **words)
             std::cout << Usage;
             return 0;
         }
-        if (arguments.command != "serve" && (arguments.bind || arguments.port || arguments.paused || arguments.flight))
-            throw UsageError("--bind, --port, --paused and --flight belong to serve");
+        if (arguments.command != "serve" &&
+            (arguments.bind || arguments.port || arguments.paused || arguments.flight || arguments.watch))
+            throw UsageError("--bind, --port, --paused, --flight and --watch belong to serve");
         if (arguments.command != "diff" && (arguments.html || arguments.junit))
             throw UsageError("--html and --junit belong to diff");
         if (arguments.command == "list")

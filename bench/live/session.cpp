@@ -131,13 +131,13 @@ nlohmann::json ControlJson(const Control &control)
 } // namespace
 
 Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
-    : bench_(settings.module), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
+    : settings_(settings), bench_(settings.module), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
       log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
 {
     clock_.running = !settings.paused;
     // Laid out before the scenario runs, so that a bad line stops it first.
     if (settings.panel)
-        panel_layout_ = LayOutWindow(*settings.panel, ModuleFileName(settings.module),
+        panel_layout_ = LayOutWindow(*settings.panel, ModuleName(),
                                      MeasureGauges(bench_.Linkage(),
                                                    ResourceScript::Load(settings.pictures.resource_script)));
     RunStart(settings.start);
@@ -158,7 +158,118 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
         StartFlight();
     Measure();
     Refresh();
-    Publish();
+    journaling_ = true;
+}
+
+std::string Session::ModuleName() const
+{
+    return settings_.module_name.empty() ? ModuleFileName(settings_.module) : settings_.module_name;
+}
+
+std::unique_ptr<Session> Session::Restore(const SessionSettings &settings, const Session &previous)
+{
+    auto session = std::make_unique<Session>(settings, previous.feed_, previous.shelf_);
+    session->Replay(previous.journal_);
+    session->clock_ = previous.clock_;
+    session->ContinueFrom(previous);
+    return session;
+}
+
+namespace {
+
+template <class... Visits>
+struct Visitor : Visits... {
+    using Visits::operator()...;
+};
+
+} // namespace
+
+void Session::Replay(const SessionJournal &journal)
+{
+    if (journal.Overflowed())
+        throw BenchError("the session ran past " + std::to_string(SessionJournal::MaximumEntries) +
+                         " actions and cannot be replayed; start serve again");
+    std::vector<std::string> passed;
+    // A call the new session refuses is passed over; a tick that throws ends the replay.
+    auto attempt = [&](const std::string &what, auto call) {
+        try {
+            call();
+        } catch (const NotFound &error) {
+            passed.push_back(what + ": " + error.what());
+        } catch (const BadValue &error) {
+            passed.push_back(what + ": " + error.what());
+        } catch (const PanelConfigError &error) {
+            passed.push_back(what + ": " + error.what());
+        }
+    };
+    for (const JournalEntry &entry : journal.Entries())
+        std::visit(Visitor{
+                       [&](const journal::Ticks &ticks) { RunTicks(ticks.count); },
+                       [&](const journal::Click &click) {
+                           attempt("click " + click.placement, [&] { Click(click.placement, click.x, click.y, click.button); });
+                       },
+                       [&](const journal::Control &control) {
+                           attempt("set " + control.id, [&] { SetControl(control.id, control.value); });
+                       },
+                       [&](const journal::Select &select) { attempt("select", [&] { Select(select.code); }); },
+                       [&](const journal::Failure &failure) {
+                           attempt((failure.fail ? "fail " : "unfail ") + QuotedWord(failure.code),
+                                   [&] { SetFailure(failure.code, failure.fail); });
+                       },
+                       [&](const journal::StartFlight &) { attempt("start the flight", [&] { StartFlight(); }); },
+                       [&](const journal::StopFlight &) { attempt("stop the flight", [&] { StopFlight(); }); },
+                       [&](const journal::StartRecording &) { attempt("record", [&] { StartRecording(); }); },
+                       [&](const journal::StopRecording &) { attempt("stop recording", [&] { StopRecording(); }); },
+                       [&](const journal::Panel &panel) {
+                           attempt("lay out " + panel.window.file_name, [&] { ChangePanel(panel.window); });
+                       },
+                   },
+                   entry);
+    for (const std::string &what : passed)
+        Note("the replay passed over " + what);
+}
+
+void Session::ContinueFrom(const Session &previous)
+{
+    // Every version moves past the previous session's, so that nothing
+    // kept of the old module (a picture on the shelf, in a page) is taken
+    // for the new one's.
+    uint64_t highest = 0;
+    for (const auto &[name, shown] : previous.shown_)
+        highest = std::max(highest, shown.version);
+    for (auto &[name, shown] : shown_)
+        shown.version += highest;
+    layout_revision_ += previous.layout_revision_;
+    for (LoggedEvent &event : events_)
+        event.sequence += previous.event_sequence_;
+    event_sequence_ += previous.event_sequence_;
+    std::deque<LoggedNote> notes = previous.notes_;
+    notes.insert(notes.end(), notes_.begin(), notes_.end());
+    while (notes.size() > MaximumNotes)
+        notes.pop_front();
+    notes_ = std::move(notes);
+    reload_note_ = previous.reload_note_;
+}
+
+void Session::Announce(std::string text, bool accepted)
+{
+    Note(text);
+    uint64_t sequence = reload_note_ ? reload_note_->sequence + 1 : 1;
+    reload_note_ = ReloadNote{sequence, std::move(text), accepted};
+}
+
+void Session::ChangePanel(const PanelWindow &window)
+{
+    PanelLayout layout = LayOutWindow(window, ModuleName(),
+                                      MeasureGauges(bench_.Linkage(),
+                                                    ResourceScript::Load(settings_.pictures.resource_script)));
+    panel_layout_ = std::move(layout);
+    PlaceWindowGauges();
+    Measure();
+    ++layout_revision_;
+    Refresh();
+    if (journaling_)
+        journal_.Add(journal::Panel{window});
 }
 
 void Session::RunStart(const StartScript &start)
@@ -300,12 +411,16 @@ void Session::RunTicks(int count)
     for (int i = 0; i < count; ++i) {
         if (flight_) {
             FlightTick();
+            if (journaling_)
+                journal_.Ticks(1);
             continue;
         }
         ValueSnapshot before = Values();
         bench_.GetPanel().Tick(1);
         recorder_.Ticks(1);
         Drain(before);
+        if (journaling_)
+            journal_.Ticks(1);
     }
     Refresh();
 }
@@ -330,6 +445,8 @@ void Session::StartFlight()
         PlaceWindowGauges();
     Measure();
     Refresh();
+    if (journaling_)
+        journal_.Add(journal::StartFlight{});
 }
 
 void Session::FlightTick()
@@ -358,6 +475,8 @@ void Session::StopFlight()
     if (!flight_)
         throw BadValue("no flight is playing");
     EndFlight("the flight was stopped");
+    if (journaling_)
+        journal_.Add(journal::StopFlight{});
 }
 
 void Session::EndFlight(const std::string &why)
@@ -397,6 +516,8 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
                    std::string(button_word) + " button, mouse row " + std::to_string(index));
     Drain(before);
     Refresh();
+    if (journaling_)
+        journal_.Add(journal::Click{name, x, y, button});
     return {{"hit", true}, {"row", index}};
 }
 
@@ -408,6 +529,8 @@ nlohmann::json Session::SetControl(const std::string &id, double value)
     if (auto problem = CheckControl(*control, value))
         throw BadValue(*problem);
     recorder_.Line(WriteControl(bench_, *control, value));
+    if (journaling_)
+        journal_.Add(journal::Control{id, value});
     return {{"id", id}, {"value", ReadControl(bench_, *control)}};
 }
 
@@ -418,6 +541,8 @@ void Session::Select(int32_t code)
     bench_.Select(code);
     recorder_.Line("select " + std::to_string(code));
     Refresh();
+    if (journaling_)
+        journal_.Add(journal::Select{code});
 }
 
 void Session::SetFailure(const std::string &code, bool fail)
@@ -435,6 +560,8 @@ void Session::SetFailure(const std::string &code, bool fail)
             failing_.erase(found);
     }
     recorder_.Line((fail ? "fail " : "unfail ") + QuotedWord(code));
+    if (journaling_)
+        journal_.Add(journal::Failure{code, fail});
 }
 
 void Session::StartRecording()
@@ -444,10 +571,14 @@ void Session::StartRecording()
     } catch (const std::runtime_error &error) {
         throw BadValue(error.what());
     }
+    if (journaling_)
+        journal_.Add(journal::StartRecording{});
 }
 
 std::string Session::StopRecording()
 {
+    if (journaling_ && recorder_.Recording())
+        journal_.Add(journal::StopRecording{});
     try {
         return recorder_.Stop(bench_.GetPanel());
     } catch (const std::runtime_error &error) {
@@ -621,6 +752,10 @@ void Session::Publish()
         {"last_event", event_sequence_},
         {"flight", {{"available", true}, {"running", flight_ != nullptr}}},
         {"layout", layout_revision_},
+        {"reload", reload_note_ ? nlohmann::json{{"sequence", reload_note_->sequence},
+                                                 {"text", reload_note_->text},
+                                                 {"accepted", reload_note_->accepted}}
+                                : nlohmann::json(nullptr)},
     };
     feed_.Publish(state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
