@@ -10,7 +10,6 @@
 // is no longer there instead of passing on a part of it.
 #pragma once
 
-#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +59,8 @@ public:
 
     // The kept entries, oldest first.
     std::vector<Entry> Kept() const;
+    // The newest `count` of them (all, if fewer are kept), oldest first.
+    std::vector<Entry> Newest(std::size_t count) const;
 
     // Starts the next tick: LastTicks counts back by these marks.
     void MarkTick() { ++tick_; }
@@ -164,11 +165,7 @@ auto EntriesSince(const Log &log, std::size_t &seen)
     std::size_t count = log.Count();
     std::size_t fresh = count >= seen ? count - seen : count;
     seen = count;
-    auto entries = log.LastTicks(1).entries; // the tick under way: usually all of them
-    if (fresh > entries.size())
-        entries = log.Kept();
-    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(std::min(fresh, entries.size())));
-    return entries;
+    return log.Newest(fresh);
 }
 
 template <class Entry>
@@ -230,6 +227,17 @@ std::vector<Entry> BoundedLog<Entry>::Kept() const
     std::vector<Entry> entries;
     entries.reserve(kept_);
     for (std::size_t i = 0; i < kept_; ++i)
+        entries.push_back(slots_[(Oldest() + i) % limit_].entry);
+    return entries;
+}
+
+template <class Entry>
+std::vector<Entry> BoundedLog<Entry>::Newest(std::size_t count) const
+{
+    std::size_t taken = count < kept_ ? count : kept_;
+    std::vector<Entry> entries;
+    entries.reserve(taken);
+    for (std::size_t i = kept_ - taken; i < kept_; ++i)
         entries.push_back(slots_[(Oldest() + i) % limit_].entry);
     return entries;
 }
