@@ -26,6 +26,23 @@ bool CreateExclusively(const std::filesystem::path &path)
     CloseHandle(file);
     return true;
 }
+
+// libstdc++'s copy_file takes two files on one drive for the same file there
+// (Windows has no inode numbers for it to compare) and refuses to overwrite.
+std::string CopyInto(const std::filesystem::path &source, const std::filesystem::path &target)
+{
+    if (CopyFileW(source.wstring().c_str(), target.wstring().c_str(), FALSE))
+        return {};
+    DWORD code = GetLastError();
+    char *message = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<char *>(&message), 0, nullptr);
+    std::string text = message ? message : "error " + std::to_string(code);
+    LocalFree(message);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
 #else
 bool CreateExclusively(const std::filesystem::path &path)
 {
@@ -34,6 +51,13 @@ bool CreateExclusively(const std::filesystem::path &path)
         return false;
     close(file);
     return true;
+}
+
+std::string CopyInto(const std::filesystem::path &source, const std::filesystem::path &target)
+{
+    std::error_code error;
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+    return error ? error.message() : std::string();
 }
 #endif
 
@@ -56,10 +80,10 @@ std::filesystem::path UniqueTemporaryPath(const std::filesystem::path &source)
 
 TemporaryCopy::TemporaryCopy(const std::filesystem::path &source) : path_(UniqueTemporaryPath(source))
 {
-    std::error_code error;
-    if (!std::filesystem::copy_file(source, path_, std::filesystem::copy_options::overwrite_existing, error)) {
+    std::string error = CopyInto(source, path_);
+    if (!error.empty()) {
         Remove();
-        throw std::runtime_error("cannot copy " + source.string() + " to a temporary file: " + error.message());
+        throw std::runtime_error("cannot copy " + source.string() + " to a temporary file: " + error);
     }
 }
 
