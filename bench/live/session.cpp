@@ -11,6 +11,7 @@
 #include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
 #include "bench/live/event_names.h"
+#include "bench/live/journal_replay.h"
 #include "bench/live/scenario_text.h"
 #include "bench/panel/hit_test.h"
 #include "bench/panel/tooltips.h"
@@ -169,64 +170,10 @@ std::string Session::ModuleName() const
 std::unique_ptr<Session> Session::Restore(const SessionSettings &settings, const Session &previous)
 {
     auto session = std::make_unique<Session>(settings, previous.feed_, previous.shelf_);
-    session->Replay(previous.journal_);
+    ReplayJournal(previous.journal_, *session);
     session->clock_ = previous.clock_;
     session->ContinueFrom(previous);
     return session;
-}
-
-namespace {
-
-template <class... Visits>
-struct Visitor : Visits... {
-    using Visits::operator()...;
-};
-
-} // namespace
-
-void Session::Replay(const SessionJournal &journal)
-{
-    if (journal.Overflowed())
-        throw BenchError("the session ran past " + std::to_string(SessionJournal::MaximumEntries) +
-                         " actions and cannot be replayed; start serve again");
-    std::vector<std::string> passed;
-    // A call the new session refuses is passed over; a tick that throws ends the replay.
-    auto attempt = [&](const std::string &what, auto call) {
-        try {
-            call();
-        } catch (const NotFound &error) {
-            passed.push_back(what + ": " + error.what());
-        } catch (const BadValue &error) {
-            passed.push_back(what + ": " + error.what());
-        } catch (const PanelConfigError &error) {
-            passed.push_back(what + ": " + error.what());
-        }
-    };
-    for (const JournalEntry &entry : journal.Entries())
-        std::visit(Visitor{
-                       [&](const journal::Ticks &ticks) { RunTicks(ticks.count); },
-                       [&](const journal::Click &click) {
-                           attempt("click " + click.placement, [&] { Click(click.placement, click.x, click.y, click.button); });
-                       },
-                       [&](const journal::Control &control) {
-                           attempt("set " + control.id, [&] { SetControl(control.id, control.value); });
-                       },
-                       [&](const journal::Select &select) { attempt("select", [&] { Select(select.code); }); },
-                       [&](const journal::Failure &failure) {
-                           attempt((failure.fail ? "fail " : "unfail ") + QuotedWord(failure.code),
-                                   [&] { SetFailure(failure.code, failure.fail); });
-                       },
-                       [&](const journal::StartFlight &) { attempt("start the flight", [&] { StartFlight(); }); },
-                       [&](const journal::StopFlight &) { attempt("stop the flight", [&] { StopFlight(); }); },
-                       [&](const journal::StartRecording &) { attempt("record", [&] { StartRecording(); }); },
-                       [&](const journal::StopRecording &) { attempt("stop recording", [&] { StopRecording(); }); },
-                       [&](const journal::Panel &panel) {
-                           attempt("lay out " + panel.window.file_name, [&] { ChangePanel(panel.window); });
-                       },
-                   },
-                   entry);
-    for (const std::string &what : passed)
-        Note("the replay passed over " + what);
 }
 
 void Session::ContinueFrom(const Session &previous)

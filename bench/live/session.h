@@ -147,7 +147,6 @@ private:
     };
 
     void RunStart(const StartScript &start);
-    void Replay(const SessionJournal &journal);
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
     void PlaceWindowGauges();
