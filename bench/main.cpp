@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/diff/diff_command.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/panel/gauge_reference.h"
 #include "bench/panel/panel_config.h"
@@ -25,6 +26,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "bench/drawing/picture_comparer.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/drawing/png_files.h"
 #endif
@@ -69,7 +71,7 @@ commands:
                                   writes the panel maker's reference of every gauge (what it
                                   reads, runs and sends, its areas and elements) as Markdown,
                                   to FILE or else to standard output (docs/gauges.md is it)
-  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight]
+  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight] [--watch]
         [--panel CFG [--window NN | --vcockpit NN]] [FILE]
                                   the live panel: runs the built-in scenario (or FILE's
                                   state, placements, clicks and ticks; its checks are not
@@ -78,11 +80,25 @@ commands:
                                   default; --port 0 takes a free one); --paused starts with
                                   the clock stopped, --flight with the built-in flight
                                   playing; --panel lays the gauges out as the panel.cfg
-                                  window does (as render --panel); Ctrl-C unloads the module
-                                  and ends it
+                                  window does (as render --panel); --watch follows the
+                                  module file, the panel.cfg and FILE: a rebuilt module is
+                                  checked and loaded in place, the panel's state replayed
+                                  onto it (one that fails is refused and the old one runs
+                                  on), a changed panel.cfg or FILE is laid out again;
+                                  Ctrl-C unloads the module and ends it
+  diff OLD NEW [--html DIR] [--junit FILE] [FILE...]
+                                  runs the module files OLD and NEW side by side on the
+                                  scenario FILEs (by default the built-in scenario and the
+                                  built-in flight), tick by tick, and tells where they part:
+                                  each gauge's texts and values, the service calls, key
+                                  events, handler results and checks, and the pictures
+                                  (native bench only); --html writes a report to
+                                  DIR/index.html, --junit the differences as JUnit XML;
+                                  exit 0 when nothing differs, 1 when something does, 2
+                                  when they could not be run
   --help                          this text
 
-Pictures (render, and the scenario lines `render NAME FILE` / `render stack FILE` of run
+Pictures (render, diff, and the scenario lines `render NAME FILE` / `render stack FILE` of run
 and show; native bench only):
   --scale S          picture pixels per gauge pixel, above 0 and at most 8 (default 1);
                      the stack is 1 pixel per panel unit at scale 1, gauges 600 units wide
@@ -101,7 +117,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::filesystem::path ExecutableDirectory()
+std::filesystem::path ExecutablePath()
 {
 #if defined(_WIN32)
     std::wstring path(MAX_PATH, L'\0');
@@ -109,17 +125,18 @@ std::filesystem::path ExecutableDirectory()
         DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
-    return std::filesystem::path(path).parent_path();
 #else
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path() : path.parent_path();
+    return error ? std::filesystem::current_path() / "avstack-bench" : path;
 #endif
 }
+
+std::filesystem::path ExecutableDirectory() { return ExecutablePath().parent_path(); }
 
 std::filesystem::path DefaultModule()
 {
@@ -133,6 +150,7 @@ std::filesystem::path DefaultModule()
 struct Arguments {
     std::string command;
     std::filesystem::path module;
+    bool module_given = false;
     std::vector<std::filesystem::path> files;
     // Pictures.
     std::optional<double> scale;
@@ -147,6 +165,10 @@ struct Arguments {
     std::optional<int> port;
     bool paused = false;
     bool flight = false;
+    bool watch = false;
+    // diff's reports.
+    std::optional<std::filesystem::path> html;
+    std::optional<std::filesystem::path> junit;
 };
 
 double ScaleArgument(const std::string &word)
@@ -213,6 +235,7 @@ Arguments ParseArguments(int count, char **words)
         };
         if (word == "--module") {
             arguments.module = value("a PATH");
+            arguments.module_given = true;
         } else if (word == "--scale") {
             arguments.scale = ScaleArgument(value("a number S"));
         } else if (word == "--output") {
@@ -237,6 +260,12 @@ Arguments ParseArguments(int count, char **words)
             arguments.paused = true;
         } else if (word == "--flight") {
             arguments.flight = true;
+        } else if (word == "--watch") {
+            arguments.watch = true;
+        } else if (word == "--html") {
+            arguments.html = value("a DIR");
+        } else if (word == "--junit") {
+            arguments.junit = value("a FILE");
         } else if (word.starts_with("--")) {
             throw UsageError("unknown option " + word);
         } else {
@@ -355,6 +384,8 @@ int Serve(const Arguments &arguments)
     if (arguments.section && !arguments.panel)
         throw UsageError("--window and --vcockpit need --panel");
     options.flight = arguments.flight;
+    options.watch = arguments.watch;
+    options.bench_program = ExecutablePath();
     return bench::live::Serve(options, std::cout);
 }
 #endif
@@ -405,6 +436,31 @@ int Describe(const Arguments &arguments)
         throw std::runtime_error("cannot write " + arguments.output->string());
     std::cout << "wrote " << arguments.output->string() << "\n";
     return 0;
+}
+
+int Diff(const Arguments &arguments)
+{
+    NoPanelOptions(arguments);
+    if (arguments.module_given)
+        throw UsageError("diff takes its two modules as OLD and NEW, not --module");
+    if (arguments.output)
+        throw UsageError("diff writes its report with --html DIR, not --output");
+    if (arguments.files.size() < 2)
+        throw UsageError("diff needs the OLD and NEW module files");
+    bench::diff::DiffCommandOptions options{.old_module = arguments.files[0],
+                                            .new_module = arguments.files[1],
+                                            .files = {arguments.files.begin() + 2, arguments.files.end()},
+                                            .html = arguments.html,
+                                            .junit = arguments.junit};
+#if defined(AVSTACK_DRAWING)
+    bench::drawing::DrawnPictureComparer pictures(PictureSettingsOf(arguments));
+    options.pictures = &pictures;
+#else
+    if (arguments.scale || arguments.font || arguments.resources)
+        throw UsageError("this bench is built without drawing: diff compares no pictures, and picture options "
+                         "are not available");
+#endif
+    return bench::diff::RunDiffCommand(options, std::cout, std::cerr);
 }
 
 int List(const Arguments &arguments)
@@ -465,8 +521,11 @@ int main(int count, char **words)
             std::cout << Usage;
             return 0;
         }
-        if (arguments.command != "serve" && (arguments.bind || arguments.port || arguments.paused || arguments.flight))
-            throw UsageError("--bind, --port, --paused and --flight belong to serve");
+        if (arguments.command != "serve" &&
+            (arguments.bind || arguments.port || arguments.paused || arguments.flight || arguments.watch))
+            throw UsageError("--bind, --port, --paused, --flight and --watch belong to serve");
+        if (arguments.command != "diff" && (arguments.html || arguments.junit))
+            throw UsageError("--html and --junit belong to diff");
         if (arguments.command == "list")
             return List(arguments);
         if (arguments.command == "check")
@@ -489,6 +548,8 @@ int main(int count, char **words)
         }
         if (arguments.command == "describe")
             return Describe(arguments);
+        if (arguments.command == "diff")
+            return Diff(arguments);
         if (arguments.command == "run") {
             NoPanelOptions(arguments);
             if (arguments.files.empty())

@@ -1,7 +1,5 @@
 #include "bench/host/module_loader.h"
 
-#include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -9,8 +7,6 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace bench {
@@ -33,16 +29,6 @@ std::string LastError()
     return text;
 }
 
-bool CreateExclusively(const std::filesystem::path &path)
-{
-    HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
-}
-
 void *OpenLibrary(const std::filesystem::path &path) { return LoadLibraryW(path.wstring().c_str()); }
 void *FindSymbol(void *handle, const char *name)
 {
@@ -51,15 +37,6 @@ void *FindSymbol(void *handle, const char *name)
 void CloseLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 std::string LoadError() { return LastError(); }
 #else
-bool CreateExclusively(const std::filesystem::path &path)
-{
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (file < 0)
-        return false;
-    close(file);
-    return true;
-}
-
 void *OpenLibrary(const std::filesystem::path &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void *FindSymbol(void *handle, const char *name) { return dlsym(handle, name); }
 void CloseLibrary(void *handle) { dlclose(handle); }
@@ -69,23 +46,6 @@ std::string LoadError()
     return error ? error : "unknown error";
 }
 #endif
-
-// A new file in the temporary directory, created exclusively, with the
-// module's extension so that the loader takes it as a library.
-std::filesystem::path UniqueTemporaryPath(const std::filesystem::path &module)
-{
-    std::random_device entropy;
-    std::filesystem::path directory = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "avstack-bench-" + std::to_string(entropy()) + "-" + std::to_string(entropy()) +
-                           module.extension().string();
-        std::filesystem::path candidate = directory / name;
-        if (CreateExclusively(candidate))
-            return candidate;
-    }
-    throw std::runtime_error("cannot load " + Describe(module) + ": no temporary file could be created in " +
-                             Describe(directory));
-}
 
 } // namespace
 
@@ -98,14 +58,21 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::filesystem::path &pa
 
     std::unique_ptr<LoadedModule> module(new LoadedModule());
     module->path_ = path;
-    module->copy_ = UniqueTemporaryPath(path);
-    if (!std::filesystem::copy_file(path, module->copy_, std::filesystem::copy_options::overwrite_existing, error))
-        throw std::runtime_error("cannot load " + Describe(path) + ": copying it to " + Describe(module->copy_) +
-                                 " failed: " + error.message());
+    try {
+        module->copy_.emplace(path);
+    } catch (const std::runtime_error &copy_error) {
+        throw std::runtime_error("cannot load " + Describe(path) + ": " + copy_error.what());
+    }
 
-    module->handle_ = OpenLibrary(module->copy_);
-    if (module->handle_ == nullptr)
-        throw std::runtime_error("cannot load " + Describe(path) + ": " + LoadError());
+    module->handle_ = OpenLibrary(module->copy_->Path());
+    if (module->handle_ == nullptr) {
+        // The loader names the copy it was given; the file it was copied from is the one to name.
+        std::string reason = LoadError();
+        std::string copy_prefix = Describe(module->copy_->Path()) + ": ";
+        if (reason.starts_with(copy_prefix))
+            reason.erase(0, copy_prefix.size());
+        throw std::runtime_error("cannot load " + Describe(path) + ": " + reason);
+    }
     module->linkage_ = static_cast<const ModuleLinkage *>(FindSymbol(module->handle_, "Linkage"));
     if (module->linkage_ == nullptr)
         throw std::runtime_error("no symbol Linkage in " + Describe(path));
@@ -128,9 +95,7 @@ LoadedModule::~LoadedModule()
             run_(linkage_->module_deinit);
         CloseLibrary(handle_);
     }
-    std::error_code ignored;
-    if (!copy_.empty())
-        std::filesystem::remove(copy_, ignored);
+    // The copy goes with the member, once the library is closed.
 }
 
 } // namespace bench

@@ -1,12 +1,16 @@
 // Loads a module file as a fresh instance. The file is copied to a unique
-// temporary file first, so that loading the same module twice gives two
-// instances whose module-wide state each starts at its load values.
+// temporary file first (TemporaryCopy), so that loading the same module twice
+// gives two instances whose module-wide state each starts at its load values:
+// a dynamic linker hands back the instance it holds for a path (and for a
+// file it has loaded), a copy is a file of its own.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "bench/host/temporary_copy.h"
 #include "module/host_interface.h"
 
 namespace bench {
@@ -30,13 +34,13 @@ public:
     const ModuleLinkage &Linkage() const { return *linkage_; }
     ModuleImportTable &ImportTable() const { return *import_table_; }
     const std::filesystem::path &Path() const { return path_; }
-    const std::filesystem::path &TemporaryCopy() const { return copy_; }
+    const std::filesystem::path &TemporaryCopy() const { return copy_->Path(); }
 
 private:
     LoadedModule() = default;
 
     std::filesystem::path path_;
-    std::filesystem::path copy_;
+    std::optional<bench::TemporaryCopy> copy_;
     void *handle_ = nullptr;
     const ModuleLinkage *linkage_ = nullptr;
     ModuleImportTable *import_table_ = nullptr;

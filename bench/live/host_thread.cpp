@@ -47,11 +47,33 @@ void HostThread::Post(Job job)
     wake_.notify_all();
 }
 
+void HostThread::Replace(SessionReplacer replace)
+{
+    auto promise = std::make_shared<std::promise<void>>();
+    std::future<void> future = promise->get_future();
+    Post([promise, replace = std::move(replace)](std::unique_ptr<Session> &held) {
+        try {
+            std::unique_ptr<Session> next = replace(*held);
+            held = std::move(next); // the old session goes here, on this thread
+            held->Publish();
+            promise->set_value();
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    try {
+        future.get();
+    } catch (const std::future_error &) {
+        throw Busy("the bench stopped before the session was replaced");
+    }
+}
+
 void HostThread::Loop(SessionMaker make, std::promise<void> started)
 {
     std::unique_ptr<Session> session;
     try {
         session = make();
+        session->Publish();
     } catch (...) {
         started.set_exception(std::current_exception());
         return;
@@ -75,7 +97,7 @@ void HostThread::Loop(SessionMaker make, std::promise<void> started)
         }
         bool was_running = session->Clock().running;
         for (Job &job : jobs)
-            job(*session);
+            job(session);
         ClockState &clock = session->Clock();
         Clock::time_point now = Clock::now();
         if (clock.running && !was_running)

@@ -27,10 +27,11 @@ public:
 
 class HostThread {
 public:
-    using Job = std::function<void(Session &)>;
     using SessionMaker = std::function<std::unique_ptr<Session>()>;
+    using SessionReplacer = std::function<std::unique_ptr<Session>(Session &current)>;
 
-    // Starts the thread, which makes the session; rethrows what making it threw.
+    // Starts the thread, which makes the session and publishes its state;
+    // rethrows what making it threw.
     explicit HostThread(SessionMaker make);
     // Stops the clock and destroys the session on the host thread, which
     // unloads the module the proper way.
@@ -47,7 +48,8 @@ public:
         using Result = decltype(work(std::declval<Session &>()));
         auto promise = std::make_shared<std::promise<Result>>();
         std::future<Result> future = promise->get_future();
-        Post([promise, work = std::move(work)](Session &session) mutable {
+        Post([promise, work = std::move(work)](std::unique_ptr<Session> &held) mutable {
+            Session &session = *held;
             // Published before the answer, so that a client reads what its own request changed.
             try {
                 if constexpr (std::is_void_v<Result>) {
@@ -68,11 +70,19 @@ public:
         return future.get();
     }
 
+    // Runs `replace` on the host thread and puts the session it makes in the
+    // place of the current one, which is then destroyed there (its module
+    // unloaded), and publishes its state. Waits for the answer however long
+    // it takes; rethrows what `replace` threw, and the current session stays.
+    // Throws Busy when the thread stops first.
+    void Replace(SessionReplacer replace);
+
     static constexpr std::chrono::milliseconds DefaultTimeout{2000};
     static constexpr std::size_t MaximumQueuedJobs = 256;
 
 private:
     using Clock = std::chrono::steady_clock;
+    using Job = std::function<void(std::unique_ptr<Session> &)>;
     void Post(Job job);
     void Loop(SessionMaker make, std::promise<void> started);
 

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <boost/asio/ip/address.hpp>
 
 #include "bench/live/live_panel.h"
+#include "bench/live/reloader.h"
 #include "bench/panel/window_bitmap.h"
 #include "bench/scenario/default_scenario.h"
 
@@ -117,13 +119,37 @@ int Serve(const ServeOptions &options, std::ostream &out)
     std::signal(SIGPIPE, SIG_IGN);
 
     SessionSettings session = SessionSettingsOf(options);
+    std::optional<TemporaryCopy> loaded;
+    if (options.watch) {
+        // The session runs from a copy of its own: the file given is replaced by every build.
+        loaded.emplace(options.module);
+        session.module = loaded->Path();
+        session.module_name = ModuleFileName(options.module);
+    }
+    std::mutex telling;
+    auto tell = [&](const std::string &line) {
+        std::lock_guard lock(telling);
+        out << "live panel: " << line << std::endl;
+    };
+    std::optional<Reloader> reloader; // outlives the panel: the session runs from its copy
     {
         LivePanel panel(session, options.server);
         PrintAddresses(panel.Server(), panel.Port(), out);
+        if (options.watch) {
+            WatchSettings watch{.module = options.module,
+                                .bench_program = options.bench_program,
+                                .panel = options.panel,
+                                .window = options.window,
+                                .scenario = options.scenario};
+            reloader.emplace(panel.Host(), std::move(watch), std::move(*loaded), tell);
+            tell("watching " + options.module.string() + (options.panel ? ", " + options.panel->string() : "") +
+                 (options.scenario ? ", " + options.scenario->string() : ""));
+        }
         int received = 0;
         sigwait(&signals, &received);
-        out << "live panel: stopping (" << (received == SIGINT ? "SIGINT" : "SIGTERM")
-            << "), unloading the module" << std::endl;
+        if (reloader)
+            reloader->Stop();
+        tell(std::string("stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + "), unloading the module");
     }
     out << "live panel: stopped" << std::endl;
     return 0;

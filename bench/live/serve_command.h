@@ -20,6 +20,8 @@ struct ServeOptions {
     std::optional<std::filesystem::path> panel; // a panel.cfg
     std::optional<PanelSection> section;        // its [WindowNN] or [VcockpitNN]
     bool flight = false;                        // play the built-in flight from the start
+    bool watch = false;                         // follow the module, the panel.cfg and the scenario file
+    std::filesystem::path bench_program;        // avstack-bench, which checks each new build (--watch)
 };
 
 // The session's settings: the scenario file's text, or the built-in scenario.
@@ -31,7 +33,8 @@ void PrintAddresses(const LiveServer &server, int port, std::ostream &out);
 
 // Serves until SIGINT or SIGTERM, then unloads the module the proper way;
 // returns the exit code (0). Prints "live panel: http://ADDRESS:PORT/?token=..."
-// once it listens. Throws naming what could not be started.
+// once it listens, and with --watch a line for each change taken or refused
+// (Reloader). Throws naming what could not be started.
 int Serve(const ServeOptions &options, std::ostream &out);
 
 } // namespace bench::live

@@ -11,6 +11,7 @@
 #include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
 #include "bench/live/event_names.h"
+#include "bench/live/journal_replay.h"
 #include "bench/live/scenario_text.h"
 #include "bench/panel/hit_test.h"
 #include "bench/panel/tooltips.h"
@@ -23,21 +24,6 @@ namespace {
 
 constexpr std::size_t MaximumLoggedEvents = 500;
 constexpr std::size_t MaximumNotes = 200;
-
-// The entries a bounded log gained since it last held `seen` (its count
-// then); `seen` becomes its count now. A cleared log starts again from 0.
-template <class Log>
-auto FreshEntries(const Log &log, std::size_t &seen)
-{
-    std::size_t count = log.Count();
-    std::size_t fresh = count >= seen ? count - seen : count;
-    seen = count;
-    auto entries = log.LastTicks(1).entries; // the tick under way: usually all of them
-    if (fresh > entries.size())
-        entries = log.Kept();
-    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(std::min(fresh, entries.size())));
-    return entries;
-}
 
 // 64-bit FNV-1a over everything the drawing of an element reads.
 class Fingerprint {
@@ -146,13 +132,13 @@ nlohmann::json ControlJson(const Control &control)
 } // namespace
 
 Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
-    : bench_(settings.module), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
+    : settings_(settings), bench_(settings.module), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
       log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
 {
     clock_.running = !settings.paused;
     // Laid out before the scenario runs, so that a bad line stops it first.
     if (settings.panel)
-        panel_layout_ = LayOutWindow(*settings.panel, ModuleFileName(settings.module),
+        panel_layout_ = LayOutWindow(*settings.panel, ModuleName(),
                                      MeasureGauges(bench_.Linkage(),
                                                    ResourceScript::Load(settings.pictures.resource_script)),
                                      settings.panel_bitmap);
@@ -174,7 +160,64 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
         StartFlight();
     Measure();
     Refresh();
-    Publish();
+    journaling_ = true;
+}
+
+std::string Session::ModuleName() const
+{
+    return settings_.module_name.empty() ? ModuleFileName(settings_.module) : settings_.module_name;
+}
+
+std::unique_ptr<Session> Session::Restore(const SessionSettings &settings, const Session &previous)
+{
+    auto session = std::make_unique<Session>(settings, previous.feed_, previous.shelf_);
+    ReplayJournal(previous.journal_, *session);
+    session->clock_ = previous.clock_;
+    session->ContinueFrom(previous);
+    return session;
+}
+
+void Session::ContinueFrom(const Session &previous)
+{
+    // Every version moves past the previous session's, so that nothing
+    // kept of the old module (a picture on the shelf, in a page) is taken
+    // for the new one's.
+    uint64_t highest = 0;
+    for (const auto &[name, shown] : previous.shown_)
+        highest = std::max(highest, shown.version);
+    for (auto &[name, shown] : shown_)
+        shown.version += highest;
+    layout_revision_ += previous.layout_revision_;
+    for (LoggedEvent &event : events_)
+        event.sequence += previous.event_sequence_;
+    event_sequence_ += previous.event_sequence_;
+    std::deque<LoggedNote> notes = previous.notes_;
+    notes.insert(notes.end(), notes_.begin(), notes_.end());
+    while (notes.size() > MaximumNotes)
+        notes.pop_front();
+    notes_ = std::move(notes);
+    reload_note_ = previous.reload_note_;
+}
+
+void Session::Announce(std::string text, bool accepted)
+{
+    Note(text);
+    uint64_t sequence = reload_note_ ? reload_note_->sequence + 1 : 1;
+    reload_note_ = ReloadNote{sequence, std::move(text), accepted};
+}
+
+void Session::ChangePanel(const PanelWindow &window)
+{
+    PanelLayout layout = LayOutWindow(window, ModuleName(),
+                                      MeasureGauges(bench_.Linkage(),
+                                                    ResourceScript::Load(settings_.pictures.resource_script)));
+    panel_layout_ = std::move(layout);
+    PlaceWindowGauges();
+    Measure();
+    ++layout_revision_;
+    Refresh();
+    if (journaling_)
+        journal_.Add(journal::Panel{window});
 }
 
 void Session::RunStart(const StartScript &start)
@@ -273,11 +316,11 @@ void Session::Drain(const ValueSnapshot &before)
 {
     double tick = Tick();
     std::string change = before.empty() ? std::string() : Change(before, Values());
-    for (const KeyEvent &event : FreshEntries(bench_.Events(), seen_events_)) {
+    for (const KeyEvent &event : EntriesSince(bench_.Events(), seen_events_)) {
         events_.push_back({++event_sequence_, tick, event.event, event.value, event.source, change});
         recorder_.Event(event.event, event.value);
     }
-    for (const std::string &entry : FreshEntries(bench_.Calls(), seen_calls_)) {
+    for (const std::string &entry : EntriesSince(bench_.Calls(), seen_calls_)) {
         if (!entry.starts_with("calc "))
             continue;
         std::string code = entry.substr(5);
@@ -316,12 +359,16 @@ void Session::RunTicks(int count)
     for (int i = 0; i < count; ++i) {
         if (flight_) {
             FlightTick();
+            if (journaling_)
+                journal_.Ticks(1);
             continue;
         }
         ValueSnapshot before = Values();
         bench_.GetPanel().Tick(1);
         recorder_.Ticks(1);
         Drain(before);
+        if (journaling_)
+            journal_.Ticks(1);
     }
     Refresh();
 }
@@ -346,6 +393,8 @@ void Session::StartFlight()
         PlaceWindowGauges();
     Measure();
     Refresh();
+    if (journaling_)
+        journal_.Add(journal::StartFlight{});
 }
 
 void Session::FlightTick()
@@ -374,6 +423,8 @@ void Session::StopFlight()
     if (!flight_)
         throw BadValue("no flight is playing");
     EndFlight("the flight was stopped");
+    if (journaling_)
+        journal_.Add(journal::StopFlight{});
 }
 
 void Session::EndFlight(const std::string &why)
@@ -413,6 +464,8 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
                    std::string(button_word) + " button, mouse row " + std::to_string(index));
     Drain(before);
     Refresh();
+    if (journaling_)
+        journal_.Add(journal::Click{name, x, y, button});
     return {{"hit", true}, {"row", index}};
 }
 
@@ -424,6 +477,8 @@ nlohmann::json Session::SetControl(const std::string &id, double value)
     if (auto problem = CheckControl(*control, value))
         throw BadValue(*problem);
     recorder_.Line(WriteControl(bench_, *control, value));
+    if (journaling_)
+        journal_.Add(journal::Control{id, value});
     return {{"id", id}, {"value", ReadControl(bench_, *control)}};
 }
 
@@ -434,6 +489,8 @@ void Session::Select(int32_t code)
     bench_.Select(code);
     recorder_.Line("select " + std::to_string(code));
     Refresh();
+    if (journaling_)
+        journal_.Add(journal::Select{code});
 }
 
 void Session::SetFailure(const std::string &code, bool fail)
@@ -451,6 +508,8 @@ void Session::SetFailure(const std::string &code, bool fail)
             failing_.erase(found);
     }
     recorder_.Line((fail ? "fail " : "unfail ") + QuotedWord(code));
+    if (journaling_)
+        journal_.Add(journal::Failure{code, fail});
 }
 
 void Session::StartRecording()
@@ -460,10 +519,14 @@ void Session::StartRecording()
     } catch (const std::runtime_error &error) {
         throw BadValue(error.what());
     }
+    if (journaling_)
+        journal_.Add(journal::StartRecording{});
 }
 
 std::string Session::StopRecording()
 {
+    if (journaling_ && recorder_.Recording())
+        journal_.Add(journal::StopRecording{});
     try {
         return recorder_.Stop(bench_.GetPanel());
     } catch (const std::runtime_error &error) {
@@ -665,6 +728,10 @@ void Session::Publish()
         {"last_event", event_sequence_},
         {"flight", {{"available", true}, {"running", flight_ != nullptr}}},
         {"layout", layout_revision_},
+        {"reload", reload_note_ ? nlohmann::json{{"sequence", reload_note_->sequence},
+                                                 {"text", reload_note_->text},
+                                                 {"accepted", reload_note_->accepted}}
+                                : nlohmann::json(nullptr)},
     };
     feed_.Publish(state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

@@ -21,6 +21,7 @@
 #include "bench/live/change_feed.h"
 #include "bench/live/recorder.h"
 #include "bench/live/scenario_text.h"
+#include "bench/live/session_journal.h"
 #include "bench/panel/panel_config.h"
 #include "bench/panel/panel_layout.h"
 #include "bench/scenario/player.h"
@@ -45,6 +46,7 @@ struct StartScript {
 
 struct SessionSettings {
     std::filesystem::path module;
+    std::string module_name; // what panel.cfg lines call it; empty: the file name of `module`
     StartScript start;
     drawing::PictureSettings pictures;
     int log_ticks = 90; // the call log keeps the last 90 ticks (5 s)
@@ -53,8 +55,6 @@ struct SessionSettings {
     std::shared_ptr<const Bitmap> panel_bitmap; // and draw this background bitmap under them (window_bitmap.h)
     bool flight = false;              // start the built-in flight at once
 };
-
-enum class Button { Left, Right };
 
 // The mouse-area flag bits of each button, as this host reads them.
 constexpr uint32_t LeftButtonFlag = 0x20000000;
@@ -69,7 +69,18 @@ struct ClockState {
 
 class Session {
 public:
+    // Loads the module and runs the start script; the host thread publishes the first state.
     Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf);
+
+    // A session made from `settings` (another module file, another start
+    // script) and brought to the state of `previous` by making again every
+    // call made on it; the clock runs as it ran, the logs' notes go on, and
+    // every version the page knows moves on, so that it fetches all anew.
+    // The module's own state is as a replay leaves it. Throws what making
+    // the session or one of its ticks threw; a call that the new session
+    // refuses (a gauge it no longer places) is passed over and told in the log.
+    static std::unique_ptr<Session> Restore(const SessionSettings &settings, const Session &previous);
+    const SessionSettings &Settings() const { return settings_; }
 
     // `count` ticks as the clock runs them: code 6 to every placement, then every evaluation.
     void RunTicks(int count);
@@ -87,9 +98,16 @@ public:
     void StartRecording();
     std::string StopRecording(); // the recording as a scenario file; throws BadValue when none runs
 
+    // Lays the gauges out as this panel.cfg window places them; throws a
+    // PanelConfigError naming the line whose gauge this module lacks.
+    void ChangePanel(const PanelWindow &window);
+
     ClockState &Clock() { return clock_; }
     // A note of the live panel's own in the log (a fault that stopped the clock).
     void Tell(std::string text) { Note(std::move(text)); }
+    // What became of the last reload, or of a changed panel.cfg or start file:
+    // in the log, and in the state, which the page shows in its status line.
+    void Announce(std::string text, bool accepted);
 
     // The placement's picture as it shows now, as PNG; throws NotFound for an
     // unknown placement. A PNG is encoded only when the renderer's frame changed.
@@ -132,6 +150,8 @@ private:
     };
 
     void RunStart(const StartScript &start);
+    void ContinueFrom(const Session &previous);
+    std::string ModuleName() const;
     void PlaceWindowGauges();
     // The window's background picture, when it has one of its own: its name
     // (one no placement has) and its PNG, encoded once.
@@ -149,6 +169,7 @@ private:
     const Placement &PlacementNamed(const std::string &name) const;
     double Tick();
 
+    SessionSettings settings_;
     Bench bench_;
     drawing::PictureRenderer renderer_;
     drawing::PngEncoder encoder_{drawing::PngCompression::LiveFrame};
@@ -169,6 +190,14 @@ private:
     std::vector<std::string> codes_;       // calculator texts the module used, in first-use order
     std::vector<std::string> failing_;     // texts made to fail from the page
     Recorder recorder_;
+    SessionJournal journal_;
+    bool journaling_ = false; // off while the session makes itself
+    struct ReloadNote {
+        uint64_t sequence;
+        std::string text;
+        bool accepted;
+    };
+    std::optional<ReloadNote> reload_note_;
 };
 
 } // namespace bench::live

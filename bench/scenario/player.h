@@ -26,7 +26,7 @@ public:
     bool Finished() const { return execution_.Finished(); }
     // Does nothing once finished. A line that cannot be carried out throws a
     // ScenarioError "FILE:LINE: ..."; the next call goes on after it.
-    void AdvanceTick() { execution_.AdvanceTick(); }
+    bool AdvanceTick() { return execution_.AdvanceTick(); } // true when a tick ran
 
     // With Checks::Collect: each failed check, "FILE:LINE: expected X, got Y",
     // the first CheckReport::MaximumKeptFailures of them; Result() counts all.

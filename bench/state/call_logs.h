@@ -59,6 +59,8 @@ public:
 
     // The kept entries, oldest first.
     std::vector<Entry> Kept() const;
+    // The newest `count` of them (all, if fewer are kept), oldest first.
+    std::vector<Entry> Newest(std::size_t count) const;
 
     // Starts the next tick: LastTicks counts back by these marks.
     void MarkTick() { ++tick_; }
@@ -155,6 +157,17 @@ private:
 
 std::string HexNumber(uint32_t value); // "0x1a"
 
+// The entries a bounded log gained since it last held `seen` (its count
+// then); `seen` becomes its count now. A cleared log starts again from 0.
+template <class Log>
+auto EntriesSince(const Log &log, std::size_t &seen)
+{
+    std::size_t count = log.Count();
+    std::size_t fresh = count >= seen ? count - seen : count;
+    seen = count;
+    return log.Newest(fresh);
+}
+
 template <class Entry>
 template <class Write>
 void BoundedLog<Entry>::Emplace(Write &&write)
@@ -214,6 +227,17 @@ std::vector<Entry> BoundedLog<Entry>::Kept() const
     std::vector<Entry> entries;
     entries.reserve(kept_);
     for (std::size_t i = 0; i < kept_; ++i)
+        entries.push_back(slots_[(Oldest() + i) % limit_].entry);
+    return entries;
+}
+
+template <class Entry>
+std::vector<Entry> BoundedLog<Entry>::Newest(std::size_t count) const
+{
+    std::size_t taken = count < kept_ ? count : kept_;
+    std::vector<Entry> entries;
+    entries.reserve(taken);
+    for (std::size_t i = kept_ - taken; i < kept_; ++i)
         entries.push_back(slots_[(Oldest() + i) % limit_].entry);
     return entries;
 }

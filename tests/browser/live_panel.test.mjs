@@ -10,7 +10,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync, existsSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -44,8 +44,8 @@ function findChromium() {
 
 // Starts `avstack-bench serve` on a free port; resolves once it listens, with
 // its address (`url`) and the printed control and view-only addresses.
-function serve(args = []) {
-  const child = spawn(bench, ['serve', '--module', moduleFile, '--port', '0', ...args],
+function serve(args = [], module = moduleFile) {
+  const child = spawn(bench, ['serve', '--module', module, '--port', '0', ...args],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
@@ -497,5 +497,84 @@ test('a session recorded through the page replays with avstack-bench run', async
     await page.close();
   } finally {
     await server.stop();
+  }
+});
+
+test('serve --watch takes a rebuilt module in place and refuses a file that is no module', async () => {
+  const directory = mkdtempSync(path.join(tmpdir(), 'avstack-watch-'));
+  const copy = path.join(directory, path.basename(moduleFile));
+  copyFileSync(moduleFile, copy);
+  const server = await serve(['--watch'], copy);
+  try {
+    const page = await open(server.url);
+    await page.fill('[data-control="com1_standby"] input', '121.5');
+    await page.press('[data-control="com1_standby"] input', 'Enter');
+    await until('COM1 standby 121.5', () => page.evaluate(() => window.__live.state.values.com1_standby === 121.5));
+
+    copyFileSync(moduleFile, copy); // a build writes the module anew
+    await until('the reload in the page', async () =>
+      /^reloaded .* \(\d+ ms\)$/.test(await page.locator('#reload').innerText()), 15000);
+    assert.match(server.output(), /live panel: reloaded .*\(\d+ ms\)\n/);
+    assert.equal(await page.evaluate(() => window.__live.state.values.com1_standby), 121.5);
+
+    writeFileSync(copy, 'not a module\n');
+    await until('the refusal in the page', async () =>
+      /^refused .*: cannot load .*; the old module runs on$/.test(await page.locator('#reload').innerText()), 15000);
+    assert.equal(await page.$eval('#reload', (note) => note.classList.contains('refused')), true);
+    assert.match(server.output(), /live panel: refused /);
+    // The old module runs on: a click on the ADF still tunes it.
+    await clickGauge(page, 'RadioAdf', 170, 20);
+    await until('1355.5 kHz', () => page.evaluate(() => window.__live.state.values.adf === 1355.5));
+    assert.equal(await page.evaluate(() => window.__live.state.values.com1_standby), 121.5);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    await server.stop();
+    rmSync(directory, { recursive: true, force: true });
+  }
+});
+
+// A byte copy of the module whose DME speed reads "KN" instead of "KT".
+function knotsAsKn(directory) {
+  const bytes = readFileSync(moduleFile);
+  for (const [from, to] of [['%4d KT', '%4d KN'], ['---- KT', '---- KN']]) {
+    const at = bytes.indexOf(from);
+    assert.ok(at >= 0 && bytes.indexOf(from, at + 1) < 0, `${from} once in the module`);
+    bytes.write(to, at, 'latin1');
+  }
+  const copy = path.join(directory, `avstack-kn${path.extname(moduleFile)}`);
+  writeFileSync(copy, bytes);
+  return copy;
+}
+
+test('the diff report shows both pictures and their difference side by side', async () => {
+  const directory = mkdtempSync(path.join(tmpdir(), 'avstack-diff-'));
+  try {
+    const report = path.join(directory, 'report');
+    copyFileSync(moduleFile, path.join(directory, path.basename(moduleFile)));
+    knotsAsKn(directory);
+    const run = spawnSync(bench, ['diff', path.basename(moduleFile), `avstack-kn${path.extname(moduleFile)}`, '--html',
+                                  'report'], { cwd: directory, encoding: 'utf8' });
+    assert.equal(run.status, 1, run.stdout + run.stderr);
+    assert.match(run.stdout, /^RadioDME, tick 1 of <default scenario>: string 1 \(element 4\) text/m);
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.setViewportSize({ width: 1400, height: 760 });
+    await page.goto(`file://${report}/index.html`);
+    const figures = await page.$$eval('.pictures', (shown) => shown.map((figure) =>
+      [...figure.querySelectorAll('img')].map((image) =>
+        ({ alt: image.alt, width: image.naturalWidth, top: image.getBoundingClientRect().top }))));
+    assert.equal(figures.length, 2); // the DME in each file
+    for (const images of figures) {
+      assert.deepEqual(images.map((image) => image.alt), ['RadioDME, old', 'RadioDME, new', 'RadioDME, difference']);
+      for (const image of images) assert.equal(image.width, 600, `${image.alt} is drawn`);
+      assert.ok(images.every((image) => image.top === images[0].top), 'side by side');
+    }
+    assert.deepEqual(problems, []);
+    await page.screenshot({ path: path.join(outputDir, 'diff-report.png') });
+    await page.close();
+  } finally {
+    rmSync(directory, { recursive: true, force: true });
   }
 });

@@ -51,6 +51,29 @@ TEST(BoundedLog, KeepsTheNewestUpToItsLimitAndCountsTheRest)
     }
 }
 
+TEST(BoundedLog, EntriesSinceAReadAreTheNewOnesThatAreStillKept)
+{
+    struct Step {
+        std::vector<std::string> added; // "clear" empties the log
+        std::vector<std::string> read;  // what EntriesSince gives then
+    };
+    const Step steps[] = {
+        {Texts({"a", "b"}), Texts({"a", "b"})},
+        {Texts({}), Texts({})},
+        {Texts({"c", "d"}), Texts({"c", "d"})},                    // past the ring's end
+        {Texts({"e", "f", "g", "h", "i"}), Texts({"g", "h", "i"})}, // more than it keeps
+        {Texts({"clear", "x"}), Texts({"x"})},
+        {Texts({"clear", "y", "z", "w", "v"}), Texts({"z", "w", "v"})}, // cleared, then more than before
+    };
+    ServiceCallLog log(3);
+    std::size_t seen = 0;
+    for (const Step &step : steps) {
+        for (const std::string &entry : step.added)
+            entry == "clear" ? log.Clear() : log.Add(entry);
+        EXPECT_EQ(EntriesSince(log, seen), step.read);
+    }
+}
+
 TEST(BoundedLog, ShortfallSaysHowManyAndWhatToDo)
 {
     KeyEventLog log(2);

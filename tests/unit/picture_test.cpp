@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench.h"
+#include "bench/drawing/picture_difference.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
@@ -134,57 +135,6 @@ const PictureCase PictureCases[] = {
 };
 // clang-format on
 
-struct Comparison {
-    bool same_size;
-    int outliers;      // pixels with a channel beyond the tolerance
-    int largest;       // largest channel difference
-    Surface difference;
-};
-
-uint32_t PixelAt(cairo_surface_t *image, int x, int y)
-{
-    const unsigned char *data = cairo_image_surface_get_data(image);
-    return reinterpret_cast<const uint32_t *>(data + y * cairo_image_surface_get_stride(image))[x];
-}
-
-int ChannelDifference(uint32_t a, uint32_t b)
-{
-    int largest = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        largest = std::max(largest, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
-    return largest;
-}
-
-Comparison Compare(cairo_surface_t *expected, cairo_surface_t *actual)
-{
-    int width = cairo_image_surface_get_width(expected), height = cairo_image_surface_get_height(expected);
-    Comparison result{width == cairo_image_surface_get_width(actual) &&
-                          height == cairo_image_surface_get_height(actual),
-                      0, 0, nullptr};
-    if (!result.same_size)
-        return result;
-    result.difference = MakeImage(width, height);
-    auto *out = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(result.difference.get()));
-    int out_stride = cairo_image_surface_get_stride(result.difference.get()) / 4;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint32_t a = PixelAt(expected, x, y), b = PixelAt(actual, x, y);
-            int difference = ChannelDifference(a, b);
-            result.largest = std::max(result.largest, difference);
-            uint32_t grey = ((a >> 16 & 0xFF) + (a >> 8 & 0xFF) + (a & 0xFF)) / 12;
-            uint32_t shown = 0xFF000000u | grey << 16 | grey << 8 | grey;
-            if (difference > PixelTolerance) {
-                ++result.outliers;
-                shown = 0xFFFF0000u;
-            } else if (difference > 0) {
-                shown = 0xFF806000u;
-            }
-            out[y * out_stride + x] = shown;
-        }
-    cairo_surface_mark_dirty(result.difference.get());
-    return result;
-}
-
 Surface ReadPng(const std::filesystem::path &file)
 {
     Surface read(cairo_image_surface_create_from_png(file.c_str()));
@@ -282,16 +232,16 @@ TEST_P(Pictures, MatchTheStoredPicture)
     ASSERT_NE(expected, nullptr) << "cannot read " << stored.string();
     Surface actual = ReadPng(actual_file);
     ASSERT_NE(actual, nullptr) << "cannot read back " << actual_file.string();
-    Comparison comparison = Compare(expected.get(), actual.get());
+    ImageComparison comparison = CompareImages(expected.get(), actual.get(), PixelTolerance);
     ASSERT_TRUE(comparison.same_size) << test.name << ": the picture is "
                                       << cairo_image_surface_get_width(actual.get()) << " x "
                                       << cairo_image_surface_get_height(actual.get()) << ", the stored one "
                                       << cairo_image_surface_get_width(expected.get()) << " x "
                                       << cairo_image_surface_get_height(expected.get()) << "; actual picture "
                                       << actual_file.string();
-    if (comparison.outliers > OutlierPixels) {
+    if (comparison.differing > OutlierPixels) {
         WritePng(comparison.difference.get(), difference_file);
-        ADD_FAILURE() << test.name << ": " << comparison.outliers << " pixels differ by more than "
+        ADD_FAILURE() << test.name << ": " << comparison.differing << " pixels differ by more than "
                       << PixelTolerance << " per channel (at most " << OutlierPixels
                       << " may; the largest difference is " << comparison.largest << ")\n  actual:     "
                       << actual_file.string() << "\n  difference: " << difference_file.string()

@@ -354,7 +354,18 @@ function apply(state) {
   flight.textContent = state.flight.running ? 'Stop the flight' : 'Fly the approach';
   flight.classList.toggle('on', state.flight.running);
   tones.follow(state.values.marker);
+  showReload(state.reload);
   if (state.last_event !== lastEvent) refreshLog();
+}
+
+// What serve --watch last took or refused: a rebuilt module, a panel.cfg, the start file.
+function showReload(note) {
+  const shown = $('#reload');
+  shown.hidden = !note;
+  if (!note || Number(shown.dataset.sequence) === note.sequence) return;
+  shown.dataset.sequence = note.sequence;
+  shown.textContent = note.text;
+  shown.classList.toggle('refused', !note.accepted);
 }
 
 // ---------------------------------------------------------------- logs

@@ -1,0 +1,77 @@
+#include "bench/live/journal_replay.h"
+
+#include <string>
+#include <vector>
+
+namespace bench::live {
+
+namespace {
+
+// One entry's call made again on the session; what it refuses is kept to be told.
+class Replayer {
+public:
+    explicit Replayer(Session &session) : session_(session) {}
+
+    void operator()(const journal::Ticks &ticks) { session_.RunTicks(ticks.count); }
+    void operator()(const journal::Click &click)
+    {
+        Attempt("click " + click.placement, [&] { session_.Click(click.placement, click.x, click.y, click.button); });
+    }
+    void operator()(const journal::Control &control)
+    {
+        Attempt("set " + control.id, [&] { session_.SetControl(control.id, control.value); });
+    }
+    void operator()(const journal::Select &select)
+    {
+        Attempt("select " + std::to_string(select.code), [&] { session_.Select(select.code); });
+    }
+    void operator()(const journal::Failure &failure)
+    {
+        Attempt((failure.fail ? "fail " : "unfail ") + QuotedWord(failure.code),
+                [&] { session_.SetFailure(failure.code, failure.fail); });
+    }
+    void operator()(const journal::StartFlight &) { Attempt("start the flight", [&] { session_.StartFlight(); }); }
+    void operator()(const journal::StopFlight &) { Attempt("stop the flight", [&] { session_.StopFlight(); }); }
+    void operator()(const journal::StartRecording &) { Attempt("record", [&] { session_.StartRecording(); }); }
+    void operator()(const journal::StopRecording &) { Attempt("stop recording", [&] { session_.StopRecording(); }); }
+    void operator()(const journal::Panel &panel)
+    {
+        Attempt("lay out " + panel.window.file_name, [&] { session_.ChangePanel(panel.window); });
+    }
+
+    const std::vector<std::string> &Passed() const { return passed_; }
+
+private:
+    template <class Call>
+    void Attempt(const std::string &what, Call call)
+    {
+        try {
+            call();
+        } catch (const NotFound &error) {
+            passed_.push_back(what + ": " + error.what());
+        } catch (const BadValue &error) {
+            passed_.push_back(what + ": " + error.what());
+        } catch (const PanelConfigError &error) {
+            passed_.push_back(what + ": " + error.what());
+        }
+    }
+
+    Session &session_;
+    std::vector<std::string> passed_;
+};
+
+} // namespace
+
+void ReplayJournal(const SessionJournal &journal, Session &session)
+{
+    if (journal.Overflowed())
+        throw BenchError("the session ran past " + std::to_string(SessionJournal::MaximumEntries) +
+                         " actions and cannot be brought back; start serve again");
+    Replayer replayer(session);
+    for (const JournalEntry &entry : journal.Entries())
+        std::visit(replayer, entry);
+    for (const std::string &passed : replayer.Passed())
+        session.Tell("the replay passed over " + passed);
+}
+
+} // namespace bench::live

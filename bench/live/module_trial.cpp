@@ -1,0 +1,168 @@
+#include "bench/live/module_trial.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace bench::live {
+
+namespace {
+
+constexpr std::size_t KeptOutput = 64 * 1024;
+constexpr std::size_t ToldProblems = 5;
+
+struct Child {
+    pid_t pid = -1;
+    int output = -1; // the read end of its standard output and error
+};
+
+// Starts `arguments` with standard output and error into a pipe, standard
+// input from /dev/null, no signal blocked and SIGPIPE, SIGINT and SIGTERM at
+// their defaults: serve blocks the one and ignores the other, and a child
+// inherits both.
+Child Start(const std::vector<std::string> &arguments)
+{
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    Child child;
+    int failed = posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(pipe_ends[1]);
+    if (failed != 0) {
+        close(pipe_ends[0]);
+        throw std::runtime_error("cannot run " + arguments[0] + ": " + std::strerror(failed));
+    }
+    child.output = pipe_ends[0];
+    return child;
+}
+
+// Reads the child's output until it closes it or the time is up.
+bool ReadUntilClosed(int output, std::string &text, std::chrono::steady_clock::time_point deadline)
+{
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd wanted{output, POLLIN, 0};
+        int ready = poll(&wanted, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        ssize_t count = read(output, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return true;
+        std::size_t room = KeptOutput - std::min(KeptOutput, text.size());
+        text.append(buffer, std::min(room, static_cast<std::size_t>(count)));
+    }
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream input(text);
+    for (std::string line; std::getline(input, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+std::string Reason(int status, const std::string &output)
+{
+    std::vector<std::string> lines = Lines(output);
+    if (WIFSIGNALED(status))
+        return std::string("it crashed in check: ") + strsignal(WTERMSIG(status));
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 1) {
+        // check lists each problem, then their count.
+        std::string reason = "it fails check";
+        std::size_t problems = lines.empty() ? 0 : lines.size() - 1;
+        for (std::size_t i = 0; i < problems && i < ToldProblems; ++i)
+            reason += (i == 0 ? ": " : "; ") + lines[i];
+        if (problems > ToldProblems)
+            reason += "; and " + std::to_string(problems - ToldProblems) + " more problems";
+        return reason;
+    }
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        constexpr std::string_view Prefix = "avstack-bench: ";
+        if (line->starts_with(Prefix))
+            return line->substr(Prefix.size());
+    }
+    return "check ended with exit code " + std::to_string(code) + (lines.empty() ? "" : ": " + lines.back());
+}
+
+} // namespace
+
+TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const std::filesystem::path &module,
+                               std::chrono::milliseconds timeout)
+{
+    Child child;
+    try {
+        child = Start({bench_program.string(), "check", "--module", module.string()});
+    } catch (const std::runtime_error &error) {
+        return {false, std::string("it could not be checked: ") + error.what()};
+    }
+    std::string output;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool ended = ReadUntilClosed(child.output, output, deadline);
+    close(child.output);
+    int status = 0;
+    // Closing its output is not yet ending: it is waited for until the same deadline.
+    while (ended) {
+        pid_t reaped = waitpid(child.pid, &status, WNOHANG);
+        if (reaped == child.pid || (reaped < 0 && errno != EINTR))
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            ended = false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+        kill(child.pid, SIGKILL);
+        while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!ended)
+        return {false, "check did not end within " + std::to_string(timeout.count()) + " ms"};
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {true, {}};
+    return {false, Reason(status, output)};
+}
+
+} // namespace bench::live

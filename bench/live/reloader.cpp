@@ -1,0 +1,152 @@
+#include "bench/live/reloader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "bench/live/module_trial.h"
+
+namespace bench::live {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Milliseconds(Clock::time_point start)
+{
+    auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    return std::to_string(taken.count()) + " ms";
+}
+
+// What a message says of the private copy is said of the file it was made from.
+std::string Renamed(std::string text, const std::string &copy, const std::string &file)
+{
+    for (std::size_t at = text.find(copy); at != std::string::npos; at = text.find(copy, at + file.size()))
+        text.replace(at, copy.size(), file);
+    return text;
+}
+
+} // namespace
+
+Reloader::Reloader(HostThread &host, WatchSettings settings, TemporaryCopy loaded, Tell tell)
+    : host_(host), settings_(std::move(settings)), loaded_(std::move(loaded)), tell_(std::move(tell))
+{
+    std::vector<std::filesystem::path> files{settings_.module};
+    followed_.push_back(Followed::Module);
+    if (settings_.panel) {
+        files.push_back(*settings_.panel);
+        followed_.push_back(Followed::Panel);
+    }
+    if (settings_.scenario) {
+        files.push_back(*settings_.scenario);
+        followed_.push_back(Followed::Scenario);
+    }
+    watch_ = std::make_unique<FileWatch>(std::move(files), settings_.times,
+                                         [this](std::size_t file) { Changed(followed_[file]); });
+}
+
+void Reloader::Stop() { watch_.reset(); }
+
+Reloader::~Reloader() { Stop(); }
+
+void Reloader::Changed(Followed what)
+{
+    try {
+        switch (what) {
+        case Followed::Module: ReloadModule(); break;
+        case Followed::Panel: LayOutPanel(); break;
+        case Followed::Scenario: RestartFromScenario(); break;
+        }
+    } catch (const Busy &) {
+        // The bench is stopping: nothing more to take.
+    }
+}
+
+void Reloader::Announce(const std::string &text, bool accepted)
+{
+    tell_(text);
+    host_.Call([text, accepted](Session &session) { session.Announce(text, accepted); });
+}
+
+void Reloader::ReloadModule()
+{
+    Clock::time_point start = Clock::now();
+    std::string file = settings_.module.string();
+    auto refuse = [&](const std::string &reason) { Announce("refused " + file + ": " + reason + "; the old module runs on", false); };
+    std::optional<TemporaryCopy> candidate;
+    try {
+        candidate.emplace(settings_.module);
+    } catch (const std::runtime_error &error) {
+        refuse(error.what());
+        return;
+    }
+    std::string copy = candidate->Path().string();
+    TrialOutcome trial = CheckInOwnProcess(settings_.bench_program, candidate->Path(), settings_.check_timeout);
+    if (!trial.passed) {
+        refuse(Renamed(trial.reason, copy, file));
+        return;
+    }
+    std::string told;
+    try {
+        host_.Replace([&](Session &current) {
+            SessionSettings settings = current.Settings();
+            settings.module = candidate->Path();
+            std::unique_ptr<Session> next = Session::Restore(settings, current);
+            told = "reloaded " + file + " (" + Milliseconds(start) + ")";
+            next->Announce(told, true);
+            return next;
+        });
+    } catch (const Busy &) {
+        throw;
+    } catch (const std::exception &error) {
+        refuse(Renamed(error.what(), copy, file));
+        return;
+    }
+    // The old session and its module are gone: its copy may go too.
+    loaded_ = std::move(*candidate);
+    tell_(told);
+}
+
+void Reloader::LayOutPanel()
+{
+    std::string file = settings_.panel->string();
+    try {
+        PanelWindow window = ReadPanelConfig(*settings_.panel, settings_.window);
+        host_.Call([&window](Session &session) { session.ChangePanel(window); });
+    } catch (const Busy &) {
+        throw;
+    } catch (const std::exception &error) {
+        Announce(std::string(error.what()) + "; the old layout stays", false);
+        return;
+    }
+    Announce("laid out " + file + " again", true);
+}
+
+void Reloader::RestartFromScenario()
+{
+    Clock::time_point start = Clock::now();
+    std::string file = settings_.scenario->string();
+    std::string told;
+    try {
+        std::ifstream input(*settings_.scenario, std::ios::binary);
+        if (!input)
+            throw BenchError("cannot read the scenario file " + file);
+        std::ostringstream text;
+        text << input.rdbuf();
+        host_.Replace([&](Session &current) {
+            SessionSettings settings = current.Settings();
+            settings.start = {text.str(), file};
+            std::unique_ptr<Session> next = Session::Restore(settings, current);
+            told = "restarted from " + file + " (" + Milliseconds(start) + ")";
+            next->Announce(told, true);
+            return next;
+        });
+    } catch (const Busy &) {
+        throw;
+    } catch (const std::exception &error) {
+        Announce(std::string(error.what()) + "; the session runs on as it was", false);
+        return;
+    }
+    tell_(told);
+}
+
+} // namespace bench::live

@@ -1,0 +1,56 @@
+// What a live session was asked to do since it started, as the calls made
+// on it, so that a fresh session (a rebuilt module, a changed start file)
+// is brought to the same state by making the same calls again: the clicks,
+// switches and frequencies, failures, highlight, the flight started and
+// stopped at the same ticks, recordings, panel.cfg layouts. Ticks in a row
+// are one entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bench/live/recorder.h"
+#include "bench/panel/panel_config.h"
+
+namespace bench::live {
+
+enum class Button { Left, Right };
+
+namespace journal {
+struct Ticks { int count; };
+struct Click { std::string placement; int32_t x, y; Button button; };
+struct Control { std::string id; double value; };
+struct Select { int32_t code; };
+struct Failure { std::string code; bool fail; };
+struct StartFlight {};
+struct StopFlight {};
+struct StartRecording {};
+struct StopRecording {};
+struct Panel { PanelWindow window; };
+} // namespace journal
+
+using JournalEntry = std::variant<journal::Ticks, journal::Click, journal::Control, journal::Select, journal::Failure,
+                                  journal::StartFlight, journal::StopFlight, journal::StartRecording,
+                                  journal::StopRecording, journal::Panel>;
+
+class SessionJournal {
+public:
+    void Add(JournalEntry entry);
+    void Ticks(int count);
+
+    const std::vector<JournalEntry> &Entries() const { return entries_; }
+    // Past MaximumEntries nothing more is kept, and the session cannot be replayed.
+    bool Overflowed() const { return overflowed_; }
+
+    // As many as a recording keeps.
+    static constexpr std::size_t MaximumEntries = Recorder::MaximumEntries;
+
+private:
+    std::vector<JournalEntry> entries_;
+    bool overflowed_ = false;
+};
+
+} // namespace bench::live

@@ -1,0 +1,297 @@
+// serve --watch: a live panel that follows its module file, its panel.cfg
+// and its start file. A rebuilt module comes back in the state the panel had
+// (COM1 standby 121.5 reads 121.5 after), a file that is no module or a
+// module that fails check is refused and the old module runs on, and a
+// changed panel.cfg or start file is taken or its bad line told.
+#if defined(AVSTACK_LIVE)
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "bench/drawing/picture_renderer.h"
+#include "bench/live/live_panel.h"
+#include "bench/live/reloader.h"
+
+namespace bench::live {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+void WriteAll(const std::filesystem::path &file, const std::string &bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The lines the reloader tells, as serve prints them.
+class Told {
+public:
+    void Add(const std::string &line)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(line);
+        }
+        added_.notify_all();
+    }
+    // The first line after the `seen` first ones that matches, once told (20 s at most).
+    std::string Await(const std::string &pattern)
+    {
+        std::regex wanted(pattern);
+        std::unique_lock lock(mutex_);
+        std::string found;
+        bool told = added_.wait_for(lock, 20s, [&] {
+            for (; seen_ < lines_.size(); ++seen_)
+                if (std::regex_search(lines_[seen_], wanted)) {
+                    found = lines_[seen_++];
+                    return true;
+                }
+            return false;
+        });
+        EXPECT_TRUE(told) << "no line matching " << pattern << "; told: " << Joined();
+        return found;
+    }
+    std::size_t Count()
+    {
+        std::lock_guard lock(mutex_);
+        return lines_.size();
+    }
+
+private:
+    std::string Joined() const
+    {
+        std::string text;
+        for (const std::string &line : lines_)
+            text += "\n  " + line;
+        return text;
+    }
+    std::mutex mutex_;
+    std::condition_variable added_;
+    std::vector<std::string> lines_;
+    std::size_t seen_ = 0;
+};
+
+struct Files {
+    std::optional<std::string> panel;    // the panel.cfg's text
+    std::optional<std::string> scenario; // the start file's text
+};
+
+// A live panel as serve --watch makes it, in a directory of its own that
+// holds the module file it follows (a copy of the built module).
+class WatchedPanel {
+public:
+    explicit WatchedPanel(const Files &files = {})
+        : directory_(std::filesystem::temp_directory_path() /
+                     ("avstack-watch-test-" + std::to_string(std::random_device()())))
+    {
+        std::filesystem::create_directories(directory_);
+        module_ = directory_ / std::filesystem::path(AVSTACK_MODULE_PATH).filename();
+        std::filesystem::copy_file(AVSTACK_MODULE_PATH, module_);
+        WatchSettings watch{.module = module_, .bench_program = AVSTACK_BENCH_PATH};
+        watch.times = {.period = 20ms, .settle = 60ms};
+        SessionSettings settings;
+        settings.pictures.resource_script = drawing::DefaultResourceScript();
+        settings.paused = true; // the tests move time themselves
+        settings.start = {"place RadioCom1Nav1\nplace RadioDME\nplace RadioAdf\ntick 2\n", "start.scn"};
+        if (files.scenario) {
+            watch.scenario = directory_ / "start.scn";
+            WriteAll(*watch.scenario, *files.scenario);
+            settings.start = {*files.scenario, watch.scenario->string()};
+        }
+        if (files.panel) {
+            watch.panel = directory_ / "panel.cfg";
+            WriteAll(*watch.panel, *files.panel);
+            settings.panel = ReadPanelConfig(*watch.panel);
+        }
+        TemporaryCopy loaded(module_);
+        settings.module = loaded.Path();
+        settings.module_name = ModuleFileName(module_);
+        ServerSettings server;
+        server.port = 0;
+        server.page_directory = DefaultPageDirectory();
+        panel_.emplace(settings, server);
+        reloader_.emplace(panel_->Host(), watch, std::move(loaded), [this](const std::string &line) { told_.Add(line); });
+    }
+    ~WatchedPanel()
+    {
+        reloader_->Stop();
+        panel_.reset();
+        reloader_.reset();
+        std::filesystem::remove_all(directory_);
+    }
+
+    template <class Work>
+    auto Call(Work work)
+    {
+        return panel_->Host().Call(work);
+    }
+    // What the page reads.
+    json Get(const std::string &path)
+    {
+        httplib::Client client("127.0.0.1", panel_->Port());
+        httplib::Result result = client.Get(path);
+        EXPECT_TRUE(result && result->status == 200) << path;
+        return result ? json::parse(result->body) : json();
+    }
+    json State() { return Get("/api/state"); }
+    const std::filesystem::path &Module() const { return module_; }
+    const std::filesystem::path &Directory() const { return directory_; }
+    Told &Lines() { return told_; }
+
+private:
+    std::filesystem::path directory_, module_;
+    Told told_;
+    std::optional<Reloader> reloader_;
+    std::optional<LivePanel> panel_;
+};
+
+// What must come back after a reload: what the page shows of the state,
+// and every element each gauge shows.
+json Snapshot(WatchedPanel &panel)
+{
+    json state = panel.State();
+    json kept;
+    for (const char *key : {"values", "tick", "clock", "flight", "failing", "selection", "codes", "recording"})
+        kept[key] = state[key];
+    kept["shown"] = panel.Call([](Session &session) {
+        json shown = json::object();
+        for (const Placement &placement : session.GetBench().GetPanel().Placements())
+            shown[placement.name] = session.Shown(placement.name)["elements"];
+        return shown;
+    });
+    return kept;
+}
+
+// The module instance the session runs.
+const void *Instance(WatchedPanel &panel)
+{
+    return panel.Call([](Session &session) -> const void * { return &session.GetBench().Linkage(); });
+}
+
+std::vector<std::string> LaidOut(WatchedPanel &panel)
+{
+    std::vector<std::string> names;
+    json layout = panel.Get("/api/layout");
+    for (const json &gauge : layout["gauges"])
+        names.push_back(gauge["name"]);
+    return names;
+}
+
+void Replace(const std::filesystem::path &file, const std::filesystem::path &with)
+{
+    std::filesystem::copy_file(with, file, std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(LiveWatch, ARebuiltModuleComesBackInTheStateThePanelHadAndABadOneIsRefused)
+{
+    WatchedPanel panel;
+    panel.Call([](Session &session) {
+        session.RunTicks(3);
+        session.StartFlight();
+        session.RunTicks(40);
+        session.Click("RadioCom1Nav1", 100, 85, Button::Left); // the COM transfer
+        session.SetControl("com1_standby", 121.5);
+        session.SetControl("SW_DME_ON", 0);
+        session.SetFailure("(L:SW_ADF_ON, number)", true);
+        session.Select(3);
+        session.StartRecording();
+        session.RunTicks(5);
+        session.Clock().speed = 4;
+    });
+    json before = Snapshot(panel);
+    ASSERT_EQ(before["values"]["com1_standby"], 121.5);
+    ASSERT_EQ(before["flight"]["running"], true);
+    const void *first = Instance(panel);
+
+    // A build removes the file, then writes it: nothing is taken while it is missing.
+    std::size_t told = panel.Lines().Count();
+    std::filesystem::remove(panel.Module());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(panel.Lines().Count(), told);
+    Replace(panel.Module(), AVSTACK_MODULE_PATH);
+    std::string reloaded = panel.Lines().Await(R"(^reloaded .*avstack\.\w+ \(\d+ ms\)$)");
+    EXPECT_EQ(Snapshot(panel), before);
+    const void *second = Instance(panel);
+    EXPECT_NE(second, first);
+    json note = panel.State()["reload"];
+    EXPECT_EQ(note["text"], reloaded);
+    EXPECT_EQ(note["accepted"], true);
+
+    struct Refusal {
+        const char *name;
+        std::string bytes;
+        const char *reason;
+    };
+    const Refusal refusals[] = {
+        {"a file that is no module", "not a module\n", "cannot load .*"},
+        {"a module that fails check", "", // the fixture's bytes
+         "it fails check: Linkage: link version is 0x800, expected 0x900; Linkage: gauge 0 is null, expected eight "
+         "headers; .*"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        if (refusal.bytes.empty())
+            Replace(panel.Module(), AVSTACK_BROKEN_MODULE_PATH);
+        else
+            WriteAll(panel.Module(), refusal.bytes);
+        std::string line = panel.Lines().Await(std::string("^refused .*avstack\\.\\w+: ") + refusal.reason +
+                                               "; the old module runs on$");
+        json refused = panel.State()["reload"];
+        EXPECT_EQ(refused["text"], line); // what the page shows
+        EXPECT_EQ(refused["accepted"], false);
+        EXPECT_EQ(Snapshot(panel), before);
+        EXPECT_EQ(Instance(panel), second);
+    }
+    // The old module runs on, and the next good build is taken.
+    double tick = panel.Call([](Session &session) {
+        session.RunTicks(1);
+        return session.GetBench().Variables().Number(TickCounterToken);
+    });
+    EXPECT_EQ(tick, before["tick"].get<double>() + 1);
+    Replace(panel.Module(), AVSTACK_MODULE_PATH);
+    panel.Lines().Await("^reloaded ");
+    EXPECT_NE(Instance(panel), second);
+    EXPECT_EQ(panel.State()["values"]["com1_standby"], 121.5);
+}
+
+TEST(LiveWatch, AChangedPanelCfgOrStartFileIsTakenAndABadLineIsTold)
+{
+    const std::string window = "[Window00]\nsize_mm=700,400\ngauge00=avstack!RadioAdf, 0, 0, 300\n";
+    WatchedPanel panel({.panel = window, .scenario = "place RadioAdf\ntoken 0x10 0x345\ntick\n"});
+    ASSERT_EQ(LaidOut(panel), std::vector<std::string>{"RadioAdf"});
+
+    WriteAll(panel.Directory() / "panel.cfg", window + "gauge01=avstack!RadioXpdr, 0, 200\n");
+    panel.Lines().Await(R"(panel\.cfg:4: avstack has no gauge RadioXpdr; .*; the old layout stays$)");
+    EXPECT_EQ(LaidOut(panel), std::vector<std::string>{"RadioAdf"});
+    EXPECT_EQ(panel.State()["reload"]["accepted"], false);
+
+    WriteAll(panel.Directory() / "panel.cfg", window + "gauge01=avstack!RadioDME, 0, 200\n");
+    panel.Lines().Await(R"(^laid out .*panel\.cfg again$)");
+    EXPECT_EQ(LaidOut(panel), (std::vector<std::string>{"RadioAdf", "RadioDME"}));
+
+    // A call of the page's, made again on the session the start file starts.
+    panel.Call([](Session &session) { return session.SetControl("SW_DME_ON", 0); });
+    WriteAll(panel.Directory() / "start.scn", "place RadioAdf\nbogus\n");
+    panel.Lines().Await(R"(start\.scn:2: unknown command 'bogus'; the session runs on as it was$)");
+    EXPECT_EQ(panel.State()["values"]["adf"], 345.0);
+
+    WriteAll(panel.Directory() / "start.scn", "place RadioAdf\ntoken 0x10 0x234\ntick\n");
+    panel.Lines().Await(R"(^restarted from .*start\.scn \(\d+ ms\)$)");
+    json state = panel.State();
+    EXPECT_EQ(state["values"]["adf"], 234.0);
+    EXPECT_EQ(state["values"]["SW_DME_ON"], 0);
+    EXPECT_EQ(LaidOut(panel), (std::vector<std::string>{"RadioAdf", "RadioDME"}));
+}
+
+} // namespace
+} // namespace bench::live
+
+#endif
