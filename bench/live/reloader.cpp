@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "bench/live/module_trial.h"
+#include "bench/panel/window_bitmap.h"
 
 namespace bench::live {
 
@@ -110,8 +111,9 @@ void Reloader::LayOutPanel()
 {
     std::string file = settings_.panel->string();
     try {
-        PanelWindow window = ReadPanelConfig(*settings_.panel, settings_.window);
-        host_.Call([&window](Session &session) { session.ChangePanel(window); });
+        PanelWindow window = ReadPanelConfig(*settings_.panel, settings_.section);
+        std::shared_ptr<const Bitmap> bitmap = ReadWindowBitmap(window, *settings_.panel);
+        host_.Call([&window, &bitmap](Session &session) { session.ChangePanel(window, bitmap); });
     } catch (const Busy &) {
         throw;
     } catch (const std::exception &error) {

@@ -33,7 +33,7 @@ struct WatchSettings {
     std::filesystem::path module;                  // the module file as given
     std::filesystem::path bench_program;           // avstack-bench, which checks each build
     std::optional<std::filesystem::path> panel;    // the panel.cfg
-    std::optional<int> window;                     // its [WindowNN]
+    std::optional<PanelSection> section;           // its [WindowNN] or [VcockpitNN]
     std::optional<std::filesystem::path> scenario; // the start file
     WatchTimes times;
     std::chrono::milliseconds check_timeout{10000};

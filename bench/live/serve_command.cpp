@@ -139,7 +139,7 @@ int Serve(const ServeOptions &options, std::ostream &out)
             WatchSettings watch{.module = options.module,
                                 .bench_program = options.bench_program,
                                 .panel = options.panel,
-                                .window = options.window,
+                                .section = options.section,
                                 .scenario = options.scenario};
             reloader.emplace(panel.Host(), std::move(watch), std::move(*loaded), tell);
             tell("watching " + options.module.string() + (options.panel ? ", " + options.panel->string() : "") +

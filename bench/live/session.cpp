@@ -206,18 +206,20 @@ void Session::Announce(std::string text, bool accepted)
     reload_note_ = ReloadNote{sequence, std::move(text), accepted};
 }
 
-void Session::ChangePanel(const PanelWindow &window)
+void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitmap> bitmap)
 {
     PanelLayout layout = LayOutWindow(window, ModuleName(),
                                       MeasureGauges(bench_.Linkage(),
-                                                    ResourceScript::Load(settings_.pictures.resource_script)));
+                                                    ResourceScript::Load(settings_.pictures.resource_script)),
+                                      bitmap);
     panel_layout_ = std::move(layout);
+    background_png_.reset(); // the window's background is drawn anew
     PlaceWindowGauges();
     Measure();
     ++layout_revision_;
     Refresh();
     if (journaling_)
-        journal_.Add(journal::Panel{window});
+        journal_.Add(journal::Panel{window, std::move(bitmap)});
 }
 
 void Session::RunStart(const StartScript &start)

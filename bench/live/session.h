@@ -100,7 +100,7 @@ public:
 
     // Lays the gauges out as this panel.cfg window places them; throws a
     // PanelConfigError naming the line whose gauge this module lacks.
-    void ChangePanel(const PanelWindow &window);
+    void ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitmap> bitmap);
 
     ClockState &Clock() { return clock_; }
     // A note of the live panel's own in the log (a fault that stopped the clock).

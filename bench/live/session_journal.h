@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,7 +30,7 @@ struct StartFlight {};
 struct StopFlight {};
 struct StartRecording {};
 struct StopRecording {};
-struct Panel { PanelWindow window; };
+struct Panel { PanelWindow window; std::shared_ptr<const Bitmap> bitmap; };
 } // namespace journal
 
 using JournalEntry = std::variant<journal::Ticks, journal::Click, journal::Control, journal::Select, journal::Failure,
