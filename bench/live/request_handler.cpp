@@ -216,6 +216,15 @@ Response RequestHandler::Route(const Request &request, Role role) const
             }
             return host_.Call([=](Session &session) { return session.Click(gauge, x, y, button); });
         });
+    if (path == "/api/knobs")
+        return Answer([&] {
+            json body = Body(request, limit);
+            std::string gauge = Text(body, "gauge"), knob = Text(body, "knob");
+            std::optional<KnobAction> action = KnobActionNamed(Text(body, "action"));
+            if (!action)
+                throw RequestError{400, "\"action\" is \"up\", \"down\", \"flip\", \"hold\" or \"release\""};
+            return host_.Call([=](Session &session) { return session.TurnKnob(gauge, knob, *action); });
+        });
     if (std::regex_match(path, match, ControlPath)) {
         std::string id = match[1];
         return Answer([&] {
@@ -280,26 +289,49 @@ Response RequestHandler::Route(const Request &request, Role role) const
         return StopRecording();
     if (path == "/api/flight")
         return Answer([&] {
-            bool running = Flag(Body(request, limit), "running");
-            host_.Call([=](Session &session) { running ? session.StartFlight() : session.StopFlight(); });
-            return json{{"running", running}};
+            json body = Body(request, limit);
+            bool running = Flag(body, "running");
+            bool keep_radios = body.contains("keep_radios") && Flag(body, "keep_radios");
+            bool restart = body.contains("restart") && Flag(body, "restart");
+            if (restart && !running)
+                throw RequestError{400, "a restart is a start: \"running\" must be true"};
+            host_.Call([=](Session &session) {
+                if (!running)
+                    return session.StopFlight();
+                if (restart && session.FlightPlaying())
+                    session.StopFlight();
+                session.StartFlight(keep_radios);
+            });
+            return json{{"running", running}, {"keep_radios", keep_radios}};
+        });
+    if (path == "/api/reset")
+        return Answer([&] {
+            Body(request, limit);
+            host_.Call([](Session &session) { session.Reset(); });
+            return json{{"reset", true}};
         });
     return Error(404, "no such page or API");
 }
 
 Response RequestHandler::Picture(const std::string &name, const Request &request) const
 {
+    int scale = 1;
+    if (auto asked = request.query.find("scale"); asked != request.query.end()) {
+        if (asked->second != "1" && asked->second != "2")
+            return Error(400, "a picture's scale is 1 or 2");
+        scale = asked->second[0] - '0';
+    }
     std::optional<PictureShelf::Picture> picture;
     if (auto version = request.query.find("v"); version != request.query.end()) {
         const std::string &word = version->second;
         char *end = nullptr;
         unsigned long long number = std::strtoull(word.c_str(), &end, 10);
         if (!word.empty() && word.size() <= 20 && *end == '\0')
-            picture = shelf_.Find(name, number);
+            picture = shelf_.Find(PictureShelf::Shelved(name, scale), number);
     }
     try {
         if (!picture)
-            picture = host_.Call([name](Session &session) { return session.Picture(name); });
+            picture = host_.Call([name, scale](Session &session) { return session.Picture(name, scale); });
     } catch (const NotFound &error) {
         return Error(404, error.what());
     } catch (const Busy &error) {
