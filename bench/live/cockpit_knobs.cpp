@@ -16,8 +16,10 @@ namespace {
 // centred at 66.5, 80; its code knobs under the drums at 335, 478, 624 and
 // 771; the DME's source knob at 407, 50 and power switch at 372, 82; each
 // drum radio's VOL knob at 96, 252 and tuning knob at 300, 246 of its half;
-// the ADF's VOL knob at 56, 92). A tuning knob's inner knob lies within its
-// outer one: the page takes the smallest knob holding the point.
+// the ADF's VOL knob at 56, 92 and frequency knob at 505, 82). A tuning
+// knob's inner knob lies within its outer one: the page takes the smallest
+// knob holding the point. The ADF's frequency knob turns the digits the
+// module's own areas tune, as their clicks.
 constexpr double TransTestPosition = 4;
 
 // clang-format off
@@ -43,6 +45,8 @@ constexpr CockpitKnob KnobRows[] = {
     {"RadioCom2Nav2",     "nav_megahertz", "NAV2 tuning knob, outer: megahertz",  672, 178, 136, 136, KnobKind::Tuner,    "nav2_active",  0, TunerPart::Megahertz},
     {"RadioCom2Nav2",     "nav_channel",   "NAV2 tuning knob, inner: channel",    700, 206, 80,  80,  KnobKind::Tuner,    "nav2_active",  0, TunerPart::Channel},
     {"RadioAdf",          "power",         "ADF power (VOL knob)",                30,  66,  52,  52,  KnobKind::Switch,   "SW_ADF_ON"},
+    {"RadioAdf",          "tens",          "ADF frequency knob, outer: tens of kHz", 453, 30, 104, 104, KnobKind::Areas,  nullptr,        0, TunerPart::Megahertz, std::nullopt, 4, 5},
+    {"RadioAdf",          "units",         "ADF frequency knob, inner: kHz",      475, 52,  60,  60,  KnobKind::Areas,    nullptr,        0, TunerPart::Megahertz, std::nullopt, 6, 7},
 };
 // clang-format on
 
@@ -100,9 +104,7 @@ const CockpitKnob *FindKnob(std::string_view gauge, std::string_view id)
 
 double Turned(const CockpitKnob &knob, const Control &control, double value, KnobAction action)
 {
-    auto refuse = [&](const char *what) {
-        return std::invalid_argument(std::string("the ") + knob.label + " " + what);
-    };
+    auto refuse = [&](const std::string &what) { return std::invalid_argument(std::string("the ") + knob.label + " " + what); };
     int by = action == KnobAction::Up ? 1 : -1;
     bool step = action == KnobAction::Up || action == KnobAction::Down;
     switch (knob.kind) {
@@ -132,6 +134,9 @@ double Turned(const CockpitKnob &knob, const Control &control, double value, Kno
         if (!step)
             throw refuse("turns up or down");
         return Tune(knob, control, value, by);
+    case KnobKind::Areas:
+        throw refuse("turns by clicks of the module's areas " + std::to_string(knob.up_area) + " and " +
+                     std::to_string(knob.down_area));
     }
     return value;
 }

@@ -20,6 +20,7 @@ enum class KnobKind {
     Selector, // the control's positions from its lowest, stopping at both ends; a spring position above them is held only while pressed
     Digit,    // one octal digit of the squawk code, going round from 7 to 0
     Tuner,    // the whole megahertz or the channel of a frequency, going round within the band
+    Areas,    // a knob whose steps are two of the module's own areas: the page sends their clicks
 };
 
 // What the page asks of a knob: one step up or down (a click on its right or
@@ -38,10 +39,11 @@ struct CockpitKnob {
     const char *label; // as a panel maker reads it
     int32_t x, y, width, height; // gauge pixels
     KnobKind kind;
-    const char *control; // the live control whose variable it writes (controls.h)
+    const char *control; // the live control whose variable it writes (controls.h); Areas: none
     int digit = 0;       // Digit: 3 the thousands to 0 the units
     TunerPart part = TunerPart::Megahertz;            // Tuner
     std::optional<double> spring = std::nullopt;      // Selector: the position held while pressed
+    int up_area = 0, down_area = 0; // Areas: numbered as the gauge reference numbers them
 };
 
 std::span<const CockpitKnob> CockpitKnobs();
@@ -50,7 +52,7 @@ const CockpitKnob *FindKnob(std::string_view gauge, std::string_view id);
 
 // The control's value after `action` from `value`; throws std::invalid_argument
 // naming the knob when the action is not one of its own (a flip of a selector,
-// a hold of a knob without a spring position).
+// a hold of a knob without a spring position, any of a knob of areas).
 double Turned(const CockpitKnob &knob, const Control &control, double value, KnobAction action);
 
 // The variable a control writes, as a cockpit names it: "L:SW_DME_ON",

@@ -522,6 +522,9 @@ nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id,
     const CockpitKnob *knob = FindKnob(gauge, id);
     if (knob == nullptr)
         throw NotFound(std::string("the bench has no knob \"") + id + "\" on " + gauge);
+    if (knob->kind == KnobKind::Areas)
+        throw BadValue(std::string("the ") + knob->label + " is turned by clicks of the module's areas " +
+                       std::to_string(knob->up_area) + " and " + std::to_string(knob->down_area));
     const Control &control = *FindControl(knob->control);
     double value = 0;
     try {
@@ -680,13 +683,15 @@ namespace {
 nlohmann::json AreasOf(const Placement &placement)
 {
     nlohmann::json areas = nlohmann::json::array();
-    std::vector<std::ptrdiff_t> open; // the rows of the parents the next area lies in
+    // Areas are numbered as the gauge reference numbers them: in the list's
+    // order, its end rows left out.
+    std::vector<std::size_t> open; // the numbers of the parents the next area lies in
     for (const PlacedArea &area : PlaceMouseAreas(placement.gauge->mouse_areas)) {
         const MouseArea &row = *area.row;
         open.resize(static_cast<std::size_t>(area.depth));
         nlohmann::json parent = open.empty() ? nlohmann::json(nullptr) : nlohmann::json(open.back());
         if (row.kind == ParentBegin)
-            open.push_back(area.row - placement.gauge->mouse_areas);
+            open.push_back(areas.size());
         // What a click does, as the gauge reference says it.
         nlohmann::json click = nullptr;
         if (row.kind == ChildArea && row.event != 0)
@@ -699,6 +704,7 @@ nlohmann::json AreasOf(const Placement &placement)
         if (row.kind == ChildArea && (row.flags & RightButtonFlag) != 0)
             buttons.push_back("right");
         areas.push_back({
+            {"number", areas.size()},
             {"row", area.row - placement.gauge->mouse_areas},
             {"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height},
             {"depth", area.depth},
@@ -719,19 +725,25 @@ nlohmann::json KnobsOf(const Placement &placement)
 {
     nlohmann::json knobs = nlohmann::json::array();
     const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
-    constexpr const char *Kinds[] = {"switch", "selector", "digit", "tuner"};
+    constexpr const char *Kinds[] = {"switch", "selector", "digit", "tuner", "areas"};
     for (const CockpitKnob &knob : CockpitKnobs()) {
         if (std::strcmp(knob.gauge, gauge) != 0)
             continue;
-        const Control &control = *FindControl(knob.control);
         nlohmann::json row = {
             {"id", knob.id},
             {"label", knob.label},
             {"x", knob.x}, {"y", knob.y}, {"width", knob.width}, {"height", knob.height},
             {"kind", Kinds[static_cast<int>(knob.kind)]},
-            {"control", knob.control},
-            {"variable", VariableOf(control)},
         };
+        if (knob.kind == KnobKind::Areas) {
+            row["up"] = knob.up_area;
+            row["down"] = knob.down_area;
+            row["variable"] = "the clicks of areas " + std::to_string(knob.up_area) + " and " +
+                              std::to_string(knob.down_area);
+        } else {
+            row["control"] = knob.control;
+            row["variable"] = VariableOf(*FindControl(knob.control));
+        }
         if (knob.spring)
             row["spring"] = *knob.spring;
         knobs.push_back(row);
@@ -845,7 +857,8 @@ void Session::Publish()
         {"flight",
          {{"available", true},
           {"running", flight_ != nullptr},
-          {"played", flight_ ? flight_->played : 0},
+          // Like the time, it moves once a second while the clock runs.
+          {"played", !flight_ ? 0 : clock_.running ? flight_->played / TicksPerSecond * TicksPerSecond : flight_->played},
           {"ticks", flight_ ? flight_->ticks : 0}}},
         {"layout", layout_revision_},
         {"instance", instance_},

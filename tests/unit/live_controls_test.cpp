@@ -110,10 +110,20 @@ TEST(CockpitKnobs, StandOnTheirGaugesBesideTheModulesAreas)
         SCOPED_TRACE(std::string(knob.gauge) + " " + knob.id);
         auto gauge = std::find_if(gauges.begin(), gauges.end(), [&](const ModuleGauge &g) { return g.name == knob.gauge; });
         ASSERT_NE(gauge, gauges.end());
-        EXPECT_NE(FindControl(knob.control), nullptr) << knob.control;
         EXPECT_TRUE(knob.x >= 0 && knob.y >= 0 && knob.x + knob.width <= gauge->width &&
                     knob.y + knob.height <= gauge->height);
         const MouseArea *areas = bench.GetPanel().FindGauge(knob.gauge)->mouse_areas;
+        if (knob.kind == KnobKind::Areas) {
+            // Its steps: two of the module's areas that send events, one tuning up, one down.
+            std::vector<PlacedArea> placed = PlaceMouseAreas(areas);
+            for (auto [number, cursor] : {std::pair{knob.up_area, 1u}, std::pair{knob.down_area, 2u}}) { // up, down arrows
+                ASSERT_LT(number, static_cast<int>(placed.size()));
+                EXPECT_EQ(placed[static_cast<std::size_t>(number)].row->kind, ChildArea);
+                EXPECT_EQ(placed[static_cast<std::size_t>(number)].row->cursor, cursor);
+            }
+        } else {
+            EXPECT_NE(FindControl(knob.control), nullptr) << knob.control;
+        }
         for (int32_t x = knob.x; x < knob.x + knob.width; x += 2)
             for (int32_t y = knob.y; y < knob.y + knob.height; y += 2)
                 ASSERT_EQ(ClickTarget(areas, x, y), nullptr) << x << ", " << y;

@@ -468,6 +468,8 @@ const BadRequest BadRequests[] = {
      "the transponder mode knob turns, it does not flip"},
     {"knob_hold_switch", "/api/knobs", R"({"gauge": "RadioDME", "knob": "power", "action": "hold"})", 400,
      "the DME power switch has no spring position"},
+    {"knob_of_areas", "/api/knobs", R"({"gauge": "RadioAdf", "knob": "tens", "action": "up"})", 400,
+     "the ADF frequency knob, outer: tens of kHz is turned by clicks of the module's areas 4 and 5"},
     {"knob_unplaced", "/api/knobs", R"({"gauge": "RadioNone", "knob": "mode", "action": "up"})", 404,
      "no gauge is placed as \"RadioNone\""},
     {"flight_restart_stopping", "/api/flight", R"({"running": false, "restart": true})", 400,
