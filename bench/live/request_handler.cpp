@@ -118,6 +118,22 @@ Response Answer(Work work)
     }
 }
 
+std::string Base64(std::string_view bytes)
+{
+    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        auto byte = [&](std::size_t at) { return at < bytes.size() ? static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) : 0u; };
+        uint32_t chunk = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        out += Alphabet[chunk >> 18 & 63];
+        out += Alphabet[chunk >> 12 & 63];
+        out += i + 1 < bytes.size() ? Alphabet[chunk >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? Alphabet[chunk & 63] : '=';
+    }
+    return out;
+}
+
 // "application/json", whatever its case, with or without parameters.
 bool IsJsonMediaType(std::string_view type)
 {
@@ -214,7 +230,19 @@ Response RequestHandler::Route(const Request &request, Role role) const
                     throw RequestError{400, "\"button\" is \"left\" or \"right\""};
                 button = word == "left" ? Button::Left : Button::Right;
             }
-            return host_.Call([=](Session &session) { return session.Click(gauge, x, y, button); });
+            // The clicking page may take the pictures the click changed in the answer, a request sooner.
+            bool pictures = body.contains("pictures") && Flag(body, "pictures");
+            int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::LargestPictureScale) : 1;
+            return host_.Call([=](Session &session) {
+                json answer = session.Click(gauge, x, y, button);
+                if (pictures && answer.contains("changed"))
+                    for (const json &name : answer["changed"]) {
+                        PictureShelf::Picture picture = session.Picture(name.get<std::string>(), scale);
+                        answer["pictures"][name.get<std::string>()] = {{"version", picture.version},
+                                                                       {"png", Base64(*picture.png)}};
+                    }
+                return answer;
+            });
         });
     if (path == "/api/knobs")
         return Answer([&] {

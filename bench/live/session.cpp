@@ -511,8 +511,15 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
     bench_.GetPanel().EvaluateAll();
     recorder_.Line("evaluate", "the live panel draws a click at once");
     Drain(before);
+    std::map<std::string, uint64_t> versions;
+    for (const auto &[shown_name, shown] : shown_)
+        versions[shown_name] = shown.version;
     Refresh();
-    return {{"hit", true}, {"row", index}};
+    nlohmann::json changed = nlohmann::json::array();
+    for (const auto &[shown_name, shown] : shown_)
+        if (versions[shown_name] != shown.version)
+            changed.push_back(shown_name);
+    return {{"hit", true}, {"row", index}, {"changed", changed}};
 }
 
 nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id, KnobAction action)

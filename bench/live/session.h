@@ -76,7 +76,8 @@ public:
 
     // A click is acted on at once: the area's key event or handler, then every
     // placement evaluated (recorded as `evaluate`), so that the page is sent
-    // its new picture without waiting for the next tick.
+    // its new picture without waiting for the next tick. The answer names the
+    // placements whose picture changed ("changed").
     nlohmann::json Click(const std::string &placement, int32_t x, int32_t y, Button button);
     // One of the cockpit's own knobs on the placement's gauge (cockpit_knobs.h):
     // writes its variable as a `lvar` or `token` line.

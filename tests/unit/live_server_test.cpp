@@ -302,6 +302,24 @@ TEST_F(LiveServerTest, EachPictureServedShowsWhatItsGaugeShowsNow)
     expect_all_as_drawn("in the flight");
 }
 
+std::string Base64Decoded(const std::string &text)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=')
+            break;
+        bits = bits << 6 | static_cast<uint32_t>(alphabet.find(c));
+        if ((count += 6) >= 8) {
+            count -= 8;
+            bytes += static_cast<char>(bits >> count & 0xFF);
+        }
+    }
+    return bytes;
+}
+
 TEST_F(LiveServerTest, AClickIsDrawnAndAnnouncedAtOnceWithoutATick)
 {
     double tick = Tick();
@@ -312,10 +330,19 @@ TEST_F(LiveServerTest, AClickIsDrawnAndAnnouncedAtOnceWithoutATick)
     EXPECT_GT(after["RadioAdf"], before["RadioAdf"]);
     EXPECT_EQ(Text("RadioAdf", 0), "1355.5");
     EXPECT_EQ(ServedUnlikeDrawn(panel_, client_, "RadioAdf"), 0);
-    // A transfer the module's handler sends shows on both radios that read COM1.
-    PostOk("/api/click", {{"gauge", "RadioCom1Nav1"}, {"x", 100}, {"y", 85}});
+    // A transfer the module's handler sends shows on both radios that read COM1,
+    // whose new pictures the answer carries when asked.
+    json answer = PostOk("/api/click", {{"gauge", "RadioCom1Nav1"}, {"x", 100}, {"y", 85}, {"pictures", true}});
     EXPECT_EQ(Text("RadioCom1Nav1", 0), "120.00");
-    EXPECT_GT(Get("/api/state")["versions"]["RadioCom1Nav1_1"], after["RadioCom1Nav1_1"]);
+    json versions = Get("/api/state")["versions"];
+    EXPECT_GT(versions["RadioCom1Nav1_1"], after["RadioCom1Nav1_1"]);
+    EXPECT_EQ(answer["changed"], json::array({"RadioCom1Nav1", "RadioCom1Nav1_1"}));
+    for (const char *name : {"RadioCom1Nav1", "RadioCom1Nav1_1"}) {
+        const json &picture = answer["pictures"][name];
+        EXPECT_EQ(picture["version"], versions[name]) << name;
+        std::string served = client_.Get(std::string("/api/pictures/") + name + ".png")->body;
+        EXPECT_EQ(Base64Decoded(picture["png"].get<std::string>()), served) << name;
+    }
     EXPECT_EQ(Tick(), tick);
 }
 

@@ -136,7 +136,18 @@ function handsOf(entry) {
   const hands = new Hands(slot, box, {
     click: (x, y, button, at) => {
       live.input = { gauge: slot.name, at };
-      return post('/api/click', { gauge: slot.name, x, y, button }).catch((error) => tell(error.message));
+      // The answer carries the pictures the click changed: shown without asking for them.
+      ++clicking;
+      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale: gauges.get(slot.name).scale })
+        .then((answer) => {
+          for (const [name, picture] of Object.entries(answer.pictures || {}))
+            given(name, picture.version, `data:image/png;base64,${picture.png}`);
+        })
+        .catch((error) => tell(error.message))
+        .finally(() => {
+          --clicking;
+          for (const [name, entry] of gauges) if (!entry.loading) load(name, entry);
+        });
     },
     knob: (knob, action, at) => {
       live.input = { gauge: slot.name, at };
@@ -254,6 +265,10 @@ function showAreas(on) {
       }
 }
 
+// While a click of this page is on its way, the pictures it changes come with
+// its answer: the versions announced meanwhile wait for it.
+let clicking = 0;
+
 function showVersion(name, version) {
   const entry = gauges.get(name);
   if (!entry || version === entry.wanted) return;
@@ -262,25 +277,45 @@ function showVersion(name, version) {
   if (!entry.loading) load(name, entry);
 }
 
+function given(name, version, source) {
+  const entry = gauges.get(name);
+  if (!entry || version <= entry.version) return;
+  entry.given = { version, source };
+  if (version > entry.wanted) entry.wanted = version;
+  if (!entry.loading) load(name, entry);
+}
+
 async function load(name, entry) {
   entry.loading = true;
-  while (entry.wanted !== entry.version && gauges.get(name) === entry) {
-    const version = entry.wanted, scale = entry.scale;
+  for (;;) {
+    if (gauges.get(name) !== entry) break;
+    const version = entry.wanted;
+    let source;
+    const scale = entry.scale;
+    if (entry.given && entry.given.version === entry.wanted) {
+      source = entry.given.source;
+    } else if (entry.wanted !== entry.version && clicking === 0) {
+      source = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}${scale > 1 ? `&scale=${scale}` : ''}`;
+    } else {
+      break;
+    }
+    entry.given = null;
     const next = new Image();
-    next.src = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}${scale > 1 ? `&scale=${scale}` : ''}`;
+    next.src = source;
     try {
       await next.decode();
     } catch {
       await new Promise((resolve) => setTimeout(resolve, 250));
       continue;
     }
-    for (const box of entry.boxes) {
-      const shown = next.cloneNode();
+    // The decoded image itself in the first box, so that the next frame paints it without decoding it again.
+    entry.boxes.forEach((box, index) => {
+      const shown = index === 0 ? next : next.cloneNode();
       shown.alt = name;
       shown.draggable = false;
       box.picture.replaceWith(shown);
       box.picture = shown;
-    }
+    });
     entry.version = version;
     live.shown[name] = { version, at: performance.now() };
     requestAnimationFrame(() => { live.painted[name] = { version, at: performance.now() }; });
@@ -473,6 +508,26 @@ async function relayout(revision, instance) {
 const shownValues = new Map();
 let shownState = {};
 
+// The side panel's values at most every ValuePeriod ms: a flight moves some
+// of them every tick, faster than anyone reads them.
+const ValuePeriod = 200;
+let valuesDue = null, valuesShownAt = -Infinity;
+function showValues() {
+  const show = () => {
+    valuesDue = null;
+    valuesShownAt = performance.now();
+    for (const [id, value] of Object.entries(live.state.values)) {
+      if (shownValues.get(id) === value) continue;
+      shownValues.set(id, value);
+      controls.get(id)?.update(value);
+    }
+  };
+  if (valuesDue !== null) return;
+  const wait = valuesShownAt + ValuePeriod - performance.now();
+  if (wait <= 0) show();
+  else valuesDue = setTimeout(show, wait);
+}
+
 function apply(state) {
   live.state = state;
   // Another start of the bench (another panel.cfg, say): its layout, from scratch.
@@ -493,11 +548,7 @@ function apply(state) {
       button.classList.toggle('on', Number(button.dataset.speed) === state.clock.speed);
   }
   for (const [name, version] of Object.entries(state.versions)) showVersion(name, version);
-  for (const [id, value] of Object.entries(state.values)) {
-    if (shownValues.get(id) === value) continue;
-    shownValues.set(id, value);
-    controls.get(id)?.update(value);
-  }
+  showValues();
   const selection = $('#selection');
   if (document.activeElement !== selection && changed('selection', state.selection)) selection.value = state.selection;
   if (changed('failures', [state.codes, state.failing])) showFailures(state);
