@@ -15,6 +15,7 @@
 
 namespace bench::live {
 
+// ORDER KNOBKIND: the layout's kind words in session.cpp follow this order.
 enum class KnobKind {
     Switch,   // two positions, 0 and 1
     Selector, // the control's positions from its lowest, stopping at both ends; a spring position above them is held only while pressed

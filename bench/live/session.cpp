@@ -203,14 +203,7 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
         PlaceWindowGauges();
     if (bench_.GetPanel().Placements().empty())
         throw BenchError(settings.start.name + " places no gauge: the live panel has nothing to show");
-    // Every placement needs an evaluation to be drawn.
-    bool all_evaluated = true;
-    for (const Placement &placement : bench_.GetPanel().Placements())
-        all_evaluated = all_evaluated && placement.evaluated;
-    if (!all_evaluated) {
-        bench_.GetPanel().EvaluateAll();
-        recorder_.Line("evaluate", "the live panel evaluates what it starts with");
-    }
+    EvaluateStart();
     Drain({});
     if (settings.flight)
         StartFlight();
@@ -251,6 +244,18 @@ std::string Session::RunStart(const StartScript &start)
     for (const std::string &line : mirror.EndRamps(bench_))
         lines += line + "\n";
     return lines;
+}
+
+// Every placement needs an evaluation to be drawn.
+void Session::EvaluateStart()
+{
+    bool all_evaluated = true;
+    for (const Placement &placement : bench_.GetPanel().Placements())
+        all_evaluated = all_evaluated && placement.evaluated;
+    if (!all_evaluated) {
+        bench_.GetPanel().EvaluateAll();
+        recorder_.Line("evaluate", "the live panel evaluates what it starts with");
+    }
 }
 
 void Session::PlaceWindowGauges()
@@ -602,13 +607,7 @@ void Session::Reset()
     recorder_.Line(start_lines_.substr(0, start_lines_.find_last_not_of('\n') + 1), {});
     if (panel_layout_)
         PlaceWindowGauges();
-    bool all_evaluated = true;
-    for (const Placement &placement : bench_.GetPanel().Placements())
-        all_evaluated = all_evaluated && placement.evaluated;
-    if (!all_evaluated) {
-        bench_.GetPanel().EvaluateAll();
-        recorder_.Line("evaluate", "the live panel evaluates what it starts with");
-    }
+    EvaluateStart();
     Drain(before);
     Note("the panel was reset to " + start_.name);
     Measure();
@@ -732,7 +731,8 @@ nlohmann::json KnobsOf(const Placement &placement)
 {
     nlohmann::json knobs = nlohmann::json::array();
     const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
-    constexpr const char *Kinds[] = {"switch", "selector", "digit", "tuner", "areas"};
+    constexpr const char *Kinds[] = {"switch", "selector", "digit", "tuner", "areas"}; // in KnobKind's order
+    static_assert(std::size(Kinds) == static_cast<std::size_t>(KnobKind::Areas) + 1);
     for (const CockpitKnob &knob : CockpitKnobs()) {
         if (std::strcmp(knob.gauge, gauge) != 0)
             continue;

@@ -159,6 +159,7 @@ private:
     void KeepRadios(const ValueSnapshot &before);
     drawing::PictureRenderer &RendererAt(int scale);
     void PlaceWindowGauges();
+    void EvaluateStart();
     void Measure(); // each placement's picture size, and the layout's revision
     void FlightTick();
     void EndFlight(const std::string &why);

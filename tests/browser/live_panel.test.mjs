@@ -544,7 +544,7 @@ test('every screen: a phone, a tablet, a desktop and a kiosk display', async (t)
     await page.tap('#drawer');
     await until('the drawer closed', async () => (await side()) >= 390);
     await page.waitForTimeout(300);
-    await shoot(page, 'phone');
+    await shoot(page, 'phone', { scale: 'css' }); // one pixel to each CSS pixel: the README's size
     assert.deepEqual(page.problems, []);
     await phone.close();
   });
