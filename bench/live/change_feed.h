@@ -74,13 +74,19 @@ private:
     bool closed_ = false;
 };
 
-// Each placement's latest PNG, by the version of what it shows.
+// Each placement's latest PNG, by the version of what it shows (at each scale asked for).
 class PictureShelf {
 public:
     struct Picture {
         uint64_t version;
         std::shared_ptr<const std::string> png;
     };
+
+    // The name a placement's picture at `scale` is kept under.
+    static std::string Shelved(const std::string &placement, int scale)
+    {
+        return scale == 1 ? placement : placement + "@" + std::to_string(scale);
+    }
 
     void Put(const std::string &placement, Picture picture)
     {

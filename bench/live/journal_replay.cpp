@@ -30,7 +30,16 @@ public:
         Attempt((failure.fail ? "fail " : "unfail ") + QuotedWord(failure.code),
                 [&] { session_.SetFailure(failure.code, failure.fail); });
     }
-    void operator()(const journal::StartFlight &) { Attempt("start the flight", [&] { session_.StartFlight(); }); }
+    void operator()(const journal::StartFlight &start)
+    {
+        Attempt("start the flight", [&] { session_.StartFlight(start.keep_radios); });
+    }
+    void operator()(const journal::Knob &knob)
+    {
+        Attempt("turn " + knob.knob + " on " + knob.placement,
+                [&] { session_.TurnKnob(knob.placement, knob.knob, knob.action); });
+    }
+    void operator()(const journal::Reset &) { Attempt("reset", [&] { session_.Reset(); }); }
     void operator()(const journal::StopFlight &) { Attempt("stop the flight", [&] { session_.StopFlight(); }); }
     void operator()(const journal::StartRecording &) { Attempt("record", [&] { session_.StartRecording(); }); }
     void operator()(const journal::StopRecording &) { Attempt("stop recording", [&] { session_.StopRecording(); }); }

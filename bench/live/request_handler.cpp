@@ -118,6 +118,22 @@ Response Answer(Work work)
     }
 }
 
+std::string Base64(std::string_view bytes)
+{
+    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        auto byte = [&](std::size_t at) { return at < bytes.size() ? static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) : 0u; };
+        uint32_t chunk = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        out += Alphabet[chunk >> 18 & 63];
+        out += Alphabet[chunk >> 12 & 63];
+        out += i + 1 < bytes.size() ? Alphabet[chunk >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? Alphabet[chunk & 63] : '=';
+    }
+    return out;
+}
+
 // "application/json", whatever its case, with or without parameters.
 bool IsJsonMediaType(std::string_view type)
 {
@@ -214,7 +230,28 @@ Response RequestHandler::Route(const Request &request, Role role) const
                     throw RequestError{400, "\"button\" is \"left\" or \"right\""};
                 button = word == "left" ? Button::Left : Button::Right;
             }
-            return host_.Call([=](Session &session) { return session.Click(gauge, x, y, button); });
+            // The clicking page may take the pictures the click changed in the answer, a request sooner.
+            bool pictures = body.contains("pictures") && Flag(body, "pictures");
+            int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::LargestPictureScale) : 1;
+            return host_.Call([=](Session &session) {
+                json answer = session.Click(gauge, x, y, button);
+                if (pictures && answer.contains("changed"))
+                    for (const json &name : answer["changed"]) {
+                        PictureShelf::Picture picture = session.Picture(name.get<std::string>(), scale);
+                        answer["pictures"][name.get<std::string>()] = {{"version", picture.version},
+                                                                       {"png", Base64(*picture.png)}};
+                    }
+                return answer;
+            });
+        });
+    if (path == "/api/knobs")
+        return Answer([&] {
+            json body = Body(request, limit);
+            std::string gauge = Text(body, "gauge"), knob = Text(body, "knob");
+            std::optional<KnobAction> action = KnobActionNamed(Text(body, "action"));
+            if (!action)
+                throw RequestError{400, "\"action\" is \"up\", \"down\", \"flip\", \"hold\" or \"release\""};
+            return host_.Call([=](Session &session) { return session.TurnKnob(gauge, knob, *action); });
         });
     if (std::regex_match(path, match, ControlPath)) {
         std::string id = match[1];
@@ -280,26 +317,49 @@ Response RequestHandler::Route(const Request &request, Role role) const
         return StopRecording();
     if (path == "/api/flight")
         return Answer([&] {
-            bool running = Flag(Body(request, limit), "running");
-            host_.Call([=](Session &session) { running ? session.StartFlight() : session.StopFlight(); });
-            return json{{"running", running}};
+            json body = Body(request, limit);
+            bool running = Flag(body, "running");
+            bool keep_radios = body.contains("keep_radios") && Flag(body, "keep_radios");
+            bool restart = body.contains("restart") && Flag(body, "restart");
+            if (restart && !running)
+                throw RequestError{400, "a restart is a start: \"running\" must be true"};
+            host_.Call([=](Session &session) {
+                if (!running)
+                    return session.StopFlight();
+                if (restart && session.FlightPlaying())
+                    session.StopFlight();
+                session.StartFlight(keep_radios);
+            });
+            return json{{"running", running}, {"keep_radios", keep_radios}};
+        });
+    if (path == "/api/reset")
+        return Answer([&] {
+            Body(request, limit);
+            host_.Call([](Session &session) { session.Reset(); });
+            return json{{"reset", true}};
         });
     return Error(404, "no such page or API");
 }
 
 Response RequestHandler::Picture(const std::string &name, const Request &request) const
 {
+    int scale = 1;
+    if (auto asked = request.query.find("scale"); asked != request.query.end()) {
+        if (asked->second != "1" && asked->second != "2")
+            return Error(400, "a picture's scale is 1 or 2");
+        scale = asked->second[0] - '0';
+    }
     std::optional<PictureShelf::Picture> picture;
     if (auto version = request.query.find("v"); version != request.query.end()) {
         const std::string &word = version->second;
         char *end = nullptr;
         unsigned long long number = std::strtoull(word.c_str(), &end, 10);
         if (!word.empty() && word.size() <= 20 && *end == '\0')
-            picture = shelf_.Find(name, number);
+            picture = shelf_.Find(PictureShelf::Shelved(name, scale), number);
     }
     try {
         if (!picture)
-            picture = host_.Call([name](Session &session) { return session.Picture(name); });
+            picture = host_.Call([name, scale](Session &session) { return session.Picture(name, scale); });
     } catch (const NotFound &error) {
         return Error(404, error.what());
     } catch (const Busy &error) {

@@ -40,6 +40,12 @@ constexpr PageFile PageFiles[] = {
     {"/page/live.css", "live.css", "text/css; charset=utf-8"},
     {"/page/live.js", "live.js", "text/javascript; charset=utf-8"},
     {"/page/markers.js", "markers.js", "text/javascript; charset=utf-8"},
+    {"/page/layout.js", "layout.js", "text/javascript; charset=utf-8"},
+    {"/page/hands.js", "hands.js", "text/javascript; charset=utf-8"},
+    {"/page/areas.js", "areas.js", "text/javascript; charset=utf-8"},
+    {"/page/view.js", "view.js", "text/javascript; charset=utf-8"},
+    {"/page/flight.js", "flight.js", "text/javascript; charset=utf-8"},
+    {"/page/knob-cursor.svg", "knob-cursor.svg", "image/svg+xml"},
 };
 
 // The page runs only its own files; nobody frames it, nothing is sniffed.

@@ -1,8 +1,10 @@
 #include "bench/live/session.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "bench/drawing/stack_layout.h"
@@ -82,6 +84,46 @@ uint64_t FingerprintOf(const Placement &placement, int32_t selection)
     return print.Value();
 }
 
+// 64 random bits in hex: what tells one start of the panel from another.
+std::string NewInstance()
+{
+    std::random_device random;
+    uint64_t bits = (uint64_t{random()} << 32) | random();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+// What a flight may keep of the radios tuned before it: frequencies and the code.
+constexpr const char *TunedRadios[] = {"squawk",      "com1_active", "com1_standby", "nav1_active",
+                                       "nav1_standby", "com2_active", "nav2_active",  "adf"};
+
+int TicksOf(const Scenario &scenario)
+{
+    int ticks = 0;
+    for (const ScenarioLine &line : scenario.lines)
+        if (const TickCommand *tick = std::get_if<TickCommand>(&line.command))
+            ticks += tick->count;
+    return ticks;
+}
+
+bool SamePixels(cairo_surface_t *image, const std::vector<unsigned char> &pixels)
+{
+    cairo_surface_flush(image);
+    std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(image)) *
+                       static_cast<std::size_t>(cairo_image_surface_get_height(image));
+    return size == pixels.size() && std::memcmp(cairo_image_surface_get_data(image), pixels.data(), size) == 0;
+}
+
+void KeepPixels(cairo_surface_t *image, std::vector<unsigned char> &pixels)
+{
+    cairo_surface_flush(image);
+    std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(image)) *
+                       static_cast<std::size_t>(cairo_image_surface_get_height(image));
+    const unsigned char *data = cairo_image_surface_get_data(image);
+    pixels.assign(data, data + size);
+}
+
 const char *SourceWord(KeyEventSource source) { return source == KeyEventSource::Module ? "gauge" : "area"; }
 
 std::string UnitSuffix(const Control &control) { return *control.unit ? std::string(" ") + control.unit : ""; }
@@ -132,7 +174,8 @@ nlohmann::json ControlJson(const Control &control)
 } // namespace
 
 Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
-    : settings_(settings), bench_(settings.module), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
+    : settings_(settings), bench_(settings.module), start_(settings.start), instance_(NewInstance()),
+      picture_settings_(settings.pictures), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
       log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
 {
     clock_.running = !settings.paused;
@@ -142,19 +185,13 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
                                      MeasureGauges(bench_.Linkage(),
                                                    ResourceScript::Load(settings.pictures.resource_script)),
                                      settings.panel_bitmap);
-    RunStart(settings.start);
+    start_lines_ = RunStart(settings.start);
+    recorder_.SetStartLines(start_lines_);
     if (panel_layout_)
         PlaceWindowGauges();
     if (bench_.GetPanel().Placements().empty())
         throw BenchError(settings.start.name + " places no gauge: the live panel has nothing to show");
-    // Every placement needs an evaluation to be drawn.
-    bool all_evaluated = true;
-    for (const Placement &placement : bench_.GetPanel().Placements())
-        all_evaluated = all_evaluated && placement.evaluated;
-    if (!all_evaluated) {
-        bench_.GetPanel().EvaluateAll();
-        recorder_.Line("evaluate", "the live panel evaluates what it starts with");
-    }
+    EvaluateStart();
     Drain({});
     if (settings.flight)
         StartFlight();
@@ -222,7 +259,7 @@ void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitma
         journal_.Add(journal::Panel{window, std::move(bitmap)});
 }
 
-void Session::RunStart(const StartScript &start)
+std::string Session::RunStart(const StartScript &start)
 {
     Scenario scenario = ParseScenario(start.text, start.name);
     std::ostringstream problems;
@@ -253,7 +290,19 @@ void Session::RunStart(const StartScript &start)
     // The runner's ramps ended with it; a replay's would run on.
     for (const std::string &line : mirror.EndRamps(bench_))
         lines += line + "\n";
-    recorder_.SetStartLines(lines);
+    return lines;
+}
+
+// Every placement needs an evaluation to be drawn.
+void Session::EvaluateStart()
+{
+    bool all_evaluated = true;
+    for (const Placement &placement : bench_.GetPanel().Placements())
+        all_evaluated = all_evaluated && placement.evaluated;
+    if (!all_evaluated) {
+        bench_.GetPanel().EvaluateAll();
+        recorder_.Line("evaluate", "the live panel evaluates what it starts with");
+    }
 }
 
 void Session::PlaceWindowGauges()
@@ -349,15 +398,34 @@ void Session::Refresh()
     for (const Placement &placement : bench_.GetPanel().Placements()) {
         ShownVersion &shown = shown_[placement.name];
         uint64_t fingerprint = FingerprintOf(placement, bench_.Selection());
-        if (shown.version == 0 || fingerprint != shown.fingerprint) {
-            shown.fingerprint = fingerprint;
-            ++shown.version;
+        if (shown.version != 0 && fingerprint == shown.fingerprint)
+            continue;
+        shown.fingerprint = fingerprint;
+        if (!placement.evaluated) {
+            shown.version += shown.version == 0 ? 1 : 0;
+            continue;
         }
+        // What an element holds may change without changing what it draws (a
+        // reading below the display's resolution): the pixels decide.
+        drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
+        if (shown.version != 0 && frame.version == shown.drawn)
+            continue;
+        uint64_t previous = shown.drawn;
+        shown.drawn = frame.version;
+        if (shown.version != 0 && SamePixels(frame.image.get(), shown.pixels)) {
+            if (shown.encoded[0].png != nullptr && shown.encoded[0].frame == previous)
+                shown.encoded[0].frame = frame.version; // its PNG holds these pixels too
+            continue;
+        }
+        KeepPixels(frame.image.get(), shown.pixels);
+        ++shown.version;
     }
 }
 
 void Session::RunTicks(int count)
 {
+    if (count > 0)
+        held_ramps_.clear();
     for (int i = 0; i < count; ++i) {
         if (flight_) {
             FlightTick();
@@ -376,11 +444,12 @@ void Session::RunTicks(int count)
 }
 
 Session::Flight::Flight(Bench &bench, Scenario parsed)
-    : scenario(std::move(parsed)), mirror(ApproachFlightText(), scenario), player(bench, scenario)
+    : scenario(std::move(parsed)), mirror(ApproachFlightText(), scenario), player(bench, scenario),
+      ticks(TicksOf(scenario))
 {
 }
 
-void Session::StartFlight()
+void Session::StartFlight(bool keep_radios)
 {
     if (flight_)
         throw BadValue("the flight is already playing");
@@ -390,17 +459,36 @@ void Session::StartFlight()
     flight_ = std::make_unique<Flight>(bench_, ApproachFlight());
     // Its setup and first tick at once, so that the panel is never without its gauges.
     FlightTick();
+    if (keep_radios)
+        KeepRadios(before);
     Drain(before);
     if (panel_layout_)
         PlaceWindowGauges();
     Measure();
     Refresh();
     if (journaling_)
-        journal_.Add(journal::StartFlight{});
+        journal_.Add(journal::StartFlight{keep_radios});
+}
+
+// The radios as tuned before the flight, over the flight's own setup, and
+// evaluated at once, so that its first picture already shows them.
+void Session::KeepRadios(const ValueSnapshot &before)
+{
+    std::span<const Control> controls = Controls();
+    for (const char *id : TunedRadios) {
+        auto found = std::find_if(controls.begin(), controls.end(),
+                                  [id](const Control &control) { return std::strcmp(control.id, id) == 0; });
+        double value = before.at(static_cast<std::size_t>(found - controls.begin()));
+        if (!CheckControl(*found, value))
+            recorder_.Line(WriteControl(bench_, *found, value), "kept from before the flight");
+    }
+    bench_.GetPanel().EvaluateAll();
+    recorder_.Line("evaluate", "the kept radios shown at once");
 }
 
 void Session::FlightTick()
 {
+    ++flight_->played;
     ValueSnapshot before = Values();
     ScenarioMirror::Step step = flight_->mirror.Advance();
     for (const std::string &line : step.lines)
@@ -431,10 +519,24 @@ void Session::StopFlight()
 
 void Session::EndFlight(const std::string &why)
 {
-    for (const std::string &line : flight_->mirror.EndRamps(bench_))
+    for (const std::string &line : flight_->mirror.EndRamps(bench_)) {
         recorder_.Line(line);
+        held_ramps_.push_back(line.substr(5, line.find(" from ") - 5)); // "ramp KEY from ..."
+    }
     flight_.reset();
     Note(why);
+}
+
+std::string Session::Written(const std::string &line) const
+{
+    // "token 0x1f 5", "lvar NAME 1": the variable, then its value.
+    std::size_t space = line.rfind(' ');
+    if (held_ramps_.empty() || space == std::string::npos || line.find('\n') != std::string::npos)
+        return line;
+    std::string variable = line.substr(0, space), value = line.substr(space + 1);
+    if (std::find(held_ramps_.begin(), held_ramps_.end(), variable) == held_ramps_.end())
+        return line;
+    return "ramp " + variable + " from " + value + " to " + value + " over 1 ticks";
 }
 
 const Placement &Session::PlacementNamed(const std::string &name) const
@@ -464,11 +566,47 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
     bench_.Click(name, x, y);
     recorder_.Line("click " + name + " " + std::to_string(x) + " " + std::to_string(y),
                    std::string(button_word) + " button, mouse row " + std::to_string(index));
+    // Drawn at once, as a host draws between its ticks; a scenario's `click`
+    // waits for its next `tick`, so the recording says `evaluate` too.
+    bench_.GetPanel().EvaluateAll();
+    recorder_.Line("evaluate", "the live panel draws a click at once");
     Drain(before);
+    std::map<std::string, uint64_t> versions;
+    for (const auto &[shown_name, shown] : shown_)
+        versions[shown_name] = shown.version;
     Refresh();
     if (journaling_)
         journal_.Add(journal::Click{name, x, y, button});
-    return {{"hit", true}, {"row", index}};
+    nlohmann::json changed = nlohmann::json::array();
+    for (const auto &[shown_name, shown] : shown_)
+        if (versions[shown_name] != shown.version)
+            changed.push_back(shown_name);
+    return {{"hit", true}, {"row", index}, {"changed", changed}};
+}
+
+nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id, KnobAction action)
+{
+    const Placement &placement = PlacementNamed(name);
+    const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
+    const CockpitKnob *knob = FindKnob(gauge, id);
+    if (knob == nullptr)
+        throw NotFound(std::string("the bench has no knob \"") + id + "\" on " + gauge);
+    if (knob->kind == KnobKind::Areas)
+        throw BadValue(std::string("the ") + knob->label + " is turned by clicks of the module's areas " +
+                       std::to_string(knob->up_area) + " and " + std::to_string(knob->down_area));
+    const Control &control = *FindControl(knob->control);
+    double value = 0;
+    try {
+        value = Turned(*knob, control, ReadControl(bench_, control), action);
+    } catch (const std::invalid_argument &error) {
+        throw BadValue(error.what());
+    }
+    if (auto problem = CheckControl(control, value))
+        throw BadValue(std::string("the ") + knob->label + " cannot go there: " + *problem);
+    recorder_.Line(Written(WriteControl(bench_, control, value)), std::string("the bench's ") + knob->label);
+    if (journaling_)
+        journal_.Add(journal::Knob{name, id, action});
+    return {{"knob", id}, {"control", control.id}, {"value", ReadControl(bench_, control)}};
 }
 
 nlohmann::json Session::SetControl(const std::string &id, double value)
@@ -478,7 +616,7 @@ nlohmann::json Session::SetControl(const std::string &id, double value)
         throw NotFound("no control is called \"" + id + "\"");
     if (auto problem = CheckControl(*control, value))
         throw BadValue(*problem);
-    recorder_.Line(WriteControl(bench_, *control, value));
+    recorder_.Line(Written(WriteControl(bench_, *control, value)));
     if (journaling_)
         journal_.Add(journal::Control{id, value});
     return {{"id", id}, {"value", ReadControl(bench_, *control)}};
@@ -512,6 +650,38 @@ void Session::SetFailure(const std::string &code, bool fail)
     recorder_.Line((fail ? "fail " : "unfail ") + QuotedWord(code));
     if (journaling_)
         journal_.Add(journal::Failure{code, fail});
+}
+
+void Session::Reset()
+{
+    // Journaled as one entry: what it does on the way is done again by its replay.
+    bool journaling = std::exchange(journaling_, false);
+    if (flight_) {
+        EndFlight("the flight was stopped: the panel is reset");
+        RunTicks(1); // a replay holds the flight's ramps one more tick: they run out before the reset
+    }
+    for (const std::string &code : failing_) {
+        bench_.GetCalculator().ClearFailure(code);
+        recorder_.Line("unfail " + QuotedWord(code));
+    }
+    failing_.clear();
+    if (bench_.Selection() != 0)
+        Select(0);
+    ValueSnapshot before = Values();
+    recorder_.Line("reload", "the panel is reset to the state it started from");
+    bench_.Reload();
+    RunStart(start_);
+    recorder_.Line(start_lines_.substr(0, start_lines_.find_last_not_of('\n') + 1), {});
+    if (panel_layout_)
+        PlaceWindowGauges();
+    EvaluateStart();
+    Drain(before);
+    Note("the panel was reset to " + start_.name);
+    Measure();
+    Refresh();
+    journaling_ = journaling;
+    if (journaling_)
+        journal_.Add(journal::Reset{});
 }
 
 void Session::StartRecording()
@@ -558,24 +728,41 @@ PictureShelf::Picture Session::BackgroundPicture()
     return {0, background_png_};
 }
 
-PictureShelf::Picture Session::Picture(const std::string &name)
+drawing::PictureRenderer &Session::RendererAt(int scale)
 {
+    if (scale == 1)
+        return renderer_;
+    if (sharp_renderer_ == nullptr) {
+        drawing::PictureSettings sharp = picture_settings_;
+        sharp.scale *= LargestPictureScale;
+        sharp_renderer_ = std::make_unique<drawing::PictureRenderer>(sharp);
+    }
+    return *sharp_renderer_;
+}
+
+PictureShelf::Picture Session::Picture(const std::string &name, int scale)
+{
+    if (scale < 1 || scale > LargestPictureScale)
+        throw BadValue("a picture's scale is 1 or 2");
+    // The window's background is drawn once, at the pictures' own scale.
     if (HasBackground() && bench_.GetPanel().Find(name) == nullptr && name == BackgroundPictureName())
         return BackgroundPicture();
     const Placement &placement = PlacementNamed(name);
     ShownVersion &shown = shown_.at(name);
-    if (auto picture = shelf_.Find(name, shown.version))
+    std::string shelved = PictureShelf::Shelved(name, scale);
+    if (auto picture = shelf_.Find(shelved, shown.version))
         return *picture;
     // The renderer's kept frame is drawn again only where it changed; its
     // version tells whether the last PNG still holds its pixels.
-    drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
-    if (shown.png == nullptr || frame.version != shown.frame) {
+    drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
+    Encoded &encoded = shown.encoded[scale - 1];
+    if (encoded.png == nullptr || frame.version != encoded.frame) {
         const std::vector<unsigned char> &png = encoder_.Encode(frame.image.get());
-        shown.png = std::make_shared<const std::string>(png.begin(), png.end());
-        shown.frame = frame.version;
+        encoded.png = std::make_shared<const std::string>(png.begin(), png.end());
+        encoded.frame = frame.version;
     }
-    PictureShelf::Picture picture{shown.version, shown.png};
-    shelf_.Put(name, picture);
+    PictureShelf::Picture picture{shown.version, encoded.png};
+    shelf_.Put(shelved, picture);
     return picture;
 }
 
@@ -601,14 +788,28 @@ namespace {
 nlohmann::json AreasOf(const Placement &placement)
 {
     nlohmann::json areas = nlohmann::json::array();
+    // Areas are numbered as the gauge reference numbers them: in the list's
+    // order, its end rows left out.
+    std::vector<std::size_t> open; // the numbers of the parents the next area lies in
     for (const PlacedArea &area : PlaceMouseAreas(placement.gauge->mouse_areas)) {
         const MouseArea &row = *area.row;
+        open.resize(static_cast<std::size_t>(area.depth));
+        nlohmann::json parent = open.empty() ? nlohmann::json(nullptr) : nlohmann::json(open.back());
+        if (row.kind == ParentBegin)
+            open.push_back(areas.size());
+        // What a click does, as the gauge reference says it.
+        nlohmann::json click = nullptr;
+        if (row.kind == ChildArea && row.event != 0)
+            click = {{"event", HexNumber(row.event)}, {"name", std::string(EventName(row.event))}};
+        else if (row.kind == ChildArea && row.handler != nullptr)
+            click = {{"handler", true}};
         nlohmann::json buttons = nlohmann::json::array();
         if (row.kind == ChildArea && (row.flags & LeftButtonFlag) != 0)
             buttons.push_back("left");
         if (row.kind == ChildArea && (row.flags & RightButtonFlag) != 0)
             buttons.push_back("right");
         areas.push_back({
+            {"number", areas.size()},
             {"row", area.row - placement.gauge->mouse_areas},
             {"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height},
             {"depth", area.depth},
@@ -618,9 +819,42 @@ nlohmann::json AreasOf(const Placement &placement)
             {"tooltip", row.tooltip == 0 ? nlohmann::json(nullptr) : nlohmann::json(row.tooltip)},
             {"tooltip_text", std::string(TooltipText(row.tooltip))},
             {"buttons", buttons},
+            {"parent", parent},
+            {"click", click},
         });
     }
     return areas;
+}
+
+nlohmann::json KnobsOf(const Placement &placement)
+{
+    nlohmann::json knobs = nlohmann::json::array();
+    const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
+    constexpr const char *Kinds[] = {"switch", "selector", "digit", "tuner", "areas"}; // in KnobKind's order
+    static_assert(std::size(Kinds) == static_cast<std::size_t>(KnobKind::Areas) + 1);
+    for (const CockpitKnob &knob : CockpitKnobs()) {
+        if (std::strcmp(knob.gauge, gauge) != 0)
+            continue;
+        nlohmann::json row = {
+            {"id", knob.id},
+            {"label", knob.label},
+            {"x", knob.x}, {"y", knob.y}, {"width", knob.width}, {"height", knob.height},
+            {"kind", Kinds[static_cast<int>(knob.kind)]},
+        };
+        if (knob.kind == KnobKind::Areas) {
+            row["up"] = knob.up_area;
+            row["down"] = knob.down_area;
+            row["variable"] = "the clicks of areas " + std::to_string(knob.up_area) + " and " +
+                              std::to_string(knob.down_area);
+        } else {
+            row["control"] = knob.control;
+            row["variable"] = VariableOf(*FindControl(knob.control));
+        }
+        if (knob.spring)
+            row["spring"] = *knob.spring;
+        knobs.push_back(row);
+    }
+    return knobs;
 }
 
 } // namespace
@@ -637,6 +871,7 @@ nlohmann::json Session::Layout() const
             {"x", x}, {"y", y}, {"width", width}, {"height", height},
             {"pixel_width", pixel_width}, {"pixel_height", pixel_height},
             {"areas", AreasOf(placement)},
+            {"knobs", KnobsOf(placement)},
         });
     };
     double width = 0, height = 0;
@@ -672,6 +907,7 @@ nlohmann::json Session::Layout() const
         controls.push_back(ControlJson(control));
     nlohmann::json layout = {
         {"revision", layout_revision_},
+        {"instance", instance_},
         {"panel", panel_layout_.has_value()},
         {"width", width},
         {"height", height},
@@ -728,12 +964,18 @@ void Session::Publish()
         {"failing", failing_},
         {"recording", recorder_.Recording()},
         {"last_event", event_sequence_},
-        {"flight", {{"available", true}, {"running", flight_ != nullptr}}},
+        {"flight",
+         {{"available", true},
+          {"running", flight_ != nullptr},
+          // Like the time, it moves once a second while the clock runs.
+          {"played", !flight_ ? 0 : clock_.running ? flight_->played / TicksPerSecond * TicksPerSecond : flight_->played},
+          {"ticks", flight_ ? flight_->ticks : 0}}},
         {"layout", layout_revision_},
         {"reload", reload_note_ ? nlohmann::json{{"sequence", reload_note_->sequence},
                                                  {"text", reload_note_->text},
                                                  {"accepted", reload_note_->accepted}}
                                 : nlohmann::json(nullptr)},
+        {"instance", instance_},
     };
     feed_.Publish(state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

@@ -19,6 +19,7 @@
 #include "bench/bench.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/change_feed.h"
+#include "bench/live/cockpit_knobs.h"
 #include "bench/live/recorder.h"
 #include "bench/live/scenario_text.h"
 #include "bench/live/session_journal.h"
@@ -85,15 +86,29 @@ public:
     // `count` ticks as the clock runs them: code 6 to every placement, then every evaluation.
     void RunTicks(int count);
 
+    // A click is acted on at once: the area's key event or handler, then every
+    // placement evaluated (recorded as `evaluate`), so that the page is sent
+    // its new picture without waiting for the next tick. The answer names the
+    // placements whose picture changed ("changed").
     nlohmann::json Click(const std::string &placement, int32_t x, int32_t y, Button button);
+    // One of the cockpit's own knobs on the placement's gauge (cockpit_knobs.h):
+    // writes its variable as a `lvar` or `token` line.
+    nlohmann::json TurnKnob(const std::string &placement, const std::string &knob, KnobAction action);
     nlohmann::json SetControl(const std::string &id, double value);
     void Select(int32_t code);
     void SetFailure(const std::string &code, bool fail);
 
     // The built-in flight: a fresh load of the module (`reload`), then the
-    // flight's lines played with the clock, one tick at a time.
-    void StartFlight();
+    // flight's lines played with the clock, one tick at a time. With
+    // `keep_radios` the frequencies and the squawk tuned before it are set
+    // again once its setup has run.
+    void StartFlight(bool keep_radios = false);
     void StopFlight();
+    bool FlightPlaying() const { return flight_ != nullptr; }
+    // Back to the state the session started from: the flight stopped, failures
+    // ended, the highlight off, a fresh load of the module and the start script
+    // run again.
+    void Reset();
 
     void StartRecording();
     std::string StopRecording(); // the recording as a scenario file; throws BadValue when none runs
@@ -109,11 +124,13 @@ public:
     // in the log, and in the state, which the page shows in its status line.
     void Announce(std::string text, bool accepted);
 
-    // The placement's picture as it shows now, as PNG; throws NotFound for an
-    // unknown placement. A PNG is encoded only when the renderer's frame changed.
-    // The panel.cfg window's background is a picture too, under the name the
-    // layout gives it.
-    PictureShelf::Picture Picture(const std::string &placement);
+    // The placement's picture as it shows now, as PNG, at `scale` times the
+    // pictures' own scale (1 or 2: sharp on a screen of twice the pixels);
+    // throws NotFound for an unknown placement. A PNG is encoded only when the
+    // renderer's frame changed. The panel.cfg window's background is a picture
+    // too, under the name the layout gives it.
+    PictureShelf::Picture Picture(const std::string &placement, int scale = 1);
+    static constexpr int LargestPictureScale = 2;
 
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
     nlohmann::json Layout() const; // where each gauge stands, its areas, the controls
@@ -123,11 +140,18 @@ public:
     Bench &GetBench() { return bench_; }
 
 private:
+    struct Encoded {
+        uint64_t frame = 0;                     // the renderer's frame version `png` was encoded from
+        std::shared_ptr<const std::string> png; // the last PNG served, none before the first request
+    };
+    // A version moves only when the picture's pixels do: a reading that
+    // changes what an element holds but not what it draws moves none.
     struct ShownVersion {
         uint64_t fingerprint = 0;
         uint64_t version = 0;
-        uint64_t frame = 0;                     // the renderer's frame version `png` was encoded from
-        std::shared_ptr<const std::string> png; // the last PNG served, none before the first request
+        uint64_t drawn = 0;                 // the renderer's frame version `pixels` were taken from
+        std::vector<unsigned char> pixels;  // the picture of `version`, at scale 1
+        Encoded encoded[LargestPictureScale];
     };
     struct LoggedEvent {
         uint64_t sequence;
@@ -146,13 +170,18 @@ private:
         Scenario scenario;
         ScenarioMirror mirror;
         ScenarioPlayer player;
+        int ticks = 0;  // its length
+        int played = 0; // ticks played so far
         Flight(Bench &bench, Scenario parsed);
     };
 
-    void RunStart(const StartScript &start);
+    std::string RunStart(const StartScript &start); // the lines it carried out, for recordings
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
+    void KeepRadios(const ValueSnapshot &before);
+    drawing::PictureRenderer &RendererAt(int scale);
     void PlaceWindowGauges();
+    void EvaluateStart();
     // The window's background picture, when it has one of its own: its name
     // (one no placement has) and its PNG, encoded once.
     bool HasBackground() const;
@@ -166,12 +195,21 @@ private:
     void Drain(const ValueSnapshot &before); // moves the bench's new log entries into the live logs
     void Refresh();                          // versions of what each placement shows
     void Note(std::string text);
+    // The scenario line of a control's write: a plain `token`, `lvar` or `avar`
+    // line, or for a variable whose ramp the flight's end holds a ramp of its
+    // own (in a replay a plain write would hold only until the next tick).
+    std::string Written(const std::string &line) const;
     const Placement &PlacementNamed(const std::string &name) const;
     double Tick();
 
     SessionSettings settings_;
     Bench bench_;
+    StartScript start_;
+    std::string start_lines_;
+    std::string instance_; // tells this start from any other, for a page open across a restart
+    drawing::PictureSettings picture_settings_;
     drawing::PictureRenderer renderer_;
+    std::unique_ptr<drawing::PictureRenderer> sharp_renderer_; // at twice the scale, made when first asked for
     drawing::PngEncoder encoder_{drawing::PngCompression::LiveFrame};
     ChangeFeed &feed_;
     PictureShelf &shelf_;
@@ -183,6 +221,7 @@ private:
     std::shared_ptr<const std::string> background_png_;
     uint64_t layout_revision_ = 0;
     std::unique_ptr<Flight> flight_;
+    std::vector<std::string> held_ramps_; // variables whose ramp the flight's end holds until the next tick
     std::deque<LoggedEvent> events_;
     std::deque<LoggedNote> notes_;
     std::size_t seen_calls_ = 0, seen_events_ = 0; // the bench logs' counts when last read

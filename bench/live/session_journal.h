@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/live/cockpit_knobs.h"
 #include "bench/live/recorder.h"
 #include "bench/panel/panel_config.h"
 
@@ -26,16 +27,18 @@ struct Click { std::string placement; int32_t x, y; Button button; };
 struct Control { std::string id; double value; };
 struct Select { int32_t code; };
 struct Failure { std::string code; bool fail; };
-struct StartFlight {};
+struct StartFlight { bool keep_radios; };
 struct StopFlight {};
 struct StartRecording {};
 struct StopRecording {};
 struct Panel { PanelWindow window; std::shared_ptr<const Bitmap> bitmap; };
+struct Knob { std::string placement, knob; KnobAction action; };
+struct Reset {};
 } // namespace journal
 
 using JournalEntry = std::variant<journal::Ticks, journal::Click, journal::Control, journal::Select, journal::Failure,
                                   journal::StartFlight, journal::StopFlight, journal::StartRecording,
-                                  journal::StopRecording, journal::Panel>;
+                                  journal::StopRecording, journal::Panel, journal::Knob, journal::Reset>;
 
 class SessionJournal {
 public:

@@ -1,16 +1,23 @@
-// Measures the live panel (figures for the README; nothing is asserted):
+// Measures the live panel (figures for the README; nothing is asserted, the
+// goals are printed beside the figures):
 //   1. change-to-picture latency in the page, p50 and p95 over 200 changes:
 //      from the request that changes a value to the new picture in the page;
 //   2. CPU of `serve` with one page open and nothing changing on the panel;
 //   3. ticks per second with 20 pages open at once;
 //   4. a picture's request right after a change, the clock paused (drawing,
-//      encoding and HTTP, without the wait for a tick), p50 and p95 over 200.
+//      encoding and HTTP, without the wait for a tick), p50 and p95 over 200;
+//   5. click to painted picture in the page, 200 real clicks on the ADF's tens
+//      (the mouse's release to the first frame with the new picture), and the
+//      server alone (POST /api/click to the new version in /api/state), both
+//      with the clock running, beside the tick period;
+//   6. the browser's CPU during 12 s of the built-in flight, and the pictures
+//      it fetched (none should repeat the one before).
 // Run from the build:
 //   cd build/native/tests/browser && AVSTACK_BENCH=../../avstack-bench \
 //     AVSTACK_MODULE=../../avstack.so node live_benchmark.mjs
 // (after ctest has run the browser test there once, which installs playwright-core).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -38,6 +45,36 @@ function cpuSeconds(pid) {
 }
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+const spread = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return `p50 ${percentile(sorted, 50).toFixed(1)} ms, p95 ${percentile(sorted, 95).toFixed(1)} ms, ` +
+         `max ${sorted.at(-1).toFixed(1)} ms`;
+};
+const TickPeriod = 1000 / 18;
+
+// CPU seconds of the browser: every process this one started whose name is
+// chromium's, and every process below those (renderers, GPU, network).
+function browserCpuSeconds() {
+  const processes = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.split(') ')[1].split(' ');
+      processes.set(Number(entry), { name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')),
+                                     parent: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / 100 });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const below = (pid) => {
+    total += processes.get(pid).cpu;
+    for (const [child, entry] of processes) if (entry.parent === pid) below(child);
+  };
+  for (const [pid, entry] of processes) if (entry.parent === process.pid && /chrom/i.test(entry.name)) below(pid);
+  return total;
+}
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const chromiumPath = process.env.AVSTACK_CHROMIUM ||
@@ -143,6 +180,67 @@ async function open(url) {
     console.log(`a picture's request after a change, ${name}: p50 ${percentile(times, 50).toFixed(2)} ms, ` +
                 `p95 ${percentile(times, 95).toFixed(2)} ms, ${(bytes / 1024).toFixed(1)} KB`);
   }
+  await server.stop();
+}
+
+// 5. Click to painted picture, and the server alone.
+{
+  const server = await serve();
+  const page = await open(server.url);
+  const point = (y) => page.evaluate((y) => {
+    const box = document.querySelector('.gauge[data-gauge="RadioAdf"]').getBoundingClientRect();
+    return { x: box.left + (172.5 / 600) * box.width, y: box.top + ((y + 0.5) / 149) * box.height };
+  }, y);
+  const up = await point(20), down = await point(50);
+  const painted = [];
+  for (let i = 0; i < 200; ++i) {
+    const before = await page.evaluate(() => window.__live.painted.RadioAdf?.version ?? window.__live.shown.RadioAdf.version);
+    const where = i % 2 ? down : up;
+    await page.mouse.click(where.x, where.y);
+    await page.waitForFunction((before) => window.__live.painted.RadioAdf?.version > before, before, { polling: 1 });
+    painted.push(await page.evaluate(() => window.__live.painted.RadioAdf.at - window.__live.input.at));
+    await sleep(20 + Math.random() * 40); // not in step with the ticks
+  }
+  console.log(`click to painted picture in the page, 200 clicks: ${spread(painted)} ` +
+              `(goal: p95 at most 30 ms; the tick period is ${TickPeriod.toFixed(1)} ms)`);
+  await page.context().close();
+
+  const state = async () => (await fetch(`${server.url}api/state`)).json();
+  const alone = [];
+  for (let i = 0; i < 200; ++i) {
+    const before = (await state()).versions.RadioAdf;
+    const start = performance.now();
+    await fetch(`${server.url}api/click`, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                            body: JSON.stringify({ gauge: 'RadioAdf', x: 172, y: i % 2 ? 50 : 20 }) });
+    while ((await state()).versions.RadioAdf === before) { /* until the new version is there */ }
+    alone.push(performance.now() - start);
+    await sleep(20 + Math.random() * 40);
+  }
+  console.log(`server alone, POST /api/click to the new version in /api/state, 200 clicks: ${spread(alone)} ` +
+              `(goal: p95 at most 5 ms; the tick period is ${TickPeriod.toFixed(1)} ms)`);
+  await server.stop();
+}
+
+// 6. The browser during the flight.
+{
+  const server = await serve(['--flight']);
+  const page = await open(server.url);
+  const last = new Map();
+  let fetched = 0, repeated = 0;
+  page.on('response', async (response) => {
+    const name = new URL(response.url()).pathname.match(/^\/api\/pictures\/(.+)\.png$/)?.[1];
+    if (!name) return;
+    const bytes = await response.body();
+    ++fetched;
+    if (last.get(name)?.equals(bytes)) ++repeated;
+    last.set(name, bytes);
+  });
+  const cpu = browserCpuSeconds(), start = Date.now();
+  await sleep(12000);
+  const share = (browserCpuSeconds() - cpu) / ((Date.now() - start) / 1000);
+  console.log(`the browser during 12 s of the flight: ${(share * 100).toFixed(1)} % of one core (every process of it), ` +
+              `${fetched} pictures fetched, ${repeated} of them the gauge's picture before (goal: none)`);
+  await page.context().close();
   await server.stop();
 }
 

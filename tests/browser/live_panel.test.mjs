@@ -1,7 +1,12 @@
 // The live panel in Debian's chromium, headless, driven by playwright-core:
 // the page shows the gauges the bench draws, clicks reach their areas, the
 // side panel's switches reach the gauges, each gauge in the page is the
-// stored picture, and a session recorded through the page replays.
+// stored picture, and a session recorded through the page replays; on a
+// phone, a tablet, a desktop, a kiosk screen and at true size; the wheel,
+// dragging, touch and keys over tuning areas and the bench's own knobs; the
+// areas overlay, night lighting, the flight's controls, a click drawn at
+// once, pictures fetched only when their pixels change, and the small faults
+// once found (each case names the one it keeps out).
 //
 // Settings (environment): AVSTACK_BENCH the avstack-bench to serve with,
 // AVSTACK_MODULE the module, AVSTACK_SOURCE_DIR the source tree,
@@ -84,7 +89,10 @@ function scenarioFile(name, text) {
 
 let context;
 let userData;
+let devices; // a browser of its own for other screens: size, pixel ratio and touch are a context's
 const TabletName = 'avstack-panel.test';
+const BrowserArguments = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                          '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 before(async () => {
   userData = mkdtempSync(path.join(tmpdir(), 'avstack-chromium-'));
@@ -93,8 +101,7 @@ before(async () => {
     headless: true,
     // Root (as CI runs) has no user namespace sandbox for chromium.
     chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync',
+    args: [...BrowserArguments,
            // A tablet's name for this machine, kept on loopback.
            `--host-resolver-rules=MAP ${TabletName} 127.0.0.1`],
     viewport: { width: 1400, height: 950 },
@@ -105,19 +112,52 @@ before(async () => {
 
 after(async () => {
   await context?.close();
+  await devices?.close();
   rmSync(userData, { recursive: true, force: true });
 });
 
-async function open(url) {
-  const page = await context.newPage();
+// A screen: its size in CSS pixels, device pixels to each, and whether it is touched.
+async function screenOf({ width, height, scale = 1, touch = false }) {
+  devices ??= await chromium.launch({ executablePath: findChromium(), headless: true,
+                                      chromiumSandbox: process.getuid?.() !== 0, args: BrowserArguments });
+  return devices.newContext({ viewport: { width, height }, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
+}
+
+// Opens the page and waits until each gauge it shows has its picture.
+async function open(url, where = context) {
+  const page = await where.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.goto(url);
   await page.waitForFunction(() => window.__live?.ready && window.__live.state &&
-    window.__live.layout.gauges.every((slot) => slot.foreign || window.__live.shown[slot.name]));
+    [...document.querySelectorAll('.gauge[data-gauge]:not(.foreign)')].every((box) => window.__live.shown[box.dataset.gauge]));
   page.problems = problems;
   return page;
 }
+
+// POSTs the page sends to a path, counted from now.
+function countPosts(page, path) {
+  const counted = { count: 0 };
+  page.on('request', (request) => {
+    if (request.method() === 'POST' && new URL(request.url()).pathname === path) ++counted.count;
+  });
+  return counted;
+}
+
+const value = (page, id) => page.evaluate((id) => window.__live.state.values[id], id);
+
+// A finger on the screen, moved in steps, through the browser's own touch input.
+async function touchDrag(page, from, to, steps = 10) {
+  const session = await page.context().newCDPSession(page);
+  const point = (i) => ({ x: from.x + ((to.x - from.x) * i) / steps, y: from.y + ((to.y - from.y) * i) / steps });
+  await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point(0)] });
+  for (let i = 1; i <= steps; ++i) await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [point(i)] });
+  await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await session.detach();
+}
+
+// The page's screenshot, kept for the README's pictures and for looking at.
+const shoot = (page, name, options = {}) => page.screenshot({ path: path.join(outputDir, `${name}.png`), ...options });
 
 // The page point over gauge pixel (x, y) of a placement.
 async function pointOf(page, gauge, x, y) {
@@ -221,20 +261,43 @@ test('clicks, hovering and the switches reach the gauges', async (t) => {
     await until('the DME back', async () => texts(await shown(page, 'RadioDME'))[0] !== '');
   });
 
-  await t.test('the transponder knob at the test position springs back to ALT', async () => {
+  await t.test('TST is held while pressed, then the knob is back at ALT (it used to stay at TST)', async () => {
     const knob = async () => (await shown(page, 'RadioTrans')).elements.find((e) => e.pictures === 5).value;
-    await page.click('[data-control="SW_TRANS_POS"] button:text-is("TST")');
+    const tst = page.locator('[data-control="SW_TRANS_POS"] button:text-is("TST")');
+    const box = await tst.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
     await until('the knob at TST', async () => (await knob()) === 4);
-    await until('the knob back at ALT', async () => (await knob()) === 3, 5000);
-    assert.equal(await page.evaluate(() => window.__live.state.values.SW_TRANS_POS), 4);
+    assert.equal(await value(page, 'SW_TRANS_POS'), 4);
+    await page.mouse.up();
+    await until('SW_TRANS_POS back at ALT', async () => (await value(page, 'SW_TRANS_POS')) === 3);
+    await until('the knob back at ALT', async () => (await knob()) === 3);
   });
 
-  await t.test('a value no host would send is refused with its reason', async () => {
-    await page.fill('[data-control="com1_standby"] input', '140');
-    await page.press('[data-control="com1_standby"] input', 'Enter');
-    await until('the reason', () => page.locator('[data-control="com1_standby"] .error').innerText());
-    assert.match(await page.locator('[data-control="com1_standby"] .error').innerText(), /118 to 136\.975 MHz/);
-  });
+  await t.test('a value no host would send is refused with its reason, sent once, and the reason goes with a good value',
+    async () => {
+      const posts = countPosts(page, '/api/controls/com1_standby');
+      const input = '[data-control="com1_standby"] input', error = '[data-control="com1_standby"] .error';
+      await page.fill(input, '140');
+      await page.press(input, 'Enter');
+      await until('the reason', () => page.locator(error).innerText());
+      assert.match(await page.locator(error).innerText(), /118 to 136\.975 MHz/);
+      await page.waitForTimeout(200);
+      assert.equal(posts.count, 1, 'Enter sends the value once (it used to send it twice)');
+      // The value shown again: nothing to send, and the reason goes (it used to stay).
+      await page.fill(input, await page.evaluate(() => window.__live.state.values.com1_standby.toFixed(3)));
+      await page.press(input, 'Enter');
+      await until('no reason', async () => (await page.locator(error).innerText()) === '');
+      await page.fill(input, '140');
+      await page.press(input, 'Enter');
+      await until('the reason again', () => page.locator(error).innerText());
+      await page.fill(input, '121.5');
+      await page.press(input, 'Enter');
+      await until('121.5 MHz', async () => (await value(page, 'com1_standby')) === 121.5);
+      assert.equal(await page.locator(error).innerText(), '');
+      assert.doesNotMatch((await page.locator(input).getAttribute('class')) || '', /bad/);
+      assert.equal(posts.count, 3);
+    });
 
   await t.test('the inner marker keys its 3000 Hz tone once unmuted', async () => {
     await page.click('[data-control="marker"] button:text-is("I")');
@@ -251,7 +314,7 @@ test('clicks, hovering and the switches reach the gauges', async (t) => {
     await page.click('#simulation-section summary');
     await page.mouse.move(0, 0);
     await page.waitForTimeout(300);
-    await page.screenshot({ path: path.join(outputDir, 'live-panel.png') });
+    await shoot(page, 'live-panel');
     await page.click('#switches-section summary');
     await page.click('#simulation-section summary');
   });
@@ -295,9 +358,10 @@ test('a panel.cfg layout puts the gauges where it says', async () => {
     expected.forEach(([name, x, y, width, height], i) => {
       const box = boxes[i];
       assert.equal(box.name, name);
-      assert.ok(Math.abs(box.x - x) < 0.5 && Math.abs(box.y - y) < 0.5, `${name} at (${box.x}, ${box.y})`);
-      assert.ok(Math.abs(box.width - width) < 0.5, `${name} ${box.width} wide`);
-      if (height !== null) assert.ok(Math.abs(box.height - height) < 0.5, `${name} ${box.height} high`);
+      // Edges fall on device pixels: half a pixel from the exact size at most.
+      assert.ok(Math.abs(box.x - x) <= 0.5 && Math.abs(box.y - y) <= 0.5, `${name} at (${box.x}, ${box.y})`);
+      assert.ok(Math.abs(box.width - width) <= 0.5, `${name} ${box.width} wide`);
+      if (height !== null) assert.ok(Math.abs(box.height - height) <= 0.5, `${name} ${box.height} high`);
     });
     assert.equal(boxes[3].text, 'Clocks!Digital Clock');
     assert.equal(await page.$$eval('.gauge img', (images) => images.filter((image) => image.naturalWidth > 0).length), 3);
@@ -460,8 +524,17 @@ test('a tablet opens the panel by its tokened address; the view-only address sho
     const answer = await viewer.evaluate(async () => (await fetch('/api/clock', {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"step": 1}' })).status);
     assert.equal(answer, 403);
+    const posts = countPosts(viewer, '/api/click'), turns = countPosts(viewer, '/api/knobs');
     await clickGauge(viewer, 'RadioCom1Nav1', 100, 85);
+    // Neither the wheel, the keys nor the bench's knobs work from here.
+    assert.equal(await viewer.locator('.gauge .hot').count(), 0);
+    assert.equal(await viewer.locator('.gauge[tabindex]').count(), 0);
+    const tens = await pointOf(viewer, 'RadioAdf', 170, 20);
+    await viewer.mouse.move(tens.x, tens.y);
+    await viewer.mouse.wheel(0, -100);
+    await clickGauge(viewer, 'RadioDME', 396, 92); // its power switch
     await viewer.waitForTimeout(200);
+    assert.equal(posts.count + turns.count, 0);
     assert.deepEqual(await viewer.evaluate(() => window.__live.errors), []);
     await viewer.screenshot({ path: path.join(outputDir, 'view-only.png') });
     await viewer.close();
@@ -497,6 +570,385 @@ test('a session recorded through the page replays with avstack-bench run', async
     await page.close();
   } finally {
     await server.stop();
+  }
+});
+
+// ------------------------------------------------------------------ every screen
+
+// The widest gauge's box, and whether the page scrolls sideways.
+async function fitOf(page) {
+  return page.evaluate(() => ({
+    widest: Math.max(...[...document.querySelectorAll('.gauge img')].map((image) => image.getBoundingClientRect().width)),
+    sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+  }));
+}
+
+test('every screen: a phone, a tablet, a desktop and a kiosk display', async (t) => {
+  const server = await serve();
+  t.after(() => server.stop());
+
+  await t.test('a phone (390 x 844, touch): the gauges first, 300 pixels wide or more, no sideways scrolling', async () => {
+    const phone = await screenOf({ width: 390, height: 844, scale: 3, touch: true });
+    const page = await open(server.url, phone);
+    const fit = await fitOf(page);
+    assert.ok(fit.widest >= 300, `the widest gauge is ${fit.widest} pixels wide`);
+    assert.equal(fit.sideways, false);
+    // Sharp at three device pixels to each: the pictures at twice their own size.
+    const adf = await page.$eval('.gauge[data-gauge="RadioAdf"] img', (image) => image.naturalWidth);
+    assert.equal(adf, 1200);
+    // The controls wait in a drawer, a tap away.
+    const side = () => page.$eval('#side', (element) => element.getBoundingClientRect().left);
+    assert.ok((await side()) >= 390, 'the drawer is closed');
+    await page.tap('#drawer');
+    await until('the drawer open', async () => (await side()) < 390);
+    await page.tap('[data-control="SW_ADF_ON"] button:text-is("off")');
+    await until('the ADF off', async () => (await value(page, 'SW_ADF_ON')) === 0);
+    await page.tap('[data-control="SW_ADF_ON"] button:text-is("on")');
+    await page.tap('#drawer');
+    await until('the drawer closed', async () => (await side()) >= 390);
+    await page.waitForTimeout(300);
+    await shoot(page, 'phone', { scale: 'css' }); // one pixel to each CSS pixel: the README's size
+    assert.deepEqual(page.problems, []);
+    await phone.close();
+  });
+
+  await t.test('a tablet (820 x 1180, touch) and a desktop (1400 x 950): no sideways scrolling', async () => {
+    for (const [name, screen] of [['tablet', { width: 820, height: 1180, scale: 2, touch: true }],
+                                  ['desktop', { width: 1400, height: 950 }]]) {
+      const where = await screenOf(screen);
+      const page = await open(server.url, where);
+      const fit = await fitOf(page);
+      assert.equal(fit.sideways, false, name);
+      assert.ok(fit.widest >= 400, `${name}: the widest gauge is ${fit.widest} pixels wide`);
+      await shoot(page, name);
+      await where.close();
+    }
+  });
+
+  await t.test('a kiosk view of one gauge fills the screen, is remembered on that display, and ?kiosk=0 forgets it',
+    async () => {
+      const display = await screenOf({ width: 1280, height: 400 });
+      let page = await open(`${server.url}?kiosk=1&gauge=RadioAdf`, display);
+      assert.equal(await page.isVisible('#bar'), false);
+      const box = await page.locator('.gauge[data-gauge="RadioAdf"]').boundingBox();
+      assert.ok(Math.abs(box.height - 400) < 1 || Math.abs(box.width - 1280) < 1, `${box.width} x ${box.height}`);
+      await shoot(page, 'kiosk');
+      await page.close();
+      page = await open(server.url, display); // no view asked for: the one this display showed
+      assert.equal(await page.locator('.gauge').count(), 1);
+      assert.equal(await page.evaluate(() => document.body.classList.contains('kiosk')), true);
+      await page.close();
+      page = await open(`${server.url}?kiosk=0`, display);
+      assert.equal(await page.locator('.gauge').count(), 8);
+      await page.close();
+      page = await open(server.url, display);
+      assert.equal(await page.locator('.gauge').count(), 8);
+      await display.close();
+    });
+
+  await t.test('the full-screen button', async () => {
+    const page = await open(server.url);
+    await page.click('#fullscreen');
+    await until('full screen', () => page.evaluate(() => document.fullscreenElement !== null));
+    await page.click('#fullscreen');
+    await until('a window again', () => page.evaluate(() => document.fullscreenElement === null));
+    await page.close();
+  });
+});
+
+test('true size: a panel.cfg window in millimetres on a screen calibrated against a card, sharp', async () => {
+  const server = await serve(['--panel', path.join(sourceDir, 'tests', 'panels', 'true_size.cfg')]);
+  const screen = await screenOf({ width: 1000, height: 700, scale: 2 });
+  try {
+    const page = await open(`${server.url}?truesize=1&controls=0`, screen);
+    const width = () => page.locator('.gauge[data-gauge="RadioAdf"]').boundingBox().then((box) => box.width);
+    const millimetre = 96 / 25.4; // CSS's, until calibrated
+    assert.ok(Math.abs((await width()) - 159 * millimetre) < 1, `${await width()} pixels for 159 mm`);
+    const natural = await page.$eval('.gauge[data-gauge="RadioAdf"] img', (image) => image.naturalWidth);
+    assert.equal(natural, 1200, 'twice the picture for two device pixels to each');
+    await shoot(page, 'true-size');
+    await page.close();
+    // Calibrated: the card's box made 10 % larger, the gauges with it.
+    const controlled = await open(`${server.url}?truesize=1`, screen);
+    await controlled.click('#calibrate-open');
+    for (let i = 0; i < 10; ++i) await controlled.click('#card-larger');
+    await controlled.click('#card-done');
+    const box = await controlled.locator('.gauge[data-gauge="RadioAdf"]').boundingBox();
+    assert.ok(Math.abs(box.width - 159 * millimetre * 1.01 ** 10) < 1, `${box.width} pixels after calibrating`);
+    await controlled.close();
+  } finally {
+    await screen.close();
+    await server.stop();
+  }
+});
+
+// ------------------------------------------------------------------ knobs and hands
+
+test('knobs and hands: wheel, drag, touch, holding and keys over the ADF frequency knob, recorded as clicks',
+  async (t) => {
+    const server = await serve(['--paused']);
+    t.after(() => server.stop());
+    const adf = async (page) => value(page, 'adf');
+
+    await t.test('with the mouse and the keys', async () => {
+      const page = await open(server.url);
+      await page.click('#record');
+      await until('recording', () => page.evaluate(() => window.__live.state.recording));
+      // The outer frequency knob (one of the bench's knobs that turns the module's tens areas) and the tens digit.
+      const outer = await pointOf(page, 'RadioAdf', 462, 82);
+      await page.mouse.move(outer.x, outer.y);
+      for (let i = 0; i < 5; ++i) await page.mouse.wheel(0, -100);
+      await until('five notches up: 1395.5 kHz', async () => (await adf(page)) === 1395.5);
+      // Dragged down five steps: 14 pixels each, from where the press began.
+      await page.mouse.down();
+      for (let i = 1; i <= 8; ++i) await page.mouse.move(outer.x, outer.y + (i * 76) / 8);
+      await page.mouse.up();
+      await until('five steps down: 1345.5 kHz', async () => (await adf(page)) === 1345.5);
+      // The keys: the gauge focused, → to the hundreds, → to the tens, ↑ five times.
+      await page.focus('.gauge[data-gauge="RadioAdf"]');
+      assert.equal(await page.isVisible('.gauge[data-gauge="RadioAdf"] .focus-ring'), true);
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowUp');
+      await until('five keys up: 1395.5 kHz', async () => (await adf(page)) === 1395.5);
+      // Held: a click at once, then repeats.
+      const down = await pointOf(page, 'RadioAdf', 172, 50);
+      await page.mouse.move(down.x, down.y);
+      await page.mouse.down();
+      await until('held down past three steps', async () => (await adf(page)) <= 1365.5);
+      await page.mouse.up();
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#stop')]);
+      const file = path.join(outputDir, 'hands.scn');
+      await download.saveAs(file);
+      const text = readFileSync(file, 'utf8');
+      // Each step is a click of the tens areas, as the module's own clicks are.
+      assert.ok((text.match(/^click RadioAdf 172 24 /gm) || []).length >= 10, text);
+      assert.ok((text.match(/^click RadioAdf 172 54 /gm) || []).length >= 8, text);
+      const replay = spawnSync(bench, ['run', '--module', moduleFile, file], { encoding: 'utf8' });
+      assert.equal(replay.status, 0, replay.stdout + replay.stderr);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+
+    await t.test('with a finger (390 x 844, touch): a tap, and dragging five steps up and back', async () => {
+      const phone = await screenOf({ width: 390, height: 844, scale: 3, touch: true });
+      const page = await open(server.url, phone);
+      const before = await adf(page);
+      await page.locator('.gauge[data-gauge="RadioAdf"]').scrollIntoViewIfNeeded();
+      const tens = await pointOf(page, 'RadioAdf', 172, 20);
+      await page.touchscreen.tap(tens.x, tens.y);
+      await until('a tap: ten kHz up', async () => (await adf(page)) === before + 10);
+      const outer = await pointOf(page, 'RadioAdf', 462, 82);
+      const scroll = await page.evaluate(() => window.scrollY);
+      await touchDrag(page, outer, { x: outer.x + 76, y: outer.y });
+      await until('five steps up by touch', async () => (await adf(page)) === before + 60);
+      assert.equal(await page.evaluate(() => window.scrollY), scroll, 'the page did not scroll under the finger');
+      await touchDrag(page, outer, { x: outer.x, y: outer.y + 76 });
+      await until('five steps down by touch', async () => (await adf(page)) === before + 10);
+      await phone.close();
+    });
+  });
+
+test('the cockpit\'s own knobs: marked as the bench\'s, working the variables, TST held while pressed', async (t) => {
+  const server = await serve();
+  const page = await open(server.url);
+  t.after(async () => { await page.close(); await server.stop(); });
+  const knobPicture = async () => (await shown(page, 'RadioTrans')).elements.find((e) => e.pictures === 5).value;
+
+  await t.test('hovering shows its outline, its own cursor and the variable it writes', async () => {
+    const mode = await pointOf(page, 'RadioTrans', 50, 80);
+    await page.mouse.move(mode.x, mode.y);
+    const hot = page.locator('.gauge[data-gauge="RadioTrans"] .hot.knob[data-knob="mode"]');
+    assert.equal(await hot.evaluate((element) => getComputedStyle(element).outlineStyle), 'dashed');
+    assert.match(await hot.evaluate((element) => getComputedStyle(element).cursor), /knob-cursor\.svg/);
+    assert.match(await page.$eval('#tooltip', (tip) => tip.textContent), /transponder mode knob: writes L:SW_TRANS_POS, now 3 \(ALT\)/);
+  });
+
+  await t.test('the mode knob: the left half turns down, the right half up, and TST is held only while pressed', async () => {
+    await clickGauge(page, 'RadioTrans', 40, 80);
+    await until('ON', async () => (await value(page, 'SW_TRANS_POS')) === 2);
+    await clickGauge(page, 'RadioTrans', 90, 80);
+    await until('ALT', async () => (await value(page, 'SW_TRANS_POS')) === 3);
+    const right = await pointOf(page, 'RadioTrans', 90, 80);
+    await page.mouse.move(right.x, right.y);
+    await page.mouse.down();
+    await until('TST while pressed', async () => (await knobPicture()) === 4);
+    await page.mouse.up();
+    await until('ALT once let go', async () => (await value(page, 'SW_TRANS_POS')) === 3 && (await knobPicture()) === 3);
+  });
+
+  await t.test('the code knobs, the DME\'s switches, a drum radio\'s power and tuning knobs', async () => {
+    const thousands = await pointOf(page, 'RadioTrans', 349, 156);
+    await page.mouse.move(thousands.x, thousands.y);
+    await page.mouse.wheel(0, -100);
+    await until('squawk 2200', async () => (await value(page, 'squawk')) === 2200);
+    await clickGauge(page, 'RadioDME', 396, 92); // the power switch
+    await until('the DME off and blank', async () => (await value(page, 'SW_DME_ON')) === 0 &&
+      texts(await shown(page, 'RadioDME')).every((text) => text === ''));
+    await clickGauge(page, 'RadioDME', 420, 50); // the source knob's right half
+    await until('NAV 2', async () => (await value(page, 'SW_DME_SWAP')) === 1);
+    await clickGauge(page, 'RadioCom1Nav1_1', 96, 252); // COM1's VOL knob
+    await until('COM1 off', async () => (await value(page, 'SW_COM1_ON')) === 0);
+    const inner = await pointOf(page, 'RadioCom1Nav1_1', 300, 246);
+    await page.mouse.move(inner.x, inner.y);
+    await page.mouse.wheel(0, -100);
+    await until('COM1 a channel up', async () => (await value(page, 'com1_active')) === 118.525);
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+test('show areas draws every area with what a click does, overlaps visible; night dims the panel', async () => {
+  const server = await serve();
+  try {
+    const page = await open(server.url);
+    await page.click('#areas');
+    assert.equal(await page.locator('.gauge[data-gauge="RadioCom1Nav1"] canvas.areas').isVisible(), true);
+    // The NAV transfer button, partly covered by the NAV tuning group's first area.
+    const transfer = await pointOf(page, 'RadioCom1Nav1', 283, 85);
+    await page.mouse.move(transfer.x, transfer.y);
+    const tip = await page.$eval('#tooltip', (element) => element.textContent);
+    assert.match(tip, /^area 15: area, in area 0, 275, 75, 30 × 20, hand\. A click: a handler of the module runs\./);
+    assert.match(tip, /Part of it is covered by area 10, which takes the clicks there/);
+    const tens = await pointOf(page, 'RadioAdf', 172, 20);
+    await page.mouse.move(tens.x, tens.y);
+    assert.match(await page.$eval('#tooltip', (element) => element.textContent), /A click: the host sends 0x10071/);
+    await page.mouse.move(0, 0);
+    await shoot(page, 'areas');
+    await page.click('#areas');
+
+    await page.locator('#night').fill('30');
+    assert.equal(await page.$eval('#night-shade', (shade) => getComputedStyle(shade).opacity), '0.7');
+    await shoot(page, 'night');
+    await page.reload();
+    await page.waitForFunction(() => window.__live?.ready);
+    assert.equal(await page.$eval('#night', (slider) => slider.value), '30', 'remembered on this display');
+    await page.locator('#night').fill('100');
+    assert.equal(await page.isHidden('#night-shade'), true);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+// ------------------------------------------------------------------ the flight, at once, only what changed
+
+test('the flight: the radios kept, progress and time left, pause, restart and the reset', async () => {
+  const server = await serve();
+  try {
+    const page = await open(server.url);
+    await page.fill('[data-control="com1_standby"] input', '121.5');
+    await page.press('[data-control="com1_standby"] input', 'Enter');
+    await until('121.5', async () => (await value(page, 'com1_standby')) === 121.5);
+    await page.click('#flight'); // "keep my radios" is ticked
+    await until('the flight', () => page.evaluate(() => window.__live.state.flight.running));
+    assert.equal(await value(page, 'com1_standby'), 121.5, 'the tuned radio is kept');
+    assert.equal(await page.isVisible('#flight-progress'), true);
+    assert.match(await page.innerText('#flight-left'), /^[34]:\d\d left$/);
+    await page.click('#run');
+    await until('paused', async () => /paused$/.test(await page.innerText('#flight-left')));
+    await page.uncheck('#keep-radios');
+    await page.click('#flight-restart');
+    await until('the flight\'s own COM1 standby', async () => (await value(page, 'com1_standby')) === 119.7);
+    assert.ok(await page.evaluate(() => window.__live.state.flight.played) <= 2);
+    await page.click('#reset');
+    await until('the start again', async () => (await value(page, 'com1_standby')) === 120 &&
+      !(await page.evaluate(() => window.__live.state.flight.running)));
+    assert.equal(await page.isVisible('#flight-progress'), false);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a click is drawn at once, without waiting for a tick', async () => {
+  const server = await serve(['--paused']);
+  try {
+    const page = await open(server.url);
+    const before = await page.evaluate(() => ({ tick: window.__live.state.tick, version: window.__live.shown.RadioAdf.version }));
+    await clickGauge(page, 'RadioAdf', 172, 20);
+    await until('the new picture in the page', () =>
+      page.evaluate((version) => window.__live.painted.RadioAdf?.version > version, before.version));
+    assert.equal(await page.evaluate(() => window.__live.state.tick), before.tick, 'the clock is paused: no tick ran');
+    assert.equal(texts(await shown(page, 'RadioAdf'))[0], '1355.5');
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('12 s of the built-in flight fetch no picture whose bytes equal that gauge\'s picture before', async () => {
+  const server = await serve(['--flight']);
+  try {
+    const page = await open(server.url);
+    const last = new Map();
+    const fetched = { all: 0, same: [] };
+    const reading = [];
+    page.on('response', (response) => {
+      const name = new URL(response.url()).pathname.match(/^\/api\/pictures\/(.+)\.png$/)?.[1];
+      if (!name) return;
+      reading.push(response.body().then((bytes) => {
+        ++fetched.all;
+        if (last.has(name) && last.get(name).equals(bytes)) fetched.same.push(name);
+        last.set(name, bytes);
+      }));
+    });
+    await page.waitForTimeout(12000);
+    await Promise.all(reading);
+    assert.ok(fetched.all > 0, 'the flight changes some pictures');
+    assert.deepEqual(fetched.same, [], `${fetched.same.length} of ${fetched.all} pictures were the picture before`);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+// ------------------------------------------------------------------ small faults
+
+test('?gauge=NAME takes the width and height asked for (it used to ignore them)', async () => {
+  const server = await serve();
+  try {
+    const page = await open(`${server.url}?gauge=RadioAdf&width=300&height=200`);
+    const box = await page.locator('.gauge[data-gauge="RadioAdf"]').boundingBox();
+    assert.ok(Math.abs(box.width - 300) <= 0.5 && Math.abs(box.height - 300 * 149 / 600) <= 0.5,
+              `${box.width} x ${box.height}`);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a bench restarted with another panel.cfg: the page takes its layout, and the outage\'s messages go', async () => {
+  const first = await serve();
+  const page = await open(first.url);
+  try {
+    assert.equal(await page.locator('.gauge').count(), 8);
+    await first.stop();
+    await until('the outage told', async () => /does not answer/.test(await page.innerText('#status')));
+    await clickGauge(page, 'RadioCom1Nav1', 100, 85); // reaches nothing
+    await until('the failed click told', async () => /fetch/i.test(await page.innerText('#status')));
+    const second = await serve(['--port', String(first.port), '--panel',
+                                path.join(sourceDir, 'tests', 'panels', 'sizes_and_foreign_gauges.cfg')]);
+    try {
+      await until('the new window\'s layout', async () => (await page.locator('.gauge').count()) === 6, 15000);
+      await until('the status clear', async () => (await page.innerText('#status')) === '', 10000);
+      assert.deepEqual(await page.$$eval('.gauge:not(.foreign)', (boxes) => boxes.map((box) => box.dataset.gauge)),
+                       ['RadioAdf', 'RadioDME', 'FuelFlow']);
+      await until('its pictures', () => page.evaluate(() => ['RadioAdf', 'RadioDME', 'FuelFlow']
+        .every((name) => window.__live.shown[name])));
+      const posts = [];
+      page.on('response', async (response) => {
+        if (new URL(response.url()).pathname === '/api/click') posts.push(await response.json());
+      });
+      await clickGauge(page, 'RadioAdf', 172, 20);
+      await until('the click answered', () => posts.length === 1);
+      assert.equal(posts[0].hit, true);
+      await until('the ADF stepped on the new bench', async () => (await value(page, 'adf')) === 1355.5);
+    } finally {
+      await second.stop();
+    }
+  } finally {
+    await page.close();
   }
 });
 

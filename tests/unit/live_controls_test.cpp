@@ -1,9 +1,16 @@
 // The live panel's controls and its recorder, without a server: the coded
-// forms a pilot's units are converted to, and how a session becomes a script.
+// forms a pilot's units are converted to, the cockpit's own knobs, and how a
+// session becomes a script.
 #if defined(AVSTACK_LIVE)
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bench/host/gauge_sizes.h"
+
+#include "bench/live/cockpit_knobs.h"
 #include "bench/live/controls.h"
 #include "bench/live/recorder.h"
 
@@ -42,6 +49,85 @@ TEST(LiveControls, TheAdfFrequencyIsWrittenAsTheTwoTokensTheGaugeReads)
     }
     EXPECT_NE(CheckControl(adf, 189.9), std::nullopt);
     EXPECT_NE(CheckControl(adf, 400.05), std::nullopt);
+}
+
+// Each kind of knob at the ends of its travel, where faults hide: a selector
+// stops, a digit and a tuner go round, a spring position comes back.
+TEST(CockpitKnobs, TurnWithinTheirTravel)
+{
+    struct Case {
+        const char *gauge, *knob;
+        double value;
+        KnobAction action;
+        double turned;
+    };
+    const Case cases[] = {
+        // gauge              knob             value    action               turned
+        {"RadioTrans",        "mode",          3,       KnobAction::Down,    2},
+        {"RadioTrans",        "mode",          3,       KnobAction::Up,      3},       // ALT is the last position that stays
+        {"RadioTrans",        "mode",          0,       KnobAction::Down,    0},
+        {"RadioTrans",        "mode",          3,       KnobAction::Hold,    4},       // TST while pressed
+        {"RadioTrans",        "mode",          4,       KnobAction::Release, 3},
+        {"RadioTrans",        "mode",          1,       KnobAction::Release, 1},       // moved meanwhile: stays
+        {"RadioTrans",        "mode",          4,       KnobAction::Down,    3},
+        {"RadioTrans",        "thousands",     1200,    KnobAction::Up,      2200},
+        {"RadioTrans",        "thousands",     7200,    KnobAction::Up,      200},     // 7 goes round to 0
+        {"RadioTrans",        "units",         1200,    KnobAction::Down,    1207},
+        {"RadioTrans",        "tens",          1277,    KnobAction::Up,      1207},
+        {"RadioDME",          "power",         1,       KnobAction::Flip,    0},
+        {"RadioDME",          "source",        0,       KnobAction::Up,      1},
+        {"RadioDME",          "source",        1,       KnobAction::Up,      1},
+        {"RadioCom1Nav1_1",   "com_channel",   118.5,   KnobAction::Up,      118.525},
+        {"RadioCom1Nav1_1",   "com_channel",   118.975, KnobAction::Up,      118.0},   // the channel goes round, the MHz stay
+        {"RadioCom1Nav1_1",   "com_channel",   118.0,   KnobAction::Down,    118.975},
+        {"RadioCom1Nav1_1",   "com_megahertz", 118.5,   KnobAction::Down,    136.5},   // round within the band
+        {"RadioCom1Nav1_1",   "com_megahertz", 136.975, KnobAction::Up,      118.975},
+        {"RadioCom1Nav1_1",   "nav_channel",   108.95,  KnobAction::Up,      108.0},
+        {"RadioCom1Nav1_1",   "nav_megahertz", 117.95,  KnobAction::Up,      108.95},
+        {"RadioCom2Nav2",     "nav_power",     0,       KnobAction::Up,      1},
+    };
+    for (const Case &test : cases) {
+        const CockpitKnob *knob = FindKnob(test.gauge, test.knob);
+        ASSERT_NE(knob, nullptr) << test.gauge << " " << test.knob;
+        const Control &control = *FindControl(knob->control);
+        double turned = Turned(*knob, control, test.value, test.action);
+        EXPECT_NEAR(turned, test.turned, 1e-9) << test.gauge << " " << test.knob << " from " << test.value;
+        EXPECT_EQ(CheckControl(control, turned), std::nullopt) << test.gauge << " " << test.knob;
+    }
+    EXPECT_THROW(Turned(*FindKnob("RadioTrans", "mode"), *FindControl("SW_TRANS_POS"), 3, KnobAction::Flip),
+                 std::invalid_argument);
+    EXPECT_THROW(Turned(*FindKnob("RadioDME", "power"), *FindControl("SW_DME_ON"), 1, KnobAction::Hold),
+                 std::invalid_argument);
+}
+
+// Every knob lies within its gauge, over none of the module's areas (the
+// gauge's own clicks stay the gauge's), and names a control that exists.
+TEST(CockpitKnobs, StandOnTheirGaugesBesideTheModulesAreas)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::vector<ModuleGauge> gauges = MeasureGauges(bench.Linkage(), ResourceScript::Load(SourceResourceScript()));
+    for (const CockpitKnob &knob : CockpitKnobs()) {
+        SCOPED_TRACE(std::string(knob.gauge) + " " + knob.id);
+        auto gauge = std::find_if(gauges.begin(), gauges.end(), [&](const ModuleGauge &g) { return g.name == knob.gauge; });
+        ASSERT_NE(gauge, gauges.end());
+        EXPECT_TRUE(knob.x >= 0 && knob.y >= 0 && knob.x + knob.width <= gauge->width &&
+                    knob.y + knob.height <= gauge->height);
+        const MouseArea *areas = bench.GetPanel().FindGauge(knob.gauge)->mouse_areas;
+        if (knob.kind == KnobKind::Areas) {
+            // Its steps: two of the module's areas that send events, one tuning up, one down.
+            std::vector<PlacedArea> placed = PlaceMouseAreas(areas);
+            for (auto [number, cursor] : {std::pair{knob.up_area, 1u}, std::pair{knob.down_area, 2u}}) { // up, down arrows
+                ASSERT_LT(number, static_cast<int>(placed.size()));
+                EXPECT_EQ(placed[static_cast<std::size_t>(number)].row->kind, ChildArea);
+                EXPECT_EQ(placed[static_cast<std::size_t>(number)].row->cursor, cursor);
+            }
+        } else {
+            EXPECT_NE(FindControl(knob.control), nullptr) << knob.control;
+        }
+        for (int32_t x = knob.x; x < knob.x + knob.width; x += 2)
+            for (int32_t y = knob.y; y < knob.y + knob.height; y += 2)
+                ASSERT_EQ(ClickTarget(areas, x, y), nullptr) << x << ", " << y;
+    }
 }
 
 TEST(LiveRecorder, TicksMergeButNotAcrossTheStartOfTheRecording)

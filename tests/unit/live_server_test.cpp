@@ -305,6 +305,90 @@ TEST_F(LiveServerTest, EachPictureServedShowsWhatItsGaugeShowsNow)
     expect_all_as_drawn("in the flight");
 }
 
+std::string Base64Decoded(const std::string &text)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=')
+            break;
+        bits = bits << 6 | static_cast<uint32_t>(alphabet.find(c));
+        if ((count += 6) >= 8) {
+            count -= 8;
+            bytes += static_cast<char>(bits >> count & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+TEST_F(LiveServerTest, AClickIsDrawnAndAnnouncedAtOnceWithoutATick)
+{
+    double tick = Tick();
+    json before = Get("/api/state")["versions"];
+    PostOk("/api/click", {{"gauge", "RadioAdf"}, {"x", 170}, {"y", 20}}); // the tens up
+    json after = Get("/api/state")["versions"];
+    EXPECT_EQ(Tick(), tick) << "no tick ran";
+    EXPECT_GT(after["RadioAdf"], before["RadioAdf"]);
+    EXPECT_EQ(Text("RadioAdf", 0), "1355.5");
+    EXPECT_EQ(ServedUnlikeDrawn(panel_, client_, "RadioAdf"), 0);
+    // A transfer the module's handler sends shows on both radios that read COM1,
+    // whose new pictures the answer carries when asked.
+    json answer = PostOk("/api/click", {{"gauge", "RadioCom1Nav1"}, {"x", 100}, {"y", 85}, {"pictures", true}});
+    EXPECT_EQ(Text("RadioCom1Nav1", 0), "120.00");
+    json versions = Get("/api/state")["versions"];
+    EXPECT_GT(versions["RadioCom1Nav1_1"], after["RadioCom1Nav1_1"]);
+    EXPECT_EQ(answer["changed"], json::array({"RadioCom1Nav1", "RadioCom1Nav1_1"}));
+    for (const char *name : {"RadioCom1Nav1", "RadioCom1Nav1_1"}) {
+        const json &picture = answer["pictures"][name];
+        EXPECT_EQ(picture["version"], versions[name]) << name;
+        std::string served = client_.Get(std::string("/api/pictures/") + name + ".png")->body;
+        EXPECT_EQ(Base64Decoded(picture["png"].get<std::string>()), served) << name;
+    }
+    EXPECT_EQ(Tick(), tick);
+}
+
+TEST_F(LiveServerTest, AVersionMovesOnlyWhenThePixelsDo)
+{
+    json before = Get("/api/state")["versions"];
+    // 12.37 NM and 12.31 NM both show " 12.3 NM": the element's value changes, its picture does not.
+    PostOk("/api/controls/dme1_distance", {{"value", 12.31}});
+    Step();
+    EXPECT_EQ(Get("/api/state")["versions"], before);
+    PostOk("/api/controls/dme1_distance", {{"value", 12.41}});
+    Step();
+    json moved = Get("/api/state")["versions"];
+    EXPECT_GT(moved["RadioDME"], before["RadioDME"]);
+    EXPECT_EQ(ServedUnlikeDrawn(panel_, client_, "RadioDME"), 0);
+    // The highlight of the COM frequency draws on the LCD radio alone.
+    PostOk("/api/selection", {{"code", 4}});
+    json highlighted = Get("/api/state")["versions"];
+    for (const auto &[name, version] : highlighted.items())
+        EXPECT_EQ(version > moved[name], name == "RadioCom1Nav1") << name;
+    EXPECT_EQ(ServedUnlikeDrawn(panel_, client_, "RadioCom1Nav1"), 0);
+}
+
+TEST_F(LiveServerTest, APictureIsServedAtTwiceItsScaleWhenAsked)
+{
+    httplib::Result sharp = client_.Get("/api/pictures/RadioAdf.png?scale=2");
+    ASSERT_TRUE(sharp);
+    ASSERT_EQ(sharp->status, 200);
+    drawing::Surface image = DecodePng(sharp->body);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(image.get()), 1200);
+    EXPECT_EQ(cairo_image_surface_get_height(image.get()), 298);
+    PostOk("/api/controls/adf", {{"value", 400}});
+    Step();
+    std::string version = std::to_string(Get("/api/state")["versions"]["RadioAdf"].get<uint64_t>());
+    httplib::Result again = client_.Get("/api/pictures/RadioAdf.png?scale=2&v=" + version);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->get_header_value("X-Version"), version);
+    EXPECT_NE(again->body, sharp->body);
+    for (const char *scale : {"3", "0", "1.5", ""})
+        EXPECT_EQ(client_.Get(std::string("/api/pictures/RadioAdf.png?scale=") + scale)->status, 400) << scale;
+}
+
 TEST_F(LiveServerTest, TheFeedSendsTheStateAndAgainAfterAChange)
 {
     httplib::Client feed("127.0.0.1", panel_.Port());
@@ -406,6 +490,20 @@ const BadRequest BadRequests[] = {
      "\"fail\" must be true or false"},
     {"clock_speed", "/api/clock", R"({"speed": 8})", 400, "\"speed\" is 1, 4 or 16"},
     {"clock_nothing", "/api/clock", "{}", 400, "the body needs \"running\", \"speed\" or \"step\""},
+    {"knob_unknown", "/api/knobs", R"({"gauge": "RadioTrans", "knob": "ident", "action": "up"})", 404,
+     "the bench has no knob \"ident\" on RadioTrans"},
+    {"knob_action", "/api/knobs", R"({"gauge": "RadioTrans", "knob": "mode", "action": "push"})", 400,
+     "\"action\" is \"up\", \"down\", \"flip\", \"hold\" or \"release\""},
+    {"knob_flip_selector", "/api/knobs", R"({"gauge": "RadioTrans", "knob": "mode", "action": "flip"})", 400,
+     "the transponder mode knob turns, it does not flip"},
+    {"knob_hold_switch", "/api/knobs", R"({"gauge": "RadioDME", "knob": "power", "action": "hold"})", 400,
+     "the DME power switch has no spring position"},
+    {"knob_of_areas", "/api/knobs", R"({"gauge": "RadioAdf", "knob": "tens", "action": "up"})", 400,
+     "the ADF frequency knob, outer: tens of kHz is turned by clicks of the module's areas 4 and 5"},
+    {"knob_unplaced", "/api/knobs", R"({"gauge": "RadioNone", "knob": "mode", "action": "up"})", 404,
+     "no gauge is placed as \"RadioNone\""},
+    {"flight_restart_stopping", "/api/flight", R"({"running": false, "restart": true})", 400,
+     "a restart is a start: \"running\" must be true"},
     {"oversized_body", "/api/controls/SW_ADF_ON", std::string(10000, ' ') + R"({"value": 1})", 400,
      "the body is over 4096 bytes"},
 };
@@ -528,6 +626,97 @@ TEST_F(LiveServerTest, TheFlightPlaysWithTheClockAndARecordingOfItReplays)
     EXPECT_NE(stop->body.find("ramp token 0x1f from "), std::string::npos); // where the DME ramp ended
     ExpectReplayPasses(stop->body);
     EXPECT_EQ(Post("/api/flight", R"({"running": false})")->status, 400); // none plays now
+}
+
+TEST_F(LiveServerTest, TheCockpitsOwnKnobsWriteTheirVariablesAndReplay)
+{
+    PostOk("/api/recording/start", json::object());
+    auto turn = [&](const char *gauge, const char *knob, const char *action) {
+        return PostOk("/api/knobs", {{"gauge", gauge}, {"knob", knob}, {"action", action}})["value"];
+    };
+    EXPECT_EQ(turn("RadioTrans", "mode", "down"), 2);
+    EXPECT_EQ(turn("RadioTrans", "mode", "up"), 3);
+    EXPECT_EQ(turn("RadioTrans", "mode", "hold"), 4);
+    Step(3);
+    auto knob_picture = [&] {
+        return panel_.Host().Call([](Session &session) {
+            for (const EvaluatedElement &element : session.GetBench().GetPanel().Get("RadioTrans").evaluation)
+                if (element.kind == ElementIcon && element.icon_count == 5)
+                    return element.value;
+            return -1.0;
+        });
+    };
+    EXPECT_EQ(knob_picture(), 4);
+    EXPECT_EQ(turn("RadioTrans", "mode", "release"), 3);
+    Step();
+    EXPECT_EQ(knob_picture(), 3);
+    EXPECT_EQ(turn("RadioTrans", "thousands", "up"), 2200);
+    EXPECT_EQ(turn("RadioDME", "power", "flip"), 0);
+    EXPECT_DOUBLE_EQ(turn("RadioCom1Nav1_1", "com_channel", "up").get<double>(), 118.525);
+    EXPECT_EQ(turn("RadioCom2Nav2", "nav_power", "down"), 0);
+    Step(2);
+    EXPECT_EQ(Text("RadioDME", 0), "");
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    EXPECT_NE(stop->body.find("lvar SW_TRANS_POS 4    # the bench's transponder mode knob"), std::string::npos);
+    EXPECT_NE(stop->body.find("token 0x26 0x2200"), std::string::npos);
+    ExpectReplayPasses(stop->body);
+}
+
+TEST_F(LiveServerTest, TheFlightShowsItsProgressKeepsTheTunedRadiosWhenAskedAndRestarts)
+{
+    PostOk("/api/controls/com1_standby", {{"value", 121.5}});
+    PostOk("/api/controls/adf", {{"value", 400}});
+    PostOk("/api/recording/start", json::object());
+    PostOk("/api/flight", {{"running", true}, {"keep_radios", true}});
+    json state = Get("/api/state");
+    EXPECT_EQ(state["flight"]["played"], 1);
+    EXPECT_EQ(state["flight"]["ticks"], 4320); // four minutes
+    EXPECT_DOUBLE_EQ(state["values"]["com1_standby"].get<double>(), 121.5);
+    EXPECT_EQ(Text("RadioCom1Nav1", 1), "121.50"); // shown at once
+    EXPECT_EQ(Text("RadioAdf", 0), "0400.0");
+    EXPECT_NEAR(state["values"]["dme1_distance"].get<double>(), 10.3, 0.01); // the flight's own readings
+    Step(10);
+    EXPECT_EQ(Get("/api/state")["flight"]["played"], 11);
+    // Started again with the flight's own settings.
+    PostOk("/api/flight", {{"running", true}, {"restart", true}});
+    state = Get("/api/state");
+    EXPECT_EQ(state["flight"]["played"], 1);
+    EXPECT_DOUBLE_EQ(state["values"]["com1_standby"].get<double>(), 119.7);
+    Step(5);
+    // A ramped reading set right after the stop, before a tick, stays set (in the replay too).
+    PostOk("/api/flight", {{"running", false}});
+    PostOk("/api/controls/dme1_distance", {{"value", 5}});
+    Step(2);
+    EXPECT_EQ(Text("RadioDME", 0), "  5.0 NM");
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    EXPECT_NE(stop->body.find("token 0x269 0x2150    # kept from before the flight"), std::string::npos);
+    ExpectReplayPasses(stop->body);
+}
+
+TEST_F(LiveServerTest, AResetGoesBackToTheStartAndARecordingAcrossItReplays)
+{
+    json start = Get("/api/state");
+    PostOk("/api/recording/start", json::object());
+    PostOk("/api/controls/com1_standby", {{"value", 121.5}});
+    PostOk("/api/click", {{"gauge", "RadioAdf"}, {"x", 170}, {"y", 20}});
+    PostOk("/api/failures", {{"code", "(L:SW_ADF_ON, number)"}, {"fail", true}});
+    PostOk("/api/selection", {{"code", 4}});
+    Step(3);
+    PostOk("/api/flight", {{"running", true}});
+    Step(3);
+    PostOk("/api/reset", json::object());
+    json state = Get("/api/state");
+    EXPECT_EQ(state["flight"]["running"], false);
+    EXPECT_EQ(state["failing"].size(), 0u);
+    EXPECT_EQ(state["selection"], 0);
+    EXPECT_EQ(state["values"], start["values"]);
+    EXPECT_EQ(Text("RadioAdf", 0), "1345.5");
+    Step(2);
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    ExpectReplayPasses(stop->body);
 }
 
 TEST_F(LiveServerTest, TheFlightEndsByItselfAndTheClockGoesOn)

@@ -1,20 +1,29 @@
 // The live panel's page: the gauges as the bench draws them, clickable at
-// gauge pixels, and a side panel of the switches and the simulation's state.
-// The state comes from the bench's feed (Server-Sent Events); a gauge's
-// picture is fetched again only when the version of what it shows changes.
+// gauge pixels and worked by wheel, drag, touch and keys (hands.js), the
+// bench's own knobs on the drawing, and a side panel of the switches and the
+// simulation's state. The state comes from the bench's feed (Server-Sent
+// Events); a gauge's picture is fetched again only when the version of what
+// it shows changes. Where the gauges go on this screen is layout.js's; the
+// screen's own settings (kiosk, true size, lighting) are view.js's.
 import { MarkerTones } from '/page/markers.js';
+import { arrange, pictureScale } from '/page/layout.js';
+import { Hands, innermost, knobAt, CursorKinds, ShortestHold } from '/page/hands.js';
+import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
+import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
+import { wireFlight, showFlight } from '/page/flight.js';
 
-const params = new URLSearchParams(location.search);
-const onlyGauge = params.get('gauge');            // one gauge alone, at its own pixel size
-const fixedWidth = Number(params.get('width')) || 0;   // the panel's size on a real screen, CSS pixels
-const fixedHeight = Number(params.get('height')) || 0;
-const bare = Boolean(onlyGauge) || params.get('controls') === '0';
+const view = viewOf(location.search);
+const onlyGauge = view.gauge; // one gauge alone: at its own pixel size, the size asked for, or the screen's (kiosk)
 
-// What the tests and the benchmarks read.
-const live = (window.__live = { layout: null, state: null, shown: {}, announced: {}, ready: false, errors: [] });
+// What the tests and the benchmarks read: `input` is the time of the last
+// input that sent a click, `painted` when each gauge's new picture was first
+// in a frame.
+const live = (window.__live = {
+  layout: null, state: null, shown: {}, announced: {}, painted: {}, input: null, ready: false, errors: [], view,
+});
 
 const $ = (selector) => document.querySelector(selector);
-const CursorKinds = { 1: 'zoom-in', 2: 'zoom-out', 5: 'pointer' };
+const narrow = window.matchMedia('(max-width: 899px)');
 const tones = new MarkerTones();
 live.tones = tones;
 
@@ -36,8 +45,13 @@ async function post(path, body = {}) {
 // Opened by the view-only address: the panel is shown, nothing is sent.
 const viewOnly = () => live.layout?.role === 'view';
 
-function tell(message) {
+// The status line. A message of the outage (the feed gone, a request that
+// could not reach the bench) goes when the feed is back.
+let connected = true;
+let outageShown = false;
+function tell(message, outage = false) {
   $('#status').textContent = message;
+  outageShown = Boolean(message) && (outage || !connected);
   if (message) live.errors.push(message);
 }
 
@@ -46,7 +60,7 @@ async function act(work) {
     tell('');
     return await work();
   } catch (error) {
-    tell(error.message);
+    tell(error.message, error instanceof TypeError); // a fetch that reached nothing
     return undefined;
   }
 }
@@ -54,8 +68,9 @@ async function act(work) {
 // ---------------------------------------------------------------- the gauges
 
 // Placement name -> its boxes (a panel.cfg may show one gauge twice), each
-// { slot, box, picture }, and the versions shown and wanted.
+// { slot, box, picture, canvas, ring }, and the versions shown and wanted.
 const gauges = new Map();
+let trueSize = view.trueSize;
 
 function buildPanel(layout) {
   const panel = $('#panel');
@@ -63,16 +78,10 @@ function buildPanel(layout) {
   const stage = document.createElement('div');
   stage.className = layout.panel && !onlyGauge ? 'stage window' : 'stage';
   let slots = layout.gauges;
-  let width = layout.width, height = layout.height;
   if (onlyGauge) {
-    slots = slots.filter((slot) => slot.name === onlyGauge)
-                 .map((slot) => ({ ...slot, x: 0, y: 0, width: slot.pixel_width, height: slot.pixel_height }));
+    slots = slots.filter((slot) => slot.name === onlyGauge && !slot.foreign);
     if (slots.length === 0) tell(`no gauge is placed as "${onlyGauge}"`);
-    width = slots[0]?.width || 1;
-    height = slots[0]?.height || 1;
   }
-  stage.style.width = `${width}px`;
-  stage.style.height = `${height}px`;
   // A panel.cfg window's own background (bitmap or colour), as the bench draws it.
   if (layout.background && !onlyGauge) {
     const picture = `/api/pictures/${encodeURIComponent(layout.background.picture)}.png`;
@@ -82,9 +91,6 @@ function buildPanel(layout) {
     const box = document.createElement('div');
     box.className = slot.foreign ? 'gauge foreign' : 'gauge';
     box.dataset.gauge = slot.name;
-    Object.assign(box.style, {
-      left: `${slot.x}px`, top: `${slot.y}px`, width: `${slot.width}px`, height: `${slot.height}px`,
-    });
     if (slot.foreign) {
       box.textContent = slot.name;
       stage.append(box);
@@ -93,25 +99,24 @@ function buildPanel(layout) {
     const picture = document.createElement('img');
     picture.alt = slot.name;
     picture.draggable = false;
-    box.append(picture);
+    const canvas = document.createElement('canvas');
+    canvas.className = 'areas';
+    const ring = document.createElement('div');
+    ring.className = 'focus-ring';
+    ring.hidden = true;
+    box.append(picture, canvas, ring);
     stage.append(box);
-    if (!gauges.has(slot.name)) gauges.set(slot.name, { boxes: [], version: 0, wanted: 0, loading: false });
-    const entry = { slot, box, picture };
+    if (!gauges.has(slot.name)) gauges.set(slot.name, { boxes: [], version: 0, wanted: 0, loading: false, scale: 1 });
+    const entry = { slot, box, picture, canvas, ring, drawn: false };
     gauges.get(slot.name).boxes.push(entry);
     box.addEventListener('pointermove', (event) => hover(entry, event));
     box.addEventListener('pointerleave', () => { $('#tooltip').hidden = true; });
-    box.addEventListener('pointerdown', (event) => press(entry, event));
     box.addEventListener('contextmenu', (event) => event.preventDefault());
+    if (!viewOnly()) handsOf(entry);
   }
   panel.replaceChildren(stage);
-  const fit = () => {
-    const scale = onlyGauge ? 1 : Math.min((fixedWidth || panel.clientWidth) / width,
-                                           (fixedHeight || panel.clientHeight) / height);
-    const left = onlyGauge ? 0 : Math.max(0, ((fixedWidth || panel.clientWidth) - width * scale) / 2);
-    stage.style.transform = `translate(${left}px, 0) scale(${scale})`;
-  };
-  fit();
-  fitPanel = fit;
+  fitPanel = () => place(stage, layout);
+  fitPanel();
   if (!resizing) {
     resizing = new ResizeObserver(() => fitPanel());
     resizing.observe(panel);
@@ -120,6 +125,99 @@ function buildPanel(layout) {
 
 let fitPanel = () => {};
 let resizing = null;
+
+// Gauge pixels, in % of the box: the hot spots (which take touch without
+// scrolling the page) and the keys' ring.
+function percentBox(element, slot, box) {
+  Object.assign(element.style, {
+    left: `${(box.x / slot.pixel_width) * 100}%`, top: `${(box.y / slot.pixel_height) * 100}%`,
+    width: `${(box.width / slot.pixel_width) * 100}%`, height: `${(box.height / slot.pixel_height) * 100}%`,
+  });
+}
+
+function handsOf(entry) {
+  const { slot, box } = entry;
+  box.tabIndex = 0;
+  const hands = new Hands(slot, box, {
+    click: (x, y, button, at) => {
+      live.input = { gauge: slot.name, at };
+      // The answer carries the pictures the click changed: shown without asking for them.
+      ++clicking;
+      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale: gauges.get(slot.name).scale })
+        .then((answer) => {
+          for (const [name, picture] of Object.entries(answer.pictures || {}))
+            given(name, picture.version, `data:image/png;base64,${picture.png}`);
+        })
+        .catch((error) => tell(error.message))
+        .finally(() => {
+          --clicking;
+          for (const [name, entry] of gauges) if (!entry.loading) load(name, entry);
+        });
+    },
+    knob: (knob, action, at) => {
+      live.input = { gauge: slot.name, at };
+      return post('/api/knobs', { gauge: slot.name, knob, action }).catch((error) => tell(error.message));
+    },
+    value: (control) => live.state?.values[control],
+    pixelOf: (event) => pixelOf(entry, event),
+    enabled: () => !viewOnly(),
+    selected: (target) => {
+      entry.ring.hidden = !target;
+      if (target) percentBox(entry.ring, slot, target.box);
+    },
+  });
+  for (const target of hands.model.targets) {
+    const hot = document.createElement('div');
+    hot.className = target.kind === 'knob' ? 'hot knob' : 'hot';
+    if (target.kind === 'knob') hot.dataset.knob = target.knob.id;
+    percentBox(hot, slot, target.box);
+    box.insertBefore(hot, entry.ring);
+  }
+  entry.hands = hands;
+}
+
+function place(stage, layout) {
+  const panel = $('#panel');
+  const dpr = window.devicePixelRatio || 1;
+  const room = {
+    width: panel.clientWidth,
+    height: narrow.matches && !view.bare ? window.innerHeight - $('#bar').offsetHeight : panel.clientHeight,
+  };
+  const plan = arrange(layout, room, {
+    ...view, dpr, fit: view.kiosk, millimetre: trueSize && layout.panel ? millimetre() : 0,
+  });
+  if (plan.missing) return;
+  document.body.classList.toggle('scrolling', plan.scroll);
+  document.body.classList.toggle('true-size', trueSize && Boolean(layout.panel));
+  stage.style.width = `${plan.width}px`;
+  stage.style.height = `${plan.height}px`;
+  if (narrow.matches && !view.bare) panel.style.height = `${Math.max(plan.height, 1)}px`;
+  else panel.style.height = '';
+  const boxes = stage.children;
+  const placed = new Map(plan.slots.map((spot) => [spot.slot, spot]));
+  const order = onlyGauge ? layout.gauges.filter((slot) => slot.name === onlyGauge && !slot.foreign) : layout.gauges;
+  order.forEach((slot, index) => {
+    const box = boxes[index];
+    const spot = placed.get(slot);
+    if (!box || !spot) {
+      if (box) box.hidden = true;
+      return;
+    }
+    box.hidden = false;
+    Object.assign(box.style, {
+      left: `${spot.left}px`, top: `${spot.top}px`, width: `${spot.width}px`, height: `${spot.height}px`,
+    });
+  });
+  for (const [name, entry] of gauges) {
+    const scale = Math.max(...entry.boxes.map((box) =>
+      pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr)));
+    if (scale !== entry.scale) {
+      entry.scale = scale;
+      entry.version = 0; // fetched again at the sharper scale
+      if (entry.wanted && !entry.loading) load(name, entry);
+    }
+  }
+}
 
 function pixelOf(entry, event) {
   const rect = entry.box.getBoundingClientRect();
@@ -130,40 +228,51 @@ function pixelOf(entry, event) {
   };
 }
 
-// The innermost area holding the point that `accept` takes, as the bench's hit test finds it.
-function innermost(areas, x, y, accept) {
-  let best = null;
-  for (const area of areas) {
-    const inside = area.whole ||
-      (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height);
-    if (accept(area) && inside && (best === null || area.depth > best.depth)) best = area;
-  }
-  return best;
-}
+const showingAreas = () => document.body.classList.contains('areas');
 
 function hover(entry, event) {
   const { x, y } = pixelOf(entry, event);
-  const areas = entry.slot.areas;
+  const { slot, box } = entry;
+  const areas = slot.areas;
+  const knob = knobAt(slot.knobs, x, y);
   const cursor = innermost(areas, x, y, (area) => area.cursor !== null);
-  entry.box.style.cursor = cursor ? (CursorKinds[cursor.cursor] || 'default') : 'default';
-  const tip = innermost(areas, x, y, (area) => area.tooltip !== null);
+  box.classList.toggle('over-knob', Boolean(knob) && !viewOnly());
+  box.style.cursor = knob || viewOnly() ? '' : cursor ? (CursorKinds[cursor.cursor] || 'default') : 'default';
+  let text = '';
+  if (knob) {
+    const control = live.layout.controls.find((candidate) => candidate.id === knob.control);
+    text = describeKnob(knob, live.state?.values[knob.control], control?.choices);
+  } else if (showingAreas()) {
+    const area = innermost(areas, x, y, (candidate) => !candidate.whole);
+    if (area) text = describeArea(area, areas, entry.covering || new Map());
+  } else {
+    const tip = innermost(areas, x, y, (area) => area.tooltip !== null);
+    if (tip) text = tip.tooltip_text || `tooltip 0x${tip.tooltip.toString(16)}`;
+  }
   const tooltip = $('#tooltip');
-  tooltip.hidden = !tip;
-  if (tip) {
-    tooltip.textContent = tip.tooltip_text || `tooltip 0x${tip.tooltip.toString(16)}`;
-    tooltip.style.left = `${event.clientX + 14}px`;
+  tooltip.hidden = !text;
+  if (text) {
+    tooltip.textContent = text;
+    tooltip.style.left = `${Math.min(event.clientX + 14, window.innerWidth - 260)}px`;
     tooltip.style.top = `${event.clientY + 16}px`;
   }
 }
 
-function press(entry, event) {
-  if (viewOnly()) return;
-  if (event.button !== 0 && event.button !== 2) return;
-  event.preventDefault();
-  const { x, y } = pixelOf(entry, event);
-  const button = event.button === 0 ? 'left' : 'right';
-  act(() => post('/api/click', { gauge: entry.slot.name, x, y, button }));
+function showAreas(on) {
+  document.body.classList.toggle('areas', on);
+  $('#areas').setAttribute('aria-pressed', String(on));
+  if (!on) return;
+  for (const entry of gauges.values())
+    for (const box of entry.boxes)
+      if (!box.drawn) {
+        box.covering = drawAreas(box.canvas, box.slot);
+        box.drawn = true;
+      }
 }
+
+// While a click of this page is on its way, the pictures it changes come with
+// its answer: the versions announced meanwhile wait for it.
+let clicking = 0;
 
 function showVersion(name, version) {
   const entry = gauges.get(name);
@@ -173,34 +282,55 @@ function showVersion(name, version) {
   if (!entry.loading) load(name, entry);
 }
 
+function given(name, version, source) {
+  const entry = gauges.get(name);
+  if (!entry || version <= entry.version) return;
+  entry.given = { version, source };
+  if (version > entry.wanted) entry.wanted = version;
+  if (!entry.loading) load(name, entry);
+}
+
 async function load(name, entry) {
   entry.loading = true;
-  while (entry.wanted !== entry.version && gauges.get(name) === entry) {
+  for (;;) {
+    if (gauges.get(name) !== entry) break;
     const version = entry.wanted;
+    let source;
+    const scale = entry.scale;
+    if (entry.given && entry.given.version === entry.wanted) {
+      source = entry.given.source;
+    } else if (entry.wanted !== entry.version && clicking === 0) {
+      source = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}${scale > 1 ? `&scale=${scale}` : ''}`;
+    } else {
+      break;
+    }
+    entry.given = null;
     const next = new Image();
-    next.src = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}`;
+    next.src = source;
     try {
       await next.decode();
     } catch {
       await new Promise((resolve) => setTimeout(resolve, 250));
       continue;
     }
-    for (const box of entry.boxes) {
-      const shown = next.cloneNode();
+    // The decoded image itself in the first box, so that the next frame paints it without decoding it again.
+    entry.boxes.forEach((box, index) => {
+      const shown = index === 0 ? next : next.cloneNode();
       shown.alt = name;
       shown.draggable = false;
       box.picture.replaceWith(shown);
       box.picture = shown;
-    }
+    });
     entry.version = version;
     live.shown[name] = { version, at: performance.now() };
+    requestAnimationFrame(() => { live.painted[name] = { version, at: performance.now() }; });
   }
   entry.loading = false;
 }
 
 // ---------------------------------------------------------------- controls
 
-const controls = new Map(); // control id -> { control, update(value) }
+const controls = new Map(); // control id -> { control, value, update(value) }
 
 function formatValue(control, value) {
   if (control.id === 'squawk') return String(value).padStart(4, '0');
@@ -237,7 +367,29 @@ function buildControl(control) {
       const button = document.createElement('button');
       button.textContent = option.label;
       button.dataset.value = option.value;
-      button.addEventListener('click', () => send(option.value));
+      if (control.id === 'SW_TRANS_POS' && option.label === 'TST') {
+        // A spring position: held while pressed, then back to ALT.
+        button.title = 'held while pressed, then back to ALT';
+        let pressed = 0;
+        const release = () => {
+          if (!button.classList.contains('held')) return;
+          button.classList.remove('held');
+          const left = ShortestHold - (performance.now() - pressed);
+          setTimeout(() => send(option.value - 1), Math.max(0, left));
+        };
+        button.addEventListener('pointerdown', (event) => {
+          if (event.button !== 0) return;
+          pressed = performance.now();
+          button.classList.add('held');
+          button.setPointerCapture?.(event.pointerId);
+          send(option.value);
+        });
+        button.addEventListener('pointerup', release);
+        button.addEventListener('pointercancel', release);
+        button.addEventListener('lostpointercapture', release);
+      } else {
+        button.addEventListener('click', () => send(option.value));
+      }
       choice.append(button);
     }
     row.append(choice, document.createElement('span'), error);
@@ -260,10 +412,21 @@ function buildControl(control) {
   unit.className = 'unit';
   unit.textContent = control.unit;
   let shown = '';
+  let sending = null; // the text on its way: Enter and the change it makes send it once
+  const clearError = () => {
+    error.textContent = '';
+    input.classList.remove('bad');
+  };
   const commit = async () => {
-    if (input.value === shown) return;
-    const value = input.value.trim() === '' ? NaN : Number(input.value);
-    input.classList.toggle('bad', !(await send(Number.isFinite(value) ? value : input.value)));
+    const text = input.value;
+    if (text === shown) return clearError();
+    if (text === sending) return undefined;
+    sending = text;
+    const value = text.trim() === '' ? NaN : Number(text);
+    const good = await send(Number.isFinite(value) ? value : text);
+    sending = null;
+    input.classList.toggle('bad', !good);
+    return undefined;
   };
   input.addEventListener('change', commit);
   input.addEventListener('keydown', (event) => { if (event.key === 'Enter') commit(); });
@@ -289,18 +452,18 @@ function buildControl(control) {
       if (document.activeElement === input) return;
       shown = special ? '' : formatValue(control, value);
       input.value = shown;
-      input.classList.remove('bad');
+      clearError();
     },
   });
   return row;
 }
 
 function buildControls(layout) {
+  controls.clear();
+  $('#switches').replaceChildren();
+  $('#simulation').replaceChildren();
   for (const control of layout.controls)
     $(control.group === 'switch' ? '#switches' : '#simulation').append(buildControl(control));
-  const selection = $('#selection');
-  selection.addEventListener('change', () =>
-    act(() => post('/api/selection', { code: Number(selection.value) })));
 }
 
 let knownCodes = '';
@@ -325,34 +488,81 @@ function showFailures(state) {
 // ---------------------------------------------------------------- state
 
 let layoutRevision = 0;
-async function relayout(revision) {
+let layoutInstance = '';
+async function relayout(revision, instance) {
+  const restarted = instance !== layoutInstance;
   layoutRevision = revision;
+  layoutInstance = instance;
   const layout = await (await fetch('/api/layout')).json();
   live.layout = layout;
   live.shown = {};
+  live.painted = {};
   buildPanel(layout);
+  if (restarted) {
+    buildControls(layout);
+    shownValues.clear();
+    shownState = {};
+  }
+  if (showingAreas()) showAreas(true);
+  $('#true-size').disabled = !layout.panel;
   if (live.state) for (const [name, version] of Object.entries(live.state.versions)) showVersion(name, version);
+}
+
+// What apply() last put on the page, so that a state that changes one value
+// (most do, in a flight) changes one thing on the page.
+const shownValues = new Map();
+let shownState = {};
+
+// The side panel's values at most every ValuePeriod ms: a flight moves some
+// of them every tick, faster than anyone reads them.
+const ValuePeriod = 200;
+let valuesDue = null, valuesShownAt = -Infinity;
+function showValues() {
+  const show = () => {
+    valuesDue = null;
+    valuesShownAt = performance.now();
+    for (const [id, value] of Object.entries(live.state.values)) {
+      if (shownValues.get(id) === value) continue;
+      shownValues.set(id, value);
+      controls.get(id)?.update(value);
+    }
+  };
+  if (valuesDue !== null) return;
+  const wait = valuesShownAt + ValuePeriod - performance.now();
+  if (wait <= 0) show();
+  else valuesDue = setTimeout(show, wait);
 }
 
 function apply(state) {
   live.state = state;
-  if (state.layout !== layoutRevision) relayout(state.layout);
-  $('#tick').textContent = state.clock.running ? `${state.seconds} s` : `tick ${state.tick}`;
-  $('#run').textContent = state.clock.running ? 'Pause' : 'Run';
-  for (const button of document.querySelectorAll('#speeds button'))
-    button.classList.toggle('on', Number(button.dataset.speed) === state.clock.speed);
+  // Another start of the bench (another panel.cfg, say): its layout, from scratch.
+  if (state.layout !== layoutRevision || state.instance !== layoutInstance) {
+    lastEvent = -1;
+    relayout(state.layout, state.instance);
+  }
+  const changed = (key, value) => {
+    const text = JSON.stringify(value);
+    if (shownState[key] === text) return false;
+    shownState[key] = text;
+    return true;
+  };
+  if (changed('clock', [state.clock, state.seconds, state.tick])) {
+    $('#tick').textContent = state.clock.running ? `${state.seconds} s` : `tick ${state.tick}`;
+    $('#run').textContent = state.clock.running ? 'Pause' : 'Run';
+    for (const button of document.querySelectorAll('#speeds button'))
+      button.classList.toggle('on', Number(button.dataset.speed) === state.clock.speed);
+  }
   for (const [name, version] of Object.entries(state.versions)) showVersion(name, version);
-  for (const [id, value] of Object.entries(state.values)) controls.get(id)?.update(value);
+  showValues();
   const selection = $('#selection');
-  if (document.activeElement !== selection) selection.value = state.selection;
-  showFailures(state);
-  $('#record').classList.toggle('on', state.recording);
-  $('#record').disabled = state.recording;
-  $('#stop').disabled = !state.recording;
-  const flight = $('#flight');
-  flight.disabled = !state.flight.available;
-  flight.textContent = state.flight.running ? 'Stop the flight' : 'Fly the approach';
-  flight.classList.toggle('on', state.flight.running);
+  if (document.activeElement !== selection && changed('selection', state.selection)) selection.value = state.selection;
+  if (changed('failures', [state.codes, state.failing])) showFailures(state);
+  if (changed('recording', state.recording)) {
+    $('#record').classList.toggle('on', state.recording);
+    $('#record').disabled = state.recording;
+    $('#stop').disabled = !state.recording;
+  }
+  if (changed('flight', [state.flight, state.clock])) showFlight($, state);
   tones.follow(state.values.marker);
   showReload(state.reload);
   if (state.last_event !== lastEvent) refreshLog();
@@ -406,7 +616,7 @@ async function refreshLog() {
       return item;
     }));
   } catch (error) {
-    tell(`the log could not be read: ${error.message}`);
+    if (connected) tell(`the log could not be read: ${error.message}`, error instanceof TypeError);
   } finally {
     logBusy = false;
   }
@@ -429,31 +639,71 @@ function wireBar() {
     link.hidden = false;
     link.click();
   }));
-  $('#flight').addEventListener('click', () =>
-    act(() => post('/api/flight', { running: !live.state.flight.running })));
+  wireFlight($, act, post, () => live.state);
   $('#sound').addEventListener('click', () => {
     const on = tones.toggle();
     $('#sound').setAttribute('aria-pressed', String(on));
     $('#sound').textContent = on ? 'Sound on' : 'Sound off';
   });
   $('#calls-filter').addEventListener('input', refreshLog);
-  setInterval(() => { if ($('#calls-section').open) refreshLog(); }, 1000);
+  setInterval(() => { if ($('#calls-section').open && connected) refreshLog(); }, 1000);
+  const selection = $('#selection');
+  selection.addEventListener('change', () =>
+    act(() => post('/api/selection', { code: Number(selection.value) })));
+
+  // The screen.
+  $('#areas').addEventListener('click', () => showAreas(!showingAreas()));
+  const night = $('#night');
+  night.value = String(Math.round(setLighting(lighting(), $('#night-shade')) * 100));
+  night.addEventListener('input', () => setLighting(Number(night.value) / 100, $('#night-shade')));
+  $('#true-size').addEventListener('click', () => {
+    trueSize = !trueSize;
+    $('#true-size').setAttribute('aria-pressed', String(trueSize));
+    rememberTrueSize(trueSize);
+    fitPanel();
+  });
+  $('#true-size').setAttribute('aria-pressed', String(trueSize));
+  const openCalibration = calibrate($('#calibration'), $('#card'), $('#card-scale'),
+    { smaller: $('#card-smaller'), larger: $('#card-larger'), done: $('#card-done') }, () => fitPanel());
+  $('#calibrate-open').addEventListener('click', openCalibration);
+  $('#fullscreen').addEventListener('click', () => act(() =>
+    (document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen())));
+  // A narrow screen: the controls in a drawer, with the bar's less used groups.
+  const drawer = $('#drawer');
+  drawer.addEventListener('click', () => {
+    const open = !document.body.classList.contains('drawer-open');
+    document.body.classList.toggle('drawer-open', open);
+    drawer.setAttribute('aria-expanded', String(open));
+  });
+  const moveGroups = () => {
+    const into = narrow.matches ? $('#drawer-bar') : $('#bar');
+    for (const group of document.querySelectorAll('.group.movable'))
+      if (group.parentElement !== into) into.insertBefore(group, narrow.matches ? null : $('#status'));
+    fitPanel();
+  };
+  narrow.addEventListener('change', moveGroups);
+  window.addEventListener('resize', () => fitPanel());
+  moveGroups();
 }
 
 // ---------------------------------------------------------------- start
 
 async function start() {
-  if (bare) document.body.classList.add('bare');
+  if (view.bare) document.body.classList.add('bare');
+  if (view.kiosk) document.body.classList.add('kiosk');
   const layout = await (await fetch('/api/layout')).json();
   live.layout = layout;
   layoutRevision = layout.revision;
+  layoutInstance = layout.instance;
   buildPanel(layout);
   buildControls(layout);
   wireBar();
+  $('#true-size').disabled = !layout.panel;
   if (viewOnly()) {
     document.body.classList.add('view-only');
     $('#mode').hidden = false;
   }
+  if (view.areas) showAreas(true);
   connect();
   // A browser holds only a few connections to one address: a tab out of
   // sight gives its feed back, so that other tabs of the panel can have one.
@@ -462,12 +712,26 @@ async function start() {
 }
 
 let feed = null;
+let retry = null;
 function connect() {
   if (feed) return;
   feed = new EventSource('/api/events');
   feed.onmessage = (message) => apply(JSON.parse(message.data));
-  feed.onopen = () => tell('');
-  feed.onerror = () => tell('the bench does not answer; trying again');
+  feed.onopen = () => {
+    connected = true;
+    if (outageShown) tell('');
+  };
+  feed.onerror = () => {
+    connected = false;
+    tell('the bench does not answer; trying again', true);
+    // Refused (a restarted bench that no longer knows this page's token): the
+    // browser gives up, so the page tries again itself.
+    if (feed.readyState === EventSource.CLOSED) {
+      disconnect();
+      clearTimeout(retry);
+      retry = setTimeout(connect, 2000);
+    }
+  };
 }
 function disconnect() {
   feed?.close();

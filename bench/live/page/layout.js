@@ -1,0 +1,152 @@
+// Where each gauge goes on this screen, in CSS pixels. The bench lays the
+// gauges out in panel units (the stack's columns, or a panel.cfg window);
+// the page scales that to the screen, or, for the stack, flows the gauges
+// into as many columns as make them largest: one on a phone (scrolling
+// down), two on a laptop, three on a wide cockpit display.
+//
+// arrange(layout, room, view) -> { width, height, scroll, slots: [{ slot, left, top, width, height }] }
+//   room: { width, height } CSS pixels the panel may fill
+//   view: { gauge, fixedWidth, fixedHeight, millimetre, stack, dpr }
+//     gauge: one placement alone; millimetre: CSS pixels per panel unit for
+//     true size (0: none); stack: keep the bench's own stack arrangement.
+
+export const Margin = 8; // CSS pixels around the gauges
+export const Gap = 8;    // between gauges in a column, and between columns
+// Below this width of the stack's centre column the gauges scroll instead of
+// shrinking further: a gauge 300 pixels wide is still read and worked.
+export const ReadableWidth = 300;
+const MostColumns = 3;
+
+export function arrange(layout, room, view = {}) {
+  const snap = snapper(view.dpr || 1);
+  if (view.gauge) return single(layout, room, view, snap);
+  if (layout.panel || view.stack || view.fixedWidth || view.fixedHeight || view.millimetre)
+    return scaled(layout.gauges, layout.width, layout.height, room, view, snap);
+  return flow(layout.gauges, room, snap);
+}
+
+function snapper(dpr) {
+  return (value) => Math.round(value * dpr) / dpr;
+}
+
+// Edges on device pixels, so that a picture is not smeared across one and
+// gauges side by side leave no seam.
+function placed(slot, left, top, width, height, snap) {
+  const x = snap(left), y = snap(top);
+  return { slot, left: x, top: y, width: snap(left + width) - x, height: snap(top + height) - y };
+}
+
+// One gauge: at its own pixel size, in a box of the given size, at true size,
+// or fitting the screen (kiosk).
+function single(layout, room, view, snap) {
+  const slot = layout.gauges.find((candidate) => candidate.name === view.gauge && !candidate.foreign);
+  if (!slot) return { width: 1, height: 1, scroll: false, slots: [], missing: view.gauge };
+  let width = slot.pixel_width, height = slot.pixel_height;
+  if (view.millimetre && layout.panel) {
+    width = slot.width * view.millimetre;
+    height = slot.height * view.millimetre;
+  } else if (view.fixedWidth || view.fixedHeight || view.fit) {
+    const boxWidth = view.fixedWidth || room.width, boxHeight = view.fixedHeight || room.height;
+    const scale = Math.min(boxWidth / slot.pixel_width, boxHeight / slot.pixel_height);
+    width = slot.pixel_width * scale;
+    height = slot.pixel_height * scale;
+  }
+  const left = view.fit ? Math.max(0, (room.width - width) / 2) : 0;
+  const top = view.fit ? Math.max(0, (room.height - height) / 2) : 0;
+  return { width: snap(left + width), height: snap(top + height), scroll: view.fit ? false : true,
+           slots: [placed(slot, left, top, width, height, snap)] };
+}
+
+// The bench's own arrangement at one scale: fitted to the room or a fixed
+// screen size, or at true size.
+function scaled(slots, unitsWide, unitsHigh, room, view, snap) {
+  let scale;
+  if (view.millimetre) {
+    scale = view.millimetre;
+  } else {
+    scale = Math.min((view.fixedWidth || room.width) / unitsWide, (view.fixedHeight || room.height) / unitsHigh);
+  }
+  const left = view.millimetre ? 0 : Math.max(0, ((view.fixedWidth || room.width) - unitsWide * scale) / 2);
+  return {
+    width: snap(left + unitsWide * scale), height: snap(unitsHigh * scale), scroll: Boolean(view.millimetre),
+    left: snap(left), scale,
+    slots: slots.map((slot) => placed(slot, left + slot.x * scale, slot.y * scale, slot.width * scale,
+                                      slot.height * scale, snap)),
+  };
+}
+
+// The gauges in the stack's order, split into `columns` runs of about equal
+// height: each split point tried, as there are only a few gauges.
+export function splitColumns(heights, columns) {
+  const count = heights.length;
+  if (columns <= 1 || count <= 1) return [heights.map((_, index) => index)];
+  let best = null;
+  const tryFrom = (start, left, runs) => {
+    if (left === 1) {
+      const all = [...runs, range(start, count)];
+      const tallest = Math.max(...all.map((run) => run.reduce((sum, index) => sum + heights[index], 0)));
+      if (best === null || tallest < best.tallest) best = { tallest, runs: all };
+      return;
+    }
+    for (let end = start + 1; end <= count - left + 1; ++end) tryFrom(end, left - 1, [...runs, range(start, end)]);
+  };
+  tryFrom(0, Math.min(columns, count), []);
+  return best.runs;
+}
+
+function range(start, end) {
+  return Array.from({ length: end - start }, (_, index) => start + index);
+}
+
+// Columns of the stack's gauges. Each keeps its stack width (the radios 600
+// units, the fuel computer 300), centred in a column as wide as its widest.
+function flow(allSlots, room, snap) {
+  const slots = allSlots.filter((slot) => !slot.foreign);
+  const widest = Math.max(...slots.map((slot) => slot.width));
+  const heights = slots.map((slot) => slot.height);
+  const plan = (columns) => {
+    const runs = splitColumns(heights, columns);
+    const across = (room.width - 2 * Margin - (runs.length - 1) * Gap) / (runs.length * widest);
+    const down = Math.min(...runs.map((run) =>
+      (room.height - 2 * Margin - (run.length - 1) * Gap) / run.reduce((sum, index) => sum + heights[index], 0)));
+    return { runs, across, fitted: Math.min(across, down) };
+  };
+  let best = null;
+  for (let columns = 1; columns <= Math.min(MostColumns, slots.length); ++columns) {
+    const candidate = plan(columns);
+    if (best === null || candidate.fitted > best.fitted) best = candidate;
+  }
+  let scroll = false;
+  if (best.fitted * widest < ReadableWidth) {
+    // Too small to fit: as many columns as stay readable, scrolling down.
+    scroll = true;
+    const columns = Math.max(1, Math.min(MostColumns, slots.length,
+      Math.floor((room.width - 2 * Margin + Gap) / (ReadableWidth + Gap))));
+    best = plan(columns);
+    best.fitted = best.across;
+  }
+  const scale = best.fitted;
+  const columnWidth = widest * scale;
+  const totalWidth = best.runs.length * columnWidth + (best.runs.length - 1) * Gap;
+  const start = Math.max(Margin, (room.width - totalWidth) / 2);
+  const placedSlots = [];
+  let height = 0;
+  best.runs.forEach((run, column) => {
+    let top = Margin;
+    const left = start + column * (columnWidth + Gap);
+    for (const index of run) {
+      const slot = slots[index];
+      const width = slot.width * scale, tall = slot.height * scale;
+      placedSlots.push(placed(slot, left + (columnWidth - width) / 2, top, width, tall, snap));
+      top += tall + Gap;
+    }
+    height = Math.max(height, top - Gap + Margin);
+  });
+  return { width: snap(start + totalWidth + Margin), height: snap(height), scroll, slots: placedSlots, scale };
+}
+
+// The picture scale to ask for: twice the pictures' own when a box shows
+// more device pixels than the picture has, so that it stays sharp.
+export function pictureScale(boxWidth, pixelWidth, dpr) {
+  return boxWidth * dpr > pixelWidth * 1.05 ? 2 : 1;
+}
