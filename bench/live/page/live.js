@@ -184,6 +184,7 @@ function place(stage, layout) {
   if (plan.missing) return;
   document.body.classList.toggle('scrolling', plan.scroll);
   document.body.classList.toggle('true-size', trueSize && Boolean(layout.panel));
+  stage.style.left = `${plan.left}px`;
   stage.style.width = `${plan.width}px`;
   stage.style.height = `${plan.height}px`;
   if (narrow.matches && !view.bare) panel.style.height = `${Math.max(plan.height, 1)}px`;
@@ -559,13 +560,20 @@ function apply(state) {
   }
   if (changed('flight', [state.flight, state.clock])) showFlight($, state);
   tones.follow(state.values.marker);
-  if (state.last_event !== lastEvent) refreshLog();
+  if (state.last_event !== lastEvent) laterLog();
 }
 
 // ---------------------------------------------------------------- logs
 
 let lastEvent = -1;
 let logBusy = false;
+let logDue = null;
+
+// The logs a moment after a key event: a click's new picture goes first.
+const LogDelay = 100;
+function laterLog() {
+  if (logDue === null) logDue = setTimeout(() => { logDue = null; refreshLog(); }, LogDelay);
+}
 async function refreshLog() {
   if (logBusy) return;
   logBusy = true;
