@@ -4,7 +4,8 @@
 // into as many columns as make them largest: one on a phone (scrolling
 // down), two on a laptop, three on a wide cockpit display.
 //
-// arrange(layout, room, view) -> { width, height, scroll, slots: [{ slot, left, top, width, height }] }
+// arrange(layout, room, view) -> { left, width, height, scroll, slots: [{ slot, left, top, width, height }] }
+//   the stage (a panel.cfg window's own rectangle) stands `left` pixels into the room; each slot within it
 //   room: { width, height } CSS pixels the panel may fill
 //   view: { gauge, fixedWidth, fixedHeight, millimetre, stack, dpr }
 //     gauge: one placement alone; millimetre: CSS pixels per panel unit for
@@ -53,7 +54,7 @@ function single(layout, room, view, snap) {
   }
   const left = view.fit ? Math.max(0, (room.width - width) / 2) : 0;
   const top = view.fit ? Math.max(0, (room.height - height) / 2) : 0;
-  return { width: snap(left + width), height: snap(top + height), scroll: view.fit ? false : true,
+  return { left: 0, width: snap(left + width), height: snap(top + height), scroll: !view.fit,
            slots: [placed(slot, left, top, width, height, snap)] };
 }
 
@@ -68,10 +69,10 @@ function scaled(slots, unitsWide, unitsHigh, room, view, snap) {
   }
   const left = view.millimetre ? 0 : Math.max(0, ((view.fixedWidth || room.width) - unitsWide * scale) / 2);
   return {
-    width: snap(left + unitsWide * scale), height: snap(unitsHigh * scale), scroll: Boolean(view.millimetre),
-    left: snap(left), scale,
-    slots: slots.map((slot) => placed(slot, left + slot.x * scale, slot.y * scale, slot.width * scale,
-                                      slot.height * scale, snap)),
+    left: snap(left), width: snap(unitsWide * scale), height: snap(unitsHigh * scale), scroll: Boolean(view.millimetre),
+    scale,
+    slots: slots.map((slot) => placed(slot, slot.x * scale, slot.y * scale, slot.width * scale, slot.height * scale,
+                                      snap)),
   };
 }
 
@@ -142,7 +143,7 @@ function flow(allSlots, room, snap) {
     }
     height = Math.max(height, top - Gap + Margin);
   });
-  return { width: snap(start + totalWidth + Margin), height: snap(height), scroll, slots: placedSlots, scale };
+  return { left: 0, width: snap(start + totalWidth + Margin), height: snap(height), scroll, slots: placedSlots, scale };
 }
 
 // The picture scale to ask for: twice the pictures' own when a box shows

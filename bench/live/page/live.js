@@ -189,6 +189,7 @@ function place(stage, layout) {
   if (plan.missing) return;
   document.body.classList.toggle('scrolling', plan.scroll);
   document.body.classList.toggle('true-size', trueSize && Boolean(layout.panel));
+  stage.style.left = `${plan.left}px`;
   stage.style.width = `${plan.width}px`;
   stage.style.height = `${plan.height}px`;
   if (narrow.matches && !view.bare) panel.style.height = `${Math.max(plan.height, 1)}px`;
@@ -565,7 +566,7 @@ function apply(state) {
   if (changed('flight', [state.flight, state.clock])) showFlight($, state);
   tones.follow(state.values.marker);
   showReload(state.reload);
-  if (state.last_event !== lastEvent) refreshLog();
+  if (state.last_event !== lastEvent) laterLog();
 }
 
 // What serve --watch last took or refused: a rebuilt module, a panel.cfg, the start file.
@@ -582,6 +583,13 @@ function showReload(note) {
 
 let lastEvent = -1;
 let logBusy = false;
+let logDue = null;
+
+// The logs a moment after a key event: a click's new picture goes first.
+const LogDelay = 100;
+function laterLog() {
+  if (logDue === null) logDue = setTimeout(() => { logDue = null; refreshLog(); }, LogDelay);
+}
 async function refreshLog() {
   if (logBusy) return;
   logBusy = true;
