@@ -1,5 +1,6 @@
 #include "bench/panel/gauge_report.h"
 
+#include <map>
 #include <ostream>
 
 #include "bench/panel/hit_test.h"
@@ -63,12 +64,11 @@ void PrintPanel(const Panel &panel, std::ostream &out)
             out << "  not evaluated\n";
             continue;
         }
-        int ordinals[6] = {};
-        for (std::size_t i = 0; i < placement.evaluation.size(); ++i) {
-            const EvaluatedElement &element = placement.evaluation[i];
+        // Counted by kind, as scenario files address them ("drum 2").
+        std::map<uint32_t, int> ordinals;
+        for (const EvaluatedElement &element : placement.evaluation) {
             out << "  " << std::string(static_cast<std::size_t>(element.depth) * 2, ' ') << KindWord(element.kind)
-                << " " << ordinals[element.kind < 6 ? element.kind : 1]++ << " at (" << element.x << ", "
-                << element.y << ")";
+                << " " << ordinals[element.kind]++ << " at (" << element.x << ", " << element.y << ")";
             switch (element.kind) {
             case ElementStaticImage: out << ": picture " << element.bitmap; break;
             case ElementIcon:

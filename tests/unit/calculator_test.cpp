@@ -1,8 +1,10 @@
 #include "bench/state/calculator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Blanks, CalculatorValues, testing::Values(
     ValueCase{"tabs",                  "\t(L:SW_TRANS_POS,\tnumber)\t",       3.0},
     ValueCase{"line_breaks_between",   "(L:SW_TRANS_POS, number)\r\n1\n+",    4.0},
     ValueCase{"none_before_reference", "1(L:SW_TRANS_POS, number)+",          4.0},
+    ValueCase{"none_after_reference",  "(L:SW_TRANS_POS, number)neg",         -3.0},
+    ValueCase{"references_glued",      "(L:SW_TRANS_POS, number)(L:SW_TRANS_POS, number)*", 9.0},
+    ValueCase{"trailing_blanks",       "1 2 +  \t\r\n",                         3.0},
     ValueCase{"empty_text",            "",                                    0.0},
     ValueCase{"only_blanks",           "  \t ",                               0.0}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -139,6 +144,68 @@ INSTANTIATE_TEST_SUITE_P(Operators, CalculatorValues, testing::Values(
     ValueCase{"write_pops_only_the_top", "7 8 (>L:SW_SCRATCH, number)",      7.0}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
+
+TEST(CalculatorComparisons, HoldBelowAtAndAboveTheirEdge)
+{
+    struct Case {
+        std::string_view word;
+        double below, equal, above, with_nan; // "1 2 W", "2 2 W", "3 2 W", "NaN 2 W"
+    };
+    const Case cases[] = {
+        // word  below equal above NaN
+        {"==",   0,    1,    0,    0},
+        {"!=",   1,    0,    1,    1},
+        {"<",    1,    0,    0,    0},
+        {">",    0,    0,    1,    0},
+        {"<=",   1,    1,    0,    0},
+        {">=",   0,    1,    1,    0},
+    };
+    MapVariables variables;
+    Calculator calculator;
+    for (const Case &row : cases) {
+        const std::pair<const char *, double> operands[] = {
+            {"1 2 ", row.below}, {"2 2 ", row.equal}, {"3 2 ", row.above}, {"0 0 / 2 ", row.with_nan}};
+        for (const auto &[left_and_right, expected] : operands) {
+            std::string code = left_and_right + std::string(row.word);
+            Calculator::Result result = calculator.Execute(code, variables);
+            ASSERT_TRUE(result.evaluated) << code << ": " << result.error;
+            EXPECT_EQ(result.number, expected) << code;
+        }
+    }
+}
+
+// Texts handed over with no terminator behind them, as the module's buffers
+// may be: the parser reads nothing past the end (AddressSanitizer tells).
+TEST(CalculatorText, IsReadOnlyWithinItsLength)
+{
+    struct Case {
+        std::string_view code;
+        bool evaluated;
+        double number;
+    };
+    const Case cases[] = {
+        {"1 2 +  ", true, 3.0},
+        {"(L:SW_TRANS_POS, number) \t\r\n", true, 3.0},
+        {"(L:SW_TRANS_POS, number)", true, 3.0},
+        {"5 neg", true, -5.0},
+        {"  ", true, 0.0},
+        {"(L:SW_TRANS_POS, number", false, 0.0},
+        {"(L:SW_TRANS_POS,", false, 0.0},
+        {"(L: ", false, 0.0},
+        {"(", false, 0.0},
+        {"1e", false, 0.0},
+        {"1.", true, 1.0},
+    };
+    for (const Case &row : cases) {
+        auto exact = std::make_unique<char[]>(row.code.size());
+        std::copy(row.code.begin(), row.code.end(), exact.get());
+        MapVariables variables = GaugeVariables();
+        Calculator calculator;
+        Calculator::Result result = calculator.Execute(std::string_view(exact.get(), row.code.size()), variables);
+        EXPECT_EQ(result.evaluated, row.evaluated) << row.code << ": " << result.error;
+        EXPECT_EQ(result.number, row.number) << row.code;
+    }
+}
 
 TEST(CalculatorWrites, CreateAVariableThatLaterReadsSee)
 {
@@ -222,6 +289,13 @@ INSTANTIATE_TEST_SUITE_P(Malformed, CalculatorFailures, testing::Values(
     FailureCase{"whole_message",       "1 2 +)",                 "unexpected ')' at column 6 in \"1 2 +)\""},
     FailureCase{"unclosed",            "(L:SW_X, number",        "missing ')' for '(' at column 1"},
     FailureCase{"unclosed_before_next", "(L:SW_X, number (L:SW_Y, number)", "missing ')' for '(' at column 1"},
+    FailureCase{"nested",              "((L:SW_X, number))",     "missing ')' for '(' at column 1"},
+    FailureCase{"nested_in_the_unit",  "(L:SW_X, (number))",     "missing ')' for '(' at column 1"},
+    FailureCase{"lone_open",           "(",                      "missing ')' for '(' at column 1"},
+    FailureCase{"unclosed_after_one",  "(L:SW_TRANS_POS, number) (", "missing ')' for '(' at column 26"},
+    FailureCase{"closed_twice",        "(L:SW_TRANS_POS, number))", "unexpected ')' at column 25"},
+    FailureCase{"close_before_open",   ")(L:SW_TRANS_POS, number)", "unexpected ')' at column 1"},
+    FailureCase{"number_in_parentheses", "1 (2)",                "expected 'L:', '>L:' or 'A:' after '(' at column 4"},
     FailureCase{"operator_alone",      "+",                      "'+' needs 2 values, the stack holds 0 at column 1"},
     FailureCase{"operator_short",      "1 max",                  "'max' needs 2 values, the stack holds 1 at column 3"},
     FailureCase{"unary_alone",         "neg",                    "'neg' needs 1 value, the stack holds 0"},

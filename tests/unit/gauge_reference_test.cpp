@@ -1,7 +1,10 @@
 // The panel maker's reference, written from the real module: facts about
 // each gauge that only running it shows, each as the row it must hold.
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,36 @@ TEST_F(GaugeReference, HoldsWhatEachGaugeDoes)
                                                              << test.row << "\nin\n"
                                                              << section;
     }
+}
+
+// The fixture's Clicks gauge tells every click's point (tests/fixture_module/):
+// each handler area is clicked once, at the pixel nearest its middle that the
+// click reaches, the first such pixel in reading order where several are
+// equally near.
+TEST(GaugeReferenceClicks, EachHandlerAreaIsClickedNearestItsMiddleWhereTheClickReachesIt)
+{
+    Bench bench(AVSTACK_FIXTURE_MODULE_PATH);
+    ResourceScript script = ResourceScript::Load(SourceResourceScript());
+    std::vector<GaugeObservation> gauges = ObserveGauges(bench, script);
+    auto clicks = std::find_if(gauges.begin(), gauges.end(),
+                               [](const GaugeObservation &gauge) { return gauge.size.name == "Clicks"; });
+    ASSERT_NE(clicks, gauges.end());
+
+    std::vector<std::pair<std::size_t, std::string>> clicked;
+    for (const ObservedCall &call : clicks->calls)
+        for (std::size_t area : call.occasions.clicks)
+            clicked.emplace_back(area, call.entry);
+    std::sort(clicked.begin(), clicked.end());
+    const std::vector<std::pair<std::size_t, std::string>> expected = {
+        {1, "register click 19 19 flags 0x20000000"},   // 20 x 20: four middle pixels, the top-left one
+        {2, "register click 45 13 flags 0x20000000"},   // 11 x 7: its middle pixel
+        {3, "register click 74 9 flags 0x20000000"},    // its middle under area 5: the nearest pixel outside it
+        {6, "register click 300 44 flags 0x20000000"},  // 600 wide: every second pixel tried
+        {9, "register click 104 4 flags 0x20200000"},   // nested in its group
+    };
+    EXPECT_EQ(clicked, expected);
+    // Area 7 lies wholly under area 9; area 5 sends an event of the host's.
+    EXPECT_EQ(clicks->clicked, (std::vector<std::size_t>{1, 2, 3, 6, 9}));
 }
 
 } // namespace

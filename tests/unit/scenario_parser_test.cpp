@@ -69,6 +69,67 @@ TEST(ScenarioParser, MalformedLineIsAnErrorNamingFileAndLine)
     }
 }
 
+TEST(ScenarioParser, TakesEachNumberUpToItsBoundAndRefusesItPast)
+{
+    struct Case {
+        const char *line;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"tick 0", true},
+        {"tick 10000000", true},
+        {"tick 10000001", false},
+        {"buffer 1048576", true},
+        {"buffer 1048577", false},
+        {"token 4294967295 1", true},
+        {"token 4294967296 1", false},
+        {"token -1 1", false},
+        {"token 0x26 0xFFFFFFFF", true},
+        {"token 0x26 -1", false},
+        {"token 0x1F 0x4000000000000000", true},  // integers are read up to 2^62;
+        {"token 0x1F 0x4000000000000001", false}, // a hexadecimal one past it is no number
+        {"expect token 0xFFFFFFFF 0", true},
+        {"expect token 0x100000000 0", false},
+        {"expect RadioTrans drum 1048576 value 0", true},
+        {"expect RadioTrans drum 1048577 value 0", false},
+        {"expect RadioTrans element 0 flags 0xFFFFFFFF", true},
+        {"expect RadioTrans element 0 flags 0x100000000", false},
+        {"expect RadioTrans cursor 2147483647 -2147483648 4294967295", true},
+        {"expect RadioTrans cursor 2147483648 0 1", false},
+        {"expect RadioTrans tooltip 0 -2147483649 1", false},
+        {"expect RadioTrans tooltip 0 0 4294967296", false},
+        {"click RadioAdf 2147483647 -2147483648", true},
+        {"click RadioAdf -2147483649 0", false},
+        {"click RadioAdf 0 2147483648", false},
+        {"select -2147483648", true},
+        {"select 2147483648", false},
+        {"service RadioAdf 0xFFFFFFFF", true},
+        {"service RadioAdf 0x100000000", false},
+        {"ramp token 0x1F from 0 to 1 over 1 tick", true},
+        {"ramp token 0x1F from 0 to 1 over 10000000 ticks", true},
+        {"ramp token 0x1F from 0 to 1 over 0 ticks", false},
+        {"ramp token 0x1F from 0 to 1 over 10000001 ticks", false},
+        {"expect events 0xFFFFFFFF:0xFFFFFFFF 0:0", true},
+        {"expect events 0x100000000:0", false},
+        {"expect events 0:0x100000000", false},
+        {"expect events -1:0", false},
+        {"expect events 0:-1", false},
+        {"expect events 0:", false},
+        {"expect events :0", false},
+        {"expect handlers 0xFFFFFFFF 0", true},
+        {"expect handlers 0x100000000", false},
+    };
+    for (const Case &row : cases) {
+        bool accepted = true;
+        try {
+            ParseScenario(row.line, "t.scn");
+        } catch (const ScenarioError &) {
+            accepted = false;
+        }
+        EXPECT_EQ(accepted, row.accepted) << row.line;
+    }
+}
+
 TEST(ScenarioParser, ReadsWordsQuotesAndNumbersAsWritten)
 {
     Scenario scenario = ParseScenario(

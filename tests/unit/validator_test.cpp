@@ -1,6 +1,8 @@
 // The validator lists every structural problem of a module's static data:
 // a broken fixture module, and the real module, which must have none.
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,45 @@ TEST(Validator, ListsEveryProblemOfABrokenModule)
         "Endless: element 0 (kind 0): children list has no null within 256 entries",
     };
     EXPECT_EQ(ValidateModule(linkage), expected);
+}
+
+TEST(Validator, NamesEachWordOfLinkageThatBreaksItsRule)
+{
+    Gauge valid("Valid");
+    const GaugeHeader *eight[] = {&valid.header, &valid.header, &valid.header, &valid.header,
+                                  &valid.header, &valid.header, &valid.header, &valid.header};
+    struct Case {
+        const char *name;
+        ModuleLinkage linkage;
+        const char *problem; // nullptr: none
+    };
+    const ModuleLinkage good{.module_id = ModuleIdentifier, .module_init = Nothing, .module_deinit = Nothing,
+                             .link_version = LinkVersion};
+    auto with = [&](auto change) {
+        ModuleLinkage linkage = good;
+        std::copy(std::begin(eight), std::end(eight), linkage.gauges);
+        change(linkage);
+        return linkage;
+    };
+    const Case cases[] = {
+        {"all kept", with([](ModuleLinkage &) {}), nullptr},
+        {"no init", with([](ModuleLinkage &l) { l.module_init = nullptr; }), "Linkage: a module routine is null"},
+        {"no deinit", with([](ModuleLinkage &l) { l.module_deinit = nullptr; }), "Linkage: a module routine is null"},
+        {"link version", with([](ModuleLinkage &l) { l.link_version = 0x901; }),
+         "Linkage: link version is 0x901, expected 0x900"},
+        {"first reserved word", with([](ModuleLinkage &l) { l.reserved1 = 1; }), "Linkage: reserved words are not 0"},
+        {"second reserved word", with([](ModuleLinkage &l) { l.reserved2 = 1; }), "Linkage: reserved words are not 0"},
+        {"first gauge missing", with([](ModuleLinkage &l) { l.gauges[0] = nullptr; }),
+         "Linkage: gauge 0 is null, expected eight headers"},
+        {"last gauge missing", with([](ModuleLinkage &l) { l.gauges[7] = nullptr; }),
+         "Linkage: gauge 7 is null, expected eight headers"},
+    };
+    for (const Case &row : cases) {
+        std::vector<std::string> expected;
+        if (row.problem != nullptr)
+            expected.push_back(row.problem);
+        EXPECT_EQ(ValidateModule(row.linkage), expected) << row.name;
+    }
 }
 
 TEST(Validator, FindsNoProblemInTheRealModule)
