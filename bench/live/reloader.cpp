@@ -64,8 +64,9 @@ void Reloader::Changed(Followed what)
 
 void Reloader::Announce(const std::string &text, bool accepted)
 {
-    tell_(text);
+    // The page first: whoever reads the printed line and then asks the page finds it there.
     host_.Call([text, accepted](Session &session) { session.Announce(text, accepted); });
+    tell_(text);
 }
 
 void Reloader::ReloadModule()
