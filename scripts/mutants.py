@@ -14,7 +14,8 @@ one it passes survived; one that does not build does not count.
     scripts/mutants.py --only bench/state/calculator.cpp:268   # every fault of one line
 
 Results go to build/native/mutants/results.jsonl, one line a mutant, as they
-come; --resume runs only those of the sample not in it yet. The report
+come; --resume runs only those of the sample not in it yet, --survivors runs
+again those that survived (after a test was added for them). The report
 (build/native/mutants/report.txt and standard output) lists each survivor's
 file:line and change.
 
@@ -384,6 +385,8 @@ def main():
     parser.add_argument("--list", action="store_true", help="count the faults by file and stop")
     parser.add_argument("--show", action="store_true", help="print the sample and stop")
     parser.add_argument("--resume", action="store_true", help="keep the results file and run what it lacks")
+    parser.add_argument("--survivors", action="store_true",
+                        help="keep the results file and run again only the mutants that survived in it")
     parser.add_argument("--build-seconds", type=int, default=900, help="time limit of a mutant's build")
     parser.add_argument("--test-seconds", type=int, default=600, help="time limit of a mutant's whole test run")
     arguments = parser.parse_args()
@@ -410,9 +413,12 @@ def main():
     WORK_DIR.mkdir(parents=True, exist_ok=True)
     results_file = WORK_DIR / "results.jsonl"
     results = []
-    if arguments.resume and results_file.exists():
+    if (arguments.resume or arguments.survivors) and results_file.exists():
         keys = {f.key() for f in sample}
         results = [r for r in map(json.loads, results_file.read_text().splitlines()) if r["key"] in keys]
+        if arguments.survivors:
+            results = [r for r in results if r["result"] != "survived"]
+        results_file.write_text("".join(json.dumps(r) + "\n" for r in results))
     else:
         results_file.write_text("")
     done = {r["key"] for r in results}

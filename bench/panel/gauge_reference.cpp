@@ -555,8 +555,8 @@ void WriteElements(const GaugeObservation &gauge, const ResourceScript &script, 
         for (uint32_t token : BoundTokens(*element.element))
             tokens.push_back(Hex(token));
         out << Row({std::to_string(i), words[i], Cell(parent),
-                    std::to_string(element.x) + ", " + std::to_string(element.y), PictureWords(element, script),
-                    Cell(Joined(tokens))});
+                    std::to_string(element.x) + ", " + std::to_string(element.y),
+                    Cell(PictureWords(element, script)), Cell(Joined(tokens))});
         parents.push_back(i);
     }
     out << "\n";

@@ -6,6 +6,7 @@
 // service-call log shows it: "register Recorder code 13",
 // "register click 19 19 flags 0x20000000".
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "model/mouse_areas.h"
@@ -70,7 +71,10 @@ uint32_t AVSTACK_CALL RecorderQuery() { return Services()->element_list_query(&R
 uint32_t AVSTACK_CALL RecorderInstall(uint32_t value) { return Services()->element_list_install(&RecorderRoot, value); }
 uint32_t AVSTACK_CALL RecorderInitialize() { return Services()->element_list_initialize(&RecorderRoot); }
 uint32_t AVSTACK_CALL RecorderUpdate() { return Services()->element_list_update(&RecorderRoot); }
-uint32_t AVSTACK_CALL RecorderGenerate(uint32_t value) { return Services()->element_list_generate(&RecorderRoot, value); }
+uint32_t AVSTACK_CALL RecorderGenerate(uint32_t value)
+{
+    return Services()->element_list_generate(&RecorderRoot, value);
+}
 uint32_t AVSTACK_CALL RecorderDraw() { return Services()->element_list_plot(&RecorderRoot); }
 uint32_t AVSTACK_CALL RecorderKill() { return Services()->element_list_kill(&RecorderRoot); }
 
@@ -205,11 +209,32 @@ ElementHeader *const ShapesElements[] = {&ShapesRoot, nullptr};
 
 // ---------------------------------------------------------------------------
 // Clicks: handler areas of even and odd sizes, one whose middle another
-// covers, one wider than 256 pixels, one covered wholly; no gauge callback
+// covers, one wider than 256 pixels, one covered wholly; areas of no use, an
+// unknown cursor and tooltip; an icon that registers a name on odd ticks
+// only; no gauge callback
 // ---------------------------------------------------------------------------
 
-ElementHeader ClicksRoot = {.kind = ElementStaticImage, .bitmap = 282, .gauge = &ClicksHeader, .image_flags = 0x1};
+// Bound to the tick counter.
+double AVSTACK_CALL OddTicks(ElementHeader *element)
+{
+    if (static_cast<int64_t>(reinterpret_cast<IconElement *>(element)->source.value.number) % 2 == 1)
+        Tell("odd tick");
+    return -1.0;
+}
+
+IconElement ClicksOddTicks = {
+    .header = {.kind = ElementIcon, .bitmap = 283, .x = 1, .y = 2, .gauge = &ClicksHeader, .image_flags = 0x7},
+    .source = {.token = TickCounterToken},
+    .icon_count = 1,
+    .callback = OddTicks,
+};
+ElementHeader *const ClicksChildren[] = {&ClicksOddTicks.header, nullptr};
+ElementHeader ClicksRoot = {.kind = ElementStaticImage, .bitmap = 282, .gauge = &ClicksHeader,
+                            .children = ClicksChildren, .image_flags = 0x1};
 ElementHeader *const ClicksElements[] = {&ClicksRoot, nullptr};
+
+constexpr MouseArea AreaOfNoUse = {.kind = ChildArea, .x = 130, .y = 0, .width = 5, .height = 5,
+                                   .cursor = NoCursor, .tooltip = 0, .flags = ChildAreaFlags};
 
 // Areas as the bench numbers them (end rows not counted) in the comments.
 constexpr MouseArea ClicksMouseAreas[] = {
@@ -225,6 +250,10 @@ constexpr MouseArea ClicksMouseAreas[] = {
     HandlerChildRow(100,  0,  10,  10, CursorButton, ChildAreaFlags,       TellClick),            // 7: under 9
     NestedParentRow(100,  0,  10,  10, 0),                                                        // 8
     HandlerChildRow( 0,   0,  10,  10, CursorDown,   NestedChildAreaFlags, TellClick),            // 9
+    ParentEndRow(),
+    EventChildRow( 120,   0,   5,   5, 7,            ChildAreaFlags,       0x10070),              // 10
+    AreaOfNoUse,                                                                                  // 11
+    NestedParentRow(140,  0,   5,   5, 0x1234),                                                   // 12
     ParentEndRow(),
     ParentEndRow(),
     EndOfListRow(),

@@ -115,5 +115,100 @@ TEST(GaugeReferenceClicks, EachHandlerAreaIsClickedNearestItsMiddleWhereTheClick
     EXPECT_EQ(clicks->clicked, (std::vector<std::size_t>{1, 2, 3, 6, 9}));
 }
 
+// What the fixture's records and calls come out as, table by table: tokens
+// the bench knows no meaning of, areas of no use, an unknown cursor and
+// tooltip, an area under others, kinds that are none of the interface's, a
+// name registered on some ticks only.
+TEST(GaugeReferenceTables, WriteTheFixturesOddRecordsAsTheyAre)
+{
+    Bench bench(AVSTACK_FIXTURE_MODULE_PATH);
+    ResourceScript script = ResourceScript::Load(SourceResourceScript());
+    std::ostringstream out;
+    WriteGaugeReference(ObserveGauges(bench, script), script, out);
+    const std::string document = out.str();
+    auto table = [&](const std::string &gauge, const std::string &heading) {
+        std::string section = Section(document, gauge);
+        std::size_t start = section.find("### " + heading + "\n");
+        if (start == std::string::npos)
+            return std::string();
+        std::size_t end = section.find("\n### ", start + 1);
+        return section.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    };
+
+    EXPECT_EQ(table("Recorder", "Host variables"), R"(### Host variables
+
+| token | holds | read |
+|---|---|---|
+| `0x10` (coded) | ADF frequency: hundreds, tens and units | bound to string 0 |
+| `0x1f` | DME distance of the first source, NM | bound to string 0 |
+| `0x26` (coded) | transponder code | bound to drum 0 |
+| `0x366` (coded) | COM2 frequency | bound to drum 1 |
+| `0x401` | — | bound to icon 0 |
+| `0x402` | — | bound to string 0 |
+| `0x403` | — | looked up: every tick |
+
+)");
+    EXPECT_EQ(table("Shapes", "Elements"), R"(### Elements
+
+Drawn in this order, each over those before it; a child's position is in gauge pixels too.
+
+| element | kind | in | at | picture | host variables |
+|---|---|---|---|---|---|
+| 0 | image 0 | — | 0, 0 | `282_audio_face.bmp` | — |
+| 1 | icon 0 | 0 | 1, 2 | one of `283_audio_outer_marker_lit.bmp`, `284_audio_middle_marker_lit.bmp`, `285_audio_inner_marker_lit.bmp` | — |
+| 2 | icon 1 | 0 | 3, 4 | one of `283_audio_outer_marker_lit.bmp`, `284_audio_middle_marker_lit.bmp`, `285_audio_inner_marker_lit.bmp` | — |
+| 3 | icon 2 | 0 | 5, 6 | one of `283_audio_outer_marker_lit.bmp`, `284_audio_middle_marker_lit.bmp`, `285_audio_inner_marker_lit.bmp` | — |
+| 4 | drum 0 | 3 | 7, 8 | strip `273_transponder_drum.bmp` over `274_transponder_drum_companion.bmp` | — |
+| 5 | drum 1 | 0 | 9, 10 | strip `273_transponder_drum.bmp` over `274_transponder_drum_companion.bmp` | — |
+| 6 | string 0 | 0 | 11, 12 | text of 3 characters in a 40 × 20 box, #000000 | — |
+| 7 | string 1 | 0 | 13, 14 | text of 3 characters in a 40 × 20 box, #000000 | — |
+| 8 | element 0 | 0 | 15, 16 | — | — |
+| 9 | image 1 | 0 | 17, 18 | `284_audio_middle_marker_lit.bmp` | — |
+| 10 | element 0 | 9 | 19, 20 | — | — |
+
+)");
+    EXPECT_EQ(table("Clicks", "L-variables"), R"(### L-variables
+
+| name | registered | read | written |
+|---|---|---|---|
+| `click 104 4 flags 0x20200000` | a click in area 9 | — | — |
+| `click 19 19 flags 0x20000000` | a click in area 1 | — | — |
+| `click 300 44 flags 0x20000000` | a click in area 6 | — | — |
+| `click 45 13 flags 0x20000000` | a click in area 2 | — | — |
+| `click 74 9 flags 0x20000000` | a click in area 3 | — | — |
+| `odd tick` | some ticks | — | — |
+
+)");
+    EXPECT_EQ(table("Clicks", "Key events"), R"(### Key events
+
+| event | sent by | on |
+|---|---|---|
+| `0x10070` | the host | a click in area 5 |
+| `0x10070` | the host | a click in area 10 |
+
+)");
+    EXPECT_EQ(table("Clicks", "Mouse areas"), R"(### Mouse areas
+
+Where areas overlap, the innermost one takes the click, the cursor and the tooltip.
+
+| area | kind | in | rectangle | cursor | tooltip | a click |
+|---|---|---|---|---|---|---|
+| 0 | whole gauge | — | 0, 0, 719, 162 | — | — | — |
+| 1 | area | 0 | 10, 10, 20, 20 | hand (5) | — | a handler of the module runs; it registers `click 19 19 flags 0x20000000` |
+| 2 | area | 0 | 40, 10, 11, 7 | hand (5) | — | a handler of the module runs; it registers `click 45 13 flags 0x20000000` |
+| 3 | area | 0 | 60, 0, 30, 30 | hand (5) | — | a handler of the module runs; it registers `click 74 9 flags 0x20000000` |
+| 4 | group | 0 | 70, 10, 10, 10 | — | — | — |
+| 5 | area | 4 | 70, 10, 10, 10 | up arrow (1) | — | the host sends `0x10070` |
+| 6 | area | 0 | 0, 40, 600, 10 | hand (5) | — | a handler of the module runs; it registers `click 300 44 flags 0x20000000` |
+| 7 | area | 0 | 100, 0, 10, 10 | hand (5) | — | a handler of the module would run, but the areas over this one take every click |
+| 8 | group | 0 | 100, 0, 10, 10 | — | — | — |
+| 9 | area | 8 | 100, 0, 10, 10 | down arrow (2) | — | a handler of the module runs; it registers `click 104 4 flags 0x20200000` |
+| 10 | area | 0 | 120, 0, 5, 5 | kind 7 | — | the host sends `0x10070` |
+| 11 | area | 0 | 130, 0, 5, 5 | — | — | nothing |
+| 12 | group | 0 | 140, 0, 5, 5 | — | `0x1234` | — |
+
+)");
+}
+
 } // namespace
 } // namespace bench

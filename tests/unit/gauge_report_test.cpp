@@ -30,7 +30,7 @@ TEST(GaugeList, CountsEveryElementAndMouseRowWithinTheBoundsOfItsWalks)
     EXPECT_EQ(GaugeList(bench.Linkage()),
               "Recorder: default size 101, root bitmap 282, callback present, 5 elements, 0 mouse rows\n"
               "Shapes: default size 102, root bitmap 282, callback present, 11 elements, 0 mouse rows\n"
-              "Clicks: default size 103, root bitmap 282, callback null, 1 elements, 14 mouse rows\n"
+              "Clicks: default size 103, root bitmap 282, callback null, 2 elements, 18 mouse rows\n"
               "Deep: default size 104, root bitmap 282, callback present, 33 elements, 512 mouse rows\n"
               "Wide: default size 105, root bitmap 282, callback present, 257 elements, 301 mouse rows\n");
 }

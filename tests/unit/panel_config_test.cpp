@@ -151,6 +151,21 @@ TEST(PanelConfig, EachLineGives)
     }
 }
 
+TEST(PanelConfig, WindowsAndGaugesAreNumberedWithOneToThreeDigits)
+{
+    PanelWindow window = ParsePanelConfig("[Window1234]\ngauge00=avstack!RadioAdf, 0, 0\n"
+                                          "[Window123]\n"
+                                          "gauge1000=avstack!RadioAdf, 0, 0\n"
+                                          "gauge=avstack!RadioAdf, 0, 0\n"
+                                          "gauge100=avstack!RadioDME, 0, 0\n"
+                                          "gauge7=avstack!RadioTrans, 0, 0\n",
+                                          "panel.cfg");
+    EXPECT_EQ(window.number, 123);
+    ASSERT_EQ(window.gauges.size(), 2u);
+    EXPECT_EQ(window.gauges[0].number, 7);
+    EXPECT_EQ(window.gauges[1].number, 100);
+}
+
 TEST(PanelConfig, BadLinesNameFileLineAndReason)
 {
     struct Case {
@@ -271,6 +286,23 @@ TEST(PanelConfig, ReadsAFileAndNamesOneThatCannotBeRead)
     }
     std::filesystem::remove(file);
     EXPECT_THROW(ReadPanelConfig(file), PanelConfigError);
+}
+
+TEST(PanelConfig, RefusesAFileLargerThanAPanelConfigCanBe)
+{
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "avstack-panel-config-large.cfg";
+    std::ofstream(file, std::ios::binary) << std::string(PanelConfigLargestFile + 1, ';');
+    try {
+        ReadPanelConfig(file);
+        ADD_FAILURE() << "no error";
+    } catch (const PanelConfigError &error) {
+        EXPECT_EQ(std::string(error.what()), file.string() + ": larger than 4 MiB; a panel.cfg is a few kilobytes");
+    }
+    std::ofstream(file, std::ios::binary) << "[Window00]\n"
+                                          << std::string(PanelConfigLargestFile - 64, ';') // one comment line
+                                          << "\ngauge00=avstack!RadioAdf, 0, 0\n";
+    EXPECT_EQ(ReadPanelConfig(file).gauges.size(), 1u);
+    std::filesystem::remove(file);
 }
 
 // Two gauges of distinct shapes: a wide one and a square one.

@@ -55,6 +55,10 @@ TEST(ResourceScript, ReadsBitmapLinesAndIgnoresTheRest)
         {"hexadecimal id, load options, backslashes", "0x111 BITMAP DISCARDABLE \"sub\\\\x.bmp\"\r\n",
          {{273, "sub/x.bmp", 1}}},
         {"parent directory", "5 BITMAP \"../shared/five.bmp\"\n", {{5, "../shared/five.bmp", 1}}},
+        {"a comment at the very start", "//1 BITMAP \"gone.bmp\"\n2 BITMAP \"two.bmp\"\n", {{2, "two.bmp", 2}}},
+        {"upper-case hexadecimal id, the lowest and the highest",
+         "0X112 BITMAP \"x.bmp\"\n1 BITMAP \"y.bmp\"\n0xFFFF BITMAP \"z.bmp\"\n",
+         {{274, "x.bmp", 1}, {1, "y.bmp", 2}, {65535, "z.bmp", 3}}},
         {"no bitmaps", "STRINGTABLE\nBEGIN\n  1, \"text\"\nEND\n", {}},
     };
     for (const ScriptCase &test : cases) {

@@ -16,9 +16,9 @@ struct Outcome {
     std::string failures;
 };
 
-Outcome RunText(const std::string &text, Renderer *renderer = nullptr)
+Outcome RunText(const std::string &text, Renderer *renderer = nullptr, const char *module = AVSTACK_MODULE_PATH)
 {
-    Bench bench(AVSTACK_MODULE_PATH);
+    Bench bench(module);
     std::ostringstream failures;
     ScenarioRunner runner(bench, failures, renderer);
     runner.Run(ParseScenario(text, "dir/t.scn"));
@@ -57,6 +57,39 @@ TEST(ScenarioRunner, PrintsEachFailedCheckWithFileAndLine)
                             "dir/t.scn:9: expected RadioAudio drum 0 value 1, got no such element "
                             "(0 drum element(s) evaluated)\n"
                             "dir/t.scn:11: expected events 0x10071:0, got none\n");
+}
+
+// On the fixture module, whose Shapes has elements without callbacks and
+// whose Recorder's string returns token 0x403.
+TEST(ScenarioRunner, SaysWhatAFailedCheckOfAnElementOrALogGot)
+{
+    Outcome run = RunText("place Shapes\n"
+                          "place Recorder\n"
+                          "token 0x403 nan\n"
+                          "tick\n"
+                          "expect Shapes drum 1 value 0\n"
+                          "expect Shapes icon 0 picture 0\n"
+                          "expect Shapes string 1 value 0\n"
+                          "expect Shapes drum 0 value nan\n"
+                          "expect Recorder string 0 value 0\n"
+                          "expect Recorder string 0 value nan\n"
+                          "expect Shapes icon 2 hidden no\n"
+                          "expect Shapes string 0 text \"a\"\n"
+                          "expect Shapes element 9 flags 0x41\n"
+                          "expect handlers 0\n"
+                          "expect events 0x10070:0\n",
+                          nullptr, AVSTACK_FIXTURE_MODULE_PATH);
+    EXPECT_EQ(run.tally.passed, 1);
+    EXPECT_EQ(run.failures, "dir/t.scn:5: expected Shapes drum 1 value 0, got no value (no callback)\n"
+                            "dir/t.scn:6: expected Shapes icon 0 picture 0, got no value (no callback)\n"
+                            "dir/t.scn:7: expected Shapes string 1 value 0, got no value (no callback)\n"
+                            "dir/t.scn:8: expected Shapes drum 0 value nan, got 2.5\n"
+                            "dir/t.scn:9: expected Recorder string 0 value 0, got nan\n"
+                            "dir/t.scn:11: expected Shapes icon 2 hidden no, got yes\n"
+                            "dir/t.scn:12: expected Shapes string 0 text \"a\", got \"a b\"\n"
+                            "dir/t.scn:13: expected Shapes element 9 flags 0x41, got 0x1\n"
+                            "dir/t.scn:14: expected handlers 0, got none\n"
+                            "dir/t.scn:15: expected events 0x10070:0, got none\n");
 }
 
 // One result a handler called; a click on nothing, or on an area that

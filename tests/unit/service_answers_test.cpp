@@ -51,6 +51,39 @@ TEST_F(HostServicesTest, CalculatorCodeWritesTheNumberOnlyWhenEvaluated)
     EXPECT_EQ(calls.Entries().size(), 5u);
 }
 
+TEST_F(HostServicesTest, CalculatorCodeGivesTheIntegerWhereAnInt32HoldsIt)
+{
+    struct Case {
+        const char *code;
+        int32_t integer;
+    };
+    const Case cases[] = {
+        {"2147483647.5", 2147483647},  // toward zero
+        {"2147483648", 0},             // too large
+        {"-2147483647.5", -2147483647},
+        {"-1e300", 0},
+        {"0 0 /", 0},                   // NaN
+        {"1 0 /", 0},                   // infinity
+    };
+    for (const Case &row : cases) {
+        int32_t integer = 99;
+        EXPECT_EQ(services.ExecuteCalculatorCode(row.code, nullptr, &integer, nullptr), 1) << row.code;
+        EXPECT_EQ(integer, row.integer) << row.code;
+    }
+}
+
+TEST_F(HostServicesTest, EachServiceAnswersAsAHostDoes)
+{
+    ElementHeader root{};
+    HostVariable tick{.token = TickCounterToken};
+    EXPECT_EQ(services.ElementList(ElementListOperation::Query, &root, 0), 1u);
+    EXPECT_EQ(services.ElementList(ElementListOperation::Install, &root, 0), 1u);
+    EXPECT_EQ(services.TriggerKeyEvent(0x10070, 0), 1u);
+    EXPECT_EQ(services.LookupVariable(&tick), 1u);
+    EXPECT_EQ(services.RegisterNamedVariable("SW_FIRST"), 1u); // ids count from 1
+    EXPECT_EQ(services.RegisterNamedVariable("SW_SECOND"), 2u);
+}
+
 TEST_F(HostServicesTest, RegisteringKeepsAnExistingVariableAndItsId)
 {
     locals.Set("SW_TRANS_POS", 3.0);
