@@ -4,7 +4,7 @@
 #include <string>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "bench/host/windows_error.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -16,26 +16,13 @@ namespace {
 std::string Describe(const std::filesystem::path &path) { return path.string(); }
 
 #if defined(_WIN32)
-std::string LastError()
-{
-    DWORD code = GetLastError();
-    char *message = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<char *>(&message), 0, nullptr);
-    std::string text = message ? message : "error " + std::to_string(code);
-    LocalFree(message);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
-        text.pop_back();
-    return text;
-}
-
 void *OpenLibrary(const std::filesystem::path &path) { return LoadLibraryW(path.wstring().c_str()); }
 void *FindSymbol(void *handle, const char *name)
 {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 void CloseLibrary(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
-std::string LoadError() { return LastError(); }
+std::string LoadError() { return LastWindowsError(); }
 #else
 void *OpenLibrary(const std::filesystem::path &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void *FindSymbol(void *handle, const char *name) { return dlsym(handle, name); }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "bench/host/windows_error.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,15 +33,7 @@ std::string CopyInto(const std::filesystem::path &source, const std::filesystem:
 {
     if (CopyFileW(source.wstring().c_str(), target.wstring().c_str(), FALSE))
         return {};
-    DWORD code = GetLastError();
-    char *message = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<char *>(&message), 0, nullptr);
-    std::string text = message ? message : "error " + std::to_string(code);
-    LocalFree(message);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
-        text.pop_back();
-    return text;
+    return LastWindowsError();
 }
 #else
 bool CreateExclusively(const std::filesystem::path &path)
