@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "bench/host/file_problem.h"
+
 namespace bench {
 
 namespace {
@@ -131,9 +133,9 @@ Bitmap DecodeBitmapResource(std::span<const uint8_t> bytes, const std::string &s
 
 Bitmap ReadBitmapFile(const std::filesystem::path &path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file = OpenFileToRead(path);
     if (!file)
-        throw BitmapFileError(path.string() + ": cannot open the bitmap file");
+        throw BitmapFileError(CannotReadFile("the bitmap file", path));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return DecodeBitmapFile(bytes, path.string());
 }

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/host/file_problem.h"
+
 #if defined(_WIN32)
 #include "bench/host/windows_error.h"
 #else
@@ -41,7 +43,7 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::filesystem::path &pa
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
-        throw std::runtime_error("cannot load " + Describe(path) + ": no such file");
+        throw std::runtime_error(CannotReadFile("the module", path));
 
     std::unique_ptr<LoadedModule> module(new LoadedModule());
     module->path_ = path;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/host/file_problem.h"
+
 namespace bench {
 
 namespace {
@@ -126,9 +128,9 @@ bool ParseId(std::string_view word, uint32_t &id)
 
 ResourceScript ResourceScript::Load(const std::filesystem::path &script)
 {
-    std::ifstream file(script, std::ios::binary);
+    std::ifstream file = OpenFileToRead(script);
     if (!file)
-        throw ResourceScriptError(script.string() + ": cannot open the resource script");
+        throw ResourceScriptError(CannotReadFile("the resource script", script));
     std::ostringstream text;
     text << file.rdbuf();
     ResourceScript result = Parse(text.str(), script);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/host/file_problem.h"
 #include "bench/live/module_trial.h"
 #include "bench/panel/window_bitmap.h"
 
@@ -130,9 +131,9 @@ void Reloader::RestartFromScenario()
     std::string file = settings_.scenario->string();
     std::string told;
     try {
-        std::ifstream input(*settings_.scenario, std::ios::binary);
+        std::ifstream input = OpenFileToRead(*settings_.scenario);
         if (!input)
-            throw BenchError("cannot read the scenario file " + file);
+            throw BenchError(CannotReadFile("the scenario file", *settings_.scenario));
         std::ostringstream text;
         text << input.rdbuf();
         host_.Replace([&](Session &current) {

@@ -14,6 +14,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "bench/host/file_problem.h"
 #include "bench/live/live_panel.h"
 #include "bench/live/reloader.h"
 #include "bench/panel/window_bitmap.h"
@@ -33,9 +34,9 @@ SessionSettings SessionSettingsOf(const ServeOptions &options)
         settings.panel_bitmap = ReadWindowBitmap(*settings.panel, *options.panel);
     }
     if (options.scenario) {
-        std::ifstream input(*options.scenario, std::ios::binary);
+        std::ifstream input = OpenFileToRead(*options.scenario);
         if (!input)
-            throw BenchError("cannot read the scenario file " + options.scenario->string());
+            throw BenchError(CannotReadFile("the scenario file", *options.scenario));
         std::ostringstream text;
         text << input.rdbuf();
         settings.start = {text.str(), options.scenario->string()};

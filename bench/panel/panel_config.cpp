@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include "bench/host/file_problem.h"
+
 namespace bench {
 
 namespace {
@@ -359,9 +361,9 @@ PanelWindow ParsePanelConfig(std::string_view text, std::string_view file_name, 
 
 PanelWindow ReadPanelConfig(const std::filesystem::path &path, std::optional<PanelSection> section)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = OpenFileToRead(path);
     if (!in)
-        throw PanelConfigError("cannot read " + path.string());
+        throw PanelConfigError(CannotReadFile("the panel.cfg", path));
     std::string text(PanelConfigLargestFile + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));

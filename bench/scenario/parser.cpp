@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench/host/file_problem.h"
 #include "bench/state/call_logs.h"
 #include "bench/state/host_variables.h"
 #include "module/host_interface.h"
@@ -547,9 +548,9 @@ Scenario ParseScenario(std::string_view text, const std::string &file)
 
 Scenario ReadScenarioFile(const std::filesystem::path &path)
 {
-    std::ifstream input(path, std::ios::binary);
+    std::ifstream input = OpenFileToRead(path);
     if (!input)
-        throw ScenarioError(path.string() + ": cannot read the file");
+        throw ScenarioError(CannotReadFile("the scenario file", path));
     std::ostringstream text;
     text << input.rdbuf();
     return ParseScenario(text.str(), path.string());

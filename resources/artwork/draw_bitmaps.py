@@ -689,6 +689,11 @@ DRUM_UNITS = (  # (unit's left edge, first drum's x, last drum's right edge, nam
 )
 
 
+# A volume knob turns from OFF, down and to the left, to full, down and to the
+# right; the faces show it halfway, as a radio that is on and heard.
+VOLUME_HALFWAY_DEGREES = 0
+
+
 def drum_radio_face():
     canvas = Canvas(879, 358)
     ctx = canvas.ctx
@@ -707,7 +712,7 @@ def drum_radio_face():
         ctx.set_source_rgb(*rgb(LABEL))
         ctx.arc(vx, vy, 40, math.radians(100), math.radians(150))
         ctx.stroke()
-        knurled_knob(ctx, vx, vy, 30, -130, ridges=30)
+        knurled_knob(ctx, vx, vy, 30, VOLUME_HALFWAY_DEGREES, ridges=30)
         tx, ty = left + 300, 246
         concentric_knobs(ctx, tx, ty, 68, 40)
         label(ctx, "MHz", tx - 84, ty + 62, 9, LABEL_DIM)
@@ -845,7 +850,7 @@ def adf_face():
     vx, vy = 56, 92
     label(ctx, "OFF", vx - 32, vy + 34, 8)
     label(ctx, "VOL", vx, 55, 8, LABEL_DIM)
-    knurled_knob(ctx, vx, vy, 22, -135, ridges=24)
+    knurled_knob(ctx, vx, vy, 22, VOLUME_HALFWAY_DEGREES, ridges=24)
     # Five push buttons.
     for index, text in enumerate(("ADF", "ANT", "BFO", "FREQ", "TIMER")):
         x = 118 + index * 58

@@ -79,12 +79,6 @@ function serve(args = [], module = moduleFile) {
   }));
 }
 
-function scenarioFile(name, text) {
-  const file = path.join(outputDir, `${name}.scn`);
-  writeFileSync(file, text);
-  return file;
-}
-
 // ------------------------------------------------------------------ the browser
 
 let context;
@@ -435,31 +429,30 @@ test('an aircraft\'s panel.cfg: its window over its bitmap and its virtual-cockp
   });
 });
 
-// One case of each gauge from the picture tests, the same scenario text.
+// One case of each gauge from the picture tests: the scenario stored beside
+// its picture (tests/pictures/NAME.scn), served as the picture test runs it.
 const PictureCases = [
-  ['transponder.altitude_reply_dark', 'RadioTrans', 'place RadioTrans\nlvar SW_TRANS_POS 3\ntoken 0x26 0x1200\ntick 30\n'],
-  ['dme.readings', 'RadioDME', 'place RadioDME\ntoken 0x1F 12.37\ntoken 0x20 140\ntick\n'],
-  ['audio.middle_marker', 'RadioAudio', 'place RadioAudio\ntoken 0x162 2\ntick\n'],
-  ['drum_radio.com1_nav1', 'RadioCom1Nav1_1', 'place RadioCom1Nav1_1\ntoken 0x17 0x1850\ntoken 0x18 0x0895\ntick\n'],
-  ['drum_radio.com2_on_nav2_off', 'RadioCom2Nav2',
-   'place RadioCom2Nav2\ntoken 0x366 0x3697\ntoken 0x1B 0x1090\ntick\nlvar SW_NAV2_ON 0\ntick\n'],
-  ['adf.on', 'RadioAdf', 'place RadioAdf\ntoken 0x10 0x345\ntoken 0x12 0x105\ntick\n'],
-  ['lcd_radio.released', 'RadioCom1Nav1',
-   'place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n' +
-   'token 0x36d 1\ntick 8\n'],
-  ['fuel_flow.used', 'FuelFlow', 'token 0x182 50\nplace FuelFlow\ntoken 0x182 46.5\ntoken 0x89 12\ntoken 0x8a 72\ntick\n'],
+  ['transponder.altitude_reply_dark', 'RadioTrans'],
+  ['dme.readings', 'RadioDME'],
+  ['audio.middle_marker', 'RadioAudio'],
+  ['drum_radio.com1_nav1', 'RadioCom1Nav1_1'],
+  ['drum_radio.com2_on_nav2_off', 'RadioCom2Nav2'],
+  ['adf.on', 'RadioAdf'],
+  ['lcd_radio.released', 'RadioCom1Nav1'],
+  ['fuel_flow.used', 'FuelFlow'],
 ];
 
 test('each gauge in the page is the stored picture', async (t) => {
-  for (const [name, gauge, text] of PictureCases) {
+  const stored = (name, extension) => path.join(sourceDir, 'tests', 'pictures', `${name}.${extension}`);
+  for (const [name, gauge] of PictureCases) {
     await t.test(name, async () => {
-      const server = await serve(['--paused', scenarioFile(name, text)]);
+      const server = await serve(['--paused', stored(name, 'scn')]);
       try {
         const page = await open(`${server.url}?gauge=${gauge}`);
         const shot = await page.locator(`.gauge[data-gauge="${gauge}"]`).screenshot();
-        const stored = readFileSync(path.join(sourceDir, 'tests', 'pictures', `${name}.png`));
+        const picture = readFileSync(stored(name, 'png'));
         const comparison = await page.evaluate(compareOverWhite,
-          { shot: shot.toString('base64'), stored: stored.toString('base64'), tolerance: PixelTolerance });
+          { shot: shot.toString('base64'), stored: picture.toString('base64'), tolerance: PixelTolerance });
         if (!comparison.sameSize || comparison.outliers > OutlierPixels)
           writeFileSync(path.join(outputDir, `${name}.actual.png`), shot);
         assert.ok(comparison.sameSize, `${name}: ${comparison.size} in the page`);

@@ -161,7 +161,7 @@ TEST(BitmapFile, MissingFileIsNamed)
         bench::ReadBitmapFile("no/such/face.bmp");
         ADD_FAILURE() << "a missing file was read";
     } catch (const BitmapFileError &error) {
-        EXPECT_EQ(std::string(error.what()), std::filesystem::path("no/such/face.bmp").string() +
-                                                 ": cannot open the bitmap file");
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read the bitmap file " + std::filesystem::path("no/such/face.bmp").string() + ": no such file");
     }
 }

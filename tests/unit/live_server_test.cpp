@@ -24,6 +24,7 @@
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
+#include "png_reading.h"
 
 namespace bench::live {
 namespace {
@@ -188,26 +189,6 @@ TEST_F(LiveServerTest, TheClockPausesStepsAndRuns)
     EXPECT_EQ(paused["running"], false);
 }
 
-// A PNG read by cairo; null when it cannot be read.
-drawing::Surface DecodePng(const std::string &bytes)
-{
-    struct Reader {
-        const std::string &bytes;
-        std::size_t offset = 0;
-    } reader{bytes};
-    drawing::Surface image(cairo_image_surface_create_from_png_stream(
-        [](void *closure, unsigned char *data, unsigned int length) {
-            auto *source = static_cast<Reader *>(closure);
-            if (source->offset + length > source->bytes.size())
-                return CAIRO_STATUS_READ_ERROR;
-            std::memcpy(data, source->bytes.data() + source->offset, length);
-            source->offset += length;
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &reader));
-    return cairo_surface_status(image.get()) == CAIRO_STATUS_SUCCESS ? std::move(image) : nullptr;
-}
-
 TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatItShows)
 {
     httplib::Result result = client_.Get("/api/pictures/RadioAdf.png");
@@ -215,7 +196,7 @@ TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatIt
     ASSERT_EQ(result->status, 200);
     EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
 
-    drawing::Surface served = DecodePng(result->body);
+    drawing::Surface served = drawing::DecodePng(result->body);
     ASSERT_NE(served, nullptr) << "the served picture is no PNG";
 
     drawing::Surface drawn = panel_.Host().Call([](Session &session) {
@@ -260,7 +241,7 @@ int ServedUnlikeDrawn(LivePanel &panel, httplib::Client &client, const std::stri
         client.Get("/api/pictures/" + name + ".png?v=" + std::to_string(versions[name].get<uint64_t>()));
     if (!result || result->status != 200)
         return -1;
-    drawing::Surface served = DecodePng(result->body);
+    drawing::Surface served = drawing::DecodePng(result->body);
     drawing::Surface drawn = panel.Host().Call([&](Session &session) {
         drawing::PictureSettings settings;
         settings.resource_script = drawing::DefaultResourceScript();
@@ -374,7 +355,7 @@ TEST_F(LiveServerTest, APictureIsServedAtTwiceItsScaleWhenAsked)
     httplib::Result sharp = client_.Get("/api/pictures/RadioAdf.png?scale=2");
     ASSERT_TRUE(sharp);
     ASSERT_EQ(sharp->status, 200);
-    drawing::Surface image = DecodePng(sharp->body);
+    drawing::Surface image = drawing::DecodePng(sharp->body);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(cairo_image_surface_get_width(image.get()), 1200);
     EXPECT_EQ(cairo_image_surface_get_height(image.get()), 298);
@@ -816,7 +797,7 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
         httplib::Result result = client.Get("/api/pictures/panel.background.png");
         ASSERT_TRUE(result);
         ASSERT_EQ(result->status, 200);
-        drawing::Surface background = DecodePng(result->body);
+        drawing::Surface background = drawing::DecodePng(result->body);
         ASSERT_NE(background, nullptr);
         EXPECT_EQ(cairo_image_surface_get_width(background.get()), test.width);
         EXPECT_EQ(cairo_image_surface_get_height(background.get()), test.height);
@@ -831,7 +812,7 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
     LivePanel panel(settings, Server());
     httplib::Client client("127.0.0.1", panel.Port());
     EXPECT_EQ(json::parse(client.Get("/api/layout")->body)["background"]["picture"], "panel.background_");
-    drawing::Surface adf = DecodePng(client.Get("/api/pictures/panel.background.png")->body);
+    drawing::Surface adf = drawing::DecodePng(client.Get("/api/pictures/panel.background.png")->body);
     ASSERT_NE(adf, nullptr);
     EXPECT_EQ(cairo_image_surface_get_width(adf.get()), 600);
     EXPECT_EQ(client.Get("/api/pictures/panel.background_.png")->status, 200);

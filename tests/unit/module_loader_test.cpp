@@ -56,7 +56,7 @@ TEST(ModuleLoader, ErrorsNameTheFile)
         std::string message_start;
     };
     const Case cases[] = {
-        {missing, "cannot load " + missing.string() + ": no such file"},
+        {missing, "cannot read the module " + missing.string() + ": no such file"},
         {not_a_library, "cannot load " + not_a_library.string() + ": "},
     };
     for (const Case &row : cases) {

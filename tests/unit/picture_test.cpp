@@ -8,7 +8,8 @@
 //
 // On a mismatch the actual picture and a difference image (differences in
 // red over the dimmed stored picture) are written to the build directory and
-// their paths printed. A case without a stored picture is skipped.
+// their paths printed. A case without a stored picture fails, saying how to
+// store one.
 //
 // Blessing: AVSTACK_BLESS=1 stores the actual picture of every case that
 // runs; AVSTACK_BLESS=transponder,dme only of the cases whose names start
@@ -21,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -36,6 +39,7 @@
 #include "bench/host/gauge_sizes.h"
 #include "bench/panel/panel_layout.h"
 #include "bench/panel/window_bitmap.h"
+#include "png_reading.h"
 
 namespace bench::drawing {
 namespace {
@@ -44,111 +48,66 @@ constexpr int PixelTolerance = 3;
 constexpr int OutlierPixels = 4;
 
 struct PictureCase {
-    const char *name;      // also the stored picture's file name
+    const char *name;      // also the stored picture's file name, and its scenario's: NAME.png, NAME.scn
     const char *placement; // "stack" for the whole stack, "panel" for a panel.cfg window
-    const char *scenario;
+    bool built_in_scenario = false; // else the scenario stored beside the picture
     const char *panel = nullptr; // the panel.cfg, from the source tree
     std::optional<PanelSection> section = std::nullopt; // its window or virtual cockpit, else the first
 };
 
 void PrintTo(const PictureCase &test, std::ostream *out) { *out << test.name; }
 
+const std::filesystem::path StoredPictures = std::filesystem::path(AVSTACK_SOURCE_DIR) / "tests" / "pictures";
+
+// Each case's scenario is tests/pictures/NAME.scn, which the browser test
+// serves too (tests/browser/live_panel.test.mjs).
 // clang-format off
 const PictureCase PictureCases[] = {
     // Transponder: each knob position; the reply lamp dark, blinking lit, lit steadily.
-    {"transponder.off", "RadioTrans",
-     "place RadioTrans\nlvar SW_TRANS_POS 0\ntoken 0x26 0x1200\ntick\n"},
-    {"transponder.standby", "RadioTrans",
-     "place RadioTrans\nlvar SW_TRANS_POS 1\ntoken 0x26 0x7700\ntick\n"},
-    {"transponder.on_reply_lit", "RadioTrans",
-     "place RadioTrans\nlvar SW_TRANS_POS 2\ntoken 0x26 0x4521\ntick\n"},
-    {"transponder.altitude_reply_dark", "RadioTrans",
-     "place RadioTrans\nlvar SW_TRANS_POS 3\ntoken 0x26 0x1200\ntick 30\n"},
-    {"transponder.test", "RadioTrans",
-     "place RadioTrans\nlvar SW_TRANS_POS 4\ntoken 0x26 0x3689\ntick\n"},
+    {"transponder.off", "RadioTrans"},
+    {"transponder.standby", "RadioTrans"},
+    {"transponder.on_reply_lit", "RadioTrans"},
+    {"transponder.altitude_reply_dark", "RadioTrans"},
+    {"transponder.test", "RadioTrans"},
 
     // Drum radios: both radios on; one radio switched off (its drums hidden).
-    {"drum_radio.com1_nav1", "RadioCom1Nav1_1",
-     "place RadioCom1Nav1_1\ntoken 0x17 0x1850\ntoken 0x18 0x0895\ntick\n"},
-    {"drum_radio.com1_off", "RadioCom1Nav1_1",
-     "place RadioCom1Nav1_1\ntoken 0x17 0x1850\ntoken 0x18 0x0895\ntick\nlvar SW_COM1_ON 0\ntick\n"},
-    {"drum_radio.com2_on_nav2_off", "RadioCom2Nav2",
-     "place RadioCom2Nav2\ntoken 0x366 0x3697\ntoken 0x1B 0x1090\ntick\nlvar SW_NAV2_ON 0\ntick\n"},
+    {"drum_radio.com1_nav1", "RadioCom1Nav1_1"},
+    {"drum_radio.com1_off", "RadioCom1Nav1_1"},
+    {"drum_radio.com2_on_nav2_off", "RadioCom2Nav2"},
 
-    // LCD radio: transfer buttons pressed at load, released later, pressed by
-    // a click; switched off; digit groups highlighted.
-    {"lcd_radio.buttons_pressed_at_load", "RadioCom1Nav1",
-     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\ntick\n"},
-    {"lcd_radio.released", "RadioCom1Nav1",
-     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
-     "token 0x36d 1\ntick 8\n"},
-    {"lcd_radio.com_transfer_pressed", "RadioCom1Nav1",
-     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
-     "tick 8\nclick RadioCom1Nav1 100 85\ntick\n"},
-    {"lcd_radio.off", "RadioCom1Nav1",
-     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
-     "tick 8\nclick RadioCom1Nav1 45 100\ntick\n"},
-    {"lcd_radio.com_whole_megahertz_selected", "RadioCom1Nav1",
-     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
-     "select 4\ntick 8\n"},
-    {"lcd_radio.standby_selected", "RadioCom1Nav1",
-     "place RadioCom1Nav1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\ntoken 0x18 0x0895\ntoken 0x368 0x1000\n"
-     "select 1\ntick 8\n"},
+    // LCD radio: transfer buttons pressed at load, released later, pressed by a click; switched off; digit groups
+    // highlighted.
+    {"lcd_radio.buttons_pressed_at_load", "RadioCom1Nav1"},
+    {"lcd_radio.released", "RadioCom1Nav1"},
+    {"lcd_radio.com_transfer_pressed", "RadioCom1Nav1"},
+    {"lcd_radio.off", "RadioCom1Nav1"},
+    {"lcd_radio.com_whole_megahertz_selected", "RadioCom1Nav1"},
+    {"lcd_radio.standby_selected", "RadioCom1Nav1"},
 
     // ADF: on, off, the tens digit selected.
-    {"adf.on", "RadioAdf",
-     "place RadioAdf\ntoken 0x10 0x345\ntoken 0x12 0x105\ntick\n"},
-    {"adf.off", "RadioAdf",
-     "place RadioAdf\ntoken 0x10 0x345\ntoken 0x12 0x105\ntick\nlvar SW_ADF_ON 0\ntick\n"},
-    {"adf.tens_selected", "RadioAdf",
-     "place RadioAdf\ntoken 0x10 0x345\ntoken 0x12 0x105\nselect 0x14\ntick\n"},
+    {"adf.on", "RadioAdf"},
+    {"adf.off", "RadioAdf"},
+    {"adf.tens_selected", "RadioAdf"},
 
-    // DME: readings, dashes, off, the second source with a distance too long
-    // for its eight characters.
-    {"dme.readings", "RadioDME",
-     "place RadioDME\ntoken 0x1F 12.37\ntoken 0x20 140\ntick\n"},
-    {"dme.dashes", "RadioDME",
-     "place RadioDME\ntoken 0x1F -1\ntoken 0x20 0\ntick\n"},
-    {"dme.off", "RadioDME",
-     "place RadioDME\ntoken 0x1F 12.37\ntoken 0x20 140\ntick\nlvar SW_DME_ON 0\ntick\n"},
-    {"dme.second_source_long_distance", "RadioDME",
-     "place RadioDME\ntoken 0x1F 12.37\ntoken 0x20 140\ntoken 0x23 1234.56\ntoken 0x24 649.99\n"
-     "lvar SW_DME_SWAP 1\ntick\n"},
+    // DME: readings, dashes, off, the second source with a distance too long for its eight characters.
+    {"dme.readings", "RadioDME"},
+    {"dme.dashes", "RadioDME"},
+    {"dme.off", "RadioDME"},
+    {"dme.second_source_long_distance", "RadioDME"},
 
     // Audio panel: no lamp, then each marker lamp lit.
-    {"audio.no_marker", "RadioAudio", "place RadioAudio\ntoken 0x162 0\ntick\n"},
-    {"audio.outer_marker", "RadioAudio", "place RadioAudio\ntoken 0x162 1\ntick\n"},
-    {"audio.middle_marker", "RadioAudio", "place RadioAudio\ntoken 0x162 2\ntick\n"},
-    {"audio.inner_marker", "RadioAudio", "place RadioAudio\ntoken 0x162 3\ntick\n"},
+    {"audio.no_marker", "RadioAudio"},
+    {"audio.outer_marker", "RadioAudio"},
+    {"audio.middle_marker", "RadioAudio"},
+    {"audio.inner_marker", "RadioAudio"},
 
     // Fuel computer: fuel used, STEP pressed (REM lit), endurance, no flow.
-    {"fuel_flow.used", "FuelFlow",
-     "token 0x182 50\nplace FuelFlow\ntoken 0x182 46.5\ntoken 0x89 12\ntoken 0x8a 72\ntick\n"},
-    {"fuel_flow.step_pressed", "FuelFlow",
-     "token 0x182 50\nplace FuelFlow\ntoken 0x182 46.5\ntoken 0x89 12\ntoken 0x8a 72\ntick\n"
-     "click FuelFlow 130 343\ntick\n"},
-    {"fuel_flow.endurance", "FuelFlow",
-     "token 0x182 30\nplace FuelFlow\ntoken 0x89 12\ntoken 0x8a 72\ntick\n"
-     "click FuelFlow 130 343\ntick 4\nclick FuelFlow 130 343\ntick 4\n"},
-    {"fuel_flow.no_flow", "FuelFlow",
-     "token 0x182 50\nplace FuelFlow\ntoken 0x89 0\ntoken 0x8a 0\ntick\n"},
+    {"fuel_flow.used", "FuelFlow"},
+    {"fuel_flow.step_pressed", "FuelFlow"},
+    {"fuel_flow.endurance", "FuelFlow"},
+    {"fuel_flow.no_flow", "FuelFlow"},
 };
 // clang-format on
-
-Surface ReadPng(const std::filesystem::path &file)
-{
-    Surface read(cairo_image_surface_create_from_png(file.c_str()));
-    if (cairo_surface_status(read.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    // The same pixel form as the drawing's, whatever the file held.
-    Surface image = MakeImage(cairo_image_surface_get_width(read.get()), cairo_image_surface_get_height(read.get()));
-    Context context = MakeContext(image.get());
-    cairo_set_source_surface(context.get(), read.get(), 0, 0);
-    cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
-    cairo_paint(context.get());
-    cairo_surface_flush(image.get());
-    return image;
-}
 
 bool Blessing(std::string_view name)
 {
@@ -192,8 +151,7 @@ class Pictures : public ::testing::TestWithParam<PictureCase> {};
 TEST_P(Pictures, MatchTheStoredPicture)
 {
     const PictureCase &test = GetParam();
-    const std::filesystem::path stored =
-        std::filesystem::path(AVSTACK_SOURCE_DIR) / "tests" / "pictures" / (std::string(test.name) + ".png");
+    const std::filesystem::path stored = StoredPictures / (std::string(test.name) + ".png");
     const std::filesystem::path output = std::filesystem::path(AVSTACK_PICTURE_OUTPUT_DIR);
     const std::filesystem::path actual_file = output / (std::string(test.name) + ".actual.png");
     const std::filesystem::path difference_file = output / (std::string(test.name) + ".difference.png");
@@ -202,7 +160,8 @@ TEST_P(Pictures, MatchTheStoredPicture)
     PictureRenderer renderer({.resource_script = DefaultResourceScript()});
     std::ostringstream failures;
     ScenarioRunner runner(bench, failures, &renderer);
-    runner.Run(ParseScenario(test.scenario != nullptr ? test.scenario : DefaultScenarioText(), test.name));
+    runner.Run(test.built_in_scenario ? ParseScenario(DefaultScenarioText(), DefaultScenarioName)
+                                      : ReadScenarioFile(StoredPictures / (std::string(test.name) + ".scn")));
     ASSERT_EQ(runner.Result().failed, 0) << failures.str();
 
     std::string placement = test.placement;
@@ -259,7 +218,7 @@ std::string CaseName(const ::testing::TestParamInfo<PictureCase> &info)
 INSTANTIATE_TEST_SUITE_P(Gauges, Pictures, ::testing::ValuesIn(PictureCases), CaseName);
 
 // The whole stack with the bench's built-in readings (no scenario of its own).
-const PictureCase StackCases[] = {{"stack.default", "stack", nullptr}};
+const PictureCase StackCases[] = {{"stack.default", "stack", true}};
 
 INSTANTIATE_TEST_SUITE_P(Stack, Pictures, ::testing::ValuesIn(StackCases), CaseName);
 
@@ -269,14 +228,34 @@ INSTANTIATE_TEST_SUITE_P(Stack, Pictures, ::testing::ValuesIn(StackCases), CaseN
 // (pure black transparent) and its virtual cockpit's texture of pixel_size,
 // the colour of background_color.
 const PictureCase PanelCases[] = {
-    {"panel.readme_sample", "panel", nullptr, "docs/panel.cfg"},
-    {"panel.sizes_and_foreign_gauges", "panel", nullptr, "tests/panels/sizes_and_foreign_gauges.cfg"},
-    {"panel.aircraft_window", "panel", nullptr, "tests/panels/aircraft_window.cfg"},
-    {"panel.aircraft_vcockpit", "panel", nullptr, "tests/panels/aircraft_window.cfg",
+    {"panel.readme_sample", "panel", true, "docs/panel.cfg"},
+    {"panel.sizes_and_foreign_gauges", "panel", true, "tests/panels/sizes_and_foreign_gauges.cfg"},
+    {"panel.aircraft_window", "panel", true, "tests/panels/aircraft_window.cfg"},
+    {"panel.aircraft_vcockpit", "panel", true, "tests/panels/aircraft_window.cfg",
      PanelSection{PanelSectionKind::Vcockpit, 1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Panel, Pictures, ::testing::ValuesIn(PanelCases), CaseName);
+
+// A picture or scenario in tests/pictures/ that no case draws would be kept
+// and looked at for nothing; a case's scenario left behind after the case
+// was renamed would never run.
+TEST(PictureStore, EveryStoredFileBelongsToACase)
+{
+    std::set<std::string> expected;
+    for (std::span<const PictureCase> cases : {std::span<const PictureCase>(PictureCases),
+                                               std::span<const PictureCase>(StackCases),
+                                               std::span<const PictureCase>(PanelCases)})
+        for (const PictureCase &test : cases) {
+            expected.insert(std::string(test.name) + ".png");
+            if (!test.built_in_scenario)
+                expected.insert(std::string(test.name) + ".scn");
+        }
+    std::set<std::string> stored;
+    for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(StoredPictures))
+        stored.insert(entry.path().filename().string());
+    EXPECT_EQ(stored, expected);
+}
 
 // `render` lines write where the scenario says, relative to the scenario
 // file, making directories; a placement not yet evaluated is an error that

@@ -15,46 +15,16 @@
 
 #include "bench/drawing/png_files.h"
 #include "bench/drawing/png_writer.h"
+#include "png_reading.h"
 
 namespace bench::drawing {
 namespace {
-
-struct Reading {
-    const std::vector<unsigned char> *bytes;
-    std::size_t at = 0;
-};
-
-cairo_status_t ReadBytes(void *closure, unsigned char *data, unsigned int length)
-{
-    auto *reading = static_cast<Reading *>(closure);
-    if (reading->at + length > reading->bytes->size())
-        return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, reading->bytes->data() + reading->at, length);
-    reading->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
 
 cairo_status_t CollectBytes(void *closure, const unsigned char *data, unsigned int length)
 {
     auto *bytes = static_cast<std::vector<unsigned char> *>(closure);
     bytes->insert(bytes->end(), data, data + length);
     return CAIRO_STATUS_SUCCESS;
-}
-
-// A PNG read back as ARGB pixels, whatever its colour type; null if it cannot be read.
-Surface Decode(const std::vector<unsigned char> &png)
-{
-    Reading reading{&png};
-    Surface read(cairo_image_surface_create_from_png_stream(ReadBytes, &reading));
-    if (cairo_surface_status(read.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    Surface image = MakeImage(cairo_image_surface_get_width(read.get()), cairo_image_surface_get_height(read.get()));
-    Context context = MakeContext(image.get());
-    cairo_set_source_surface(context.get(), read.get(), 0, 0);
-    cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
-    cairo_paint(context.get());
-    cairo_surface_flush(image.get());
-    return image;
 }
 
 bool SamePixels(cairo_surface_t *a, cairo_surface_t *b)
@@ -120,12 +90,12 @@ TEST_P(PngWriting, ReadsBackAsCairosOwnWriterDoes)
     Surface picture = GetParam().picture();
     std::vector<unsigned char> theirs;
     ASSERT_EQ(cairo_surface_write_to_png_stream(picture.get(), CollectBytes, &theirs), CAIRO_STATUS_SUCCESS);
-    Surface expected = Decode(theirs);
+    Surface expected = DecodePng(theirs);
     for (PngCompression compression : {PngCompression::LiveFrame, PngCompression::File}) {
         std::vector<unsigned char> ours = EncodePng(picture.get(), compression);
         ASSERT_GT(ours.size(), 26u);
         EXPECT_EQ(ours[25], GetParam().colour_type);
-        Surface read = Decode(ours);
+        Surface read = DecodePng(ours);
         ASSERT_NE(read, nullptr) << "libpng refuses the file";
         EXPECT_TRUE(SamePixels(expected.get(), read.get()));
     }
@@ -146,7 +116,7 @@ TEST(PngEncoders, KeepNothingOfTheLastPicture)
     PngEncoder encoder(PngCompression::LiveFrame);
     for (int size : {40, 3, 90, 1}) {
         Surface picture = Picture(size, size, [&](int x, int y) { return 0xFF000000u | ((x * y * size) & 0xFFFFFF); });
-        Surface read = Decode(encoder.Encode(picture.get()));
+        Surface read = DecodePng(encoder.Encode(picture.get()));
         ASSERT_NE(read, nullptr) << size;
         EXPECT_TRUE(SamePixels(picture.get(), read.get())) << size;
     }

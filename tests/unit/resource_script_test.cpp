@@ -123,6 +123,7 @@ TEST(ResourceScript, LoadChecksTheFiles)
         ResourceScript::Load(directory / "none.rc");
         ADD_FAILURE() << "a missing script was accepted";
     } catch (const ResourceScriptError &error) {
-        EXPECT_EQ(std::string(error.what()), (directory / "none.rc").string() + ": cannot open the resource script");
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read the resource script " + (directory / "none.rc").string() + ": no such file");
     }
 }

@@ -1,0 +1,24 @@
+#include "bench/host/file_problem.h"
+
+namespace bench {
+
+std::ifstream OpenFileToRead(const std::filesystem::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        file.setstate(std::ios::failbit);
+    return file;
+}
+
+std::string CannotReadFile(std::string_view what, const std::filesystem::path &path)
+{
+    std::error_code error;
+    std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    std::string reason = type == std::filesystem::file_type::not_found   ? "no such file"
+                         : type == std::filesystem::file_type::directory ? "it is a folder, not a file"
+                                                                         : "it cannot be opened for reading";
+    return "cannot read " + std::string(what) + " " + path.string() + ": " + reason;
+}
+
+} // namespace bench

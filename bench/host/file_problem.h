@@ -1,0 +1,21 @@
+// Reading a file the user named, and what keeps it from being read, in the
+// one wording every reader uses: what the file was for, its path, and why.
+//   cannot read the scenario file flights/none.scn: no such file
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+// The file opened in binary; a folder fails as a missing file does (a stream
+// would open it on some systems and read it as empty).
+std::ifstream OpenFileToRead(const std::filesystem::path &path);
+
+// `what` names the file's job with its article ("the scenario file", "the
+// module"); the reason is looked up now: no such file, a folder, or unreadable.
+std::string CannotReadFile(std::string_view what, const std::filesystem::path &path);
+
+} // namespace bench

@@ -1,0 +1,72 @@
+// A file the user names that cannot be read is told in one wording by every
+// reader: what the file was for, its path and why ("no such file", a folder).
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bench/bench.h"
+#include "bench/host/bitmap_file.h"
+#include "bench/host/file_problem.h"
+#include "bench/host/resource_script.h"
+#include "bench/panel/panel_config.h"
+#include "bench/scenario/parser.h"
+
+#if defined(AVSTACK_LIVE)
+#include "bench/live/serve_command.h"
+#endif
+
+namespace bench {
+namespace {
+
+std::string ErrorOf(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const std::exception &error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+struct ReaderCase {
+    const char *name;
+    const char *what; // as the message names the file's job
+    std::function<void(const std::filesystem::path &)> read;
+};
+
+const ReaderCase ReaderCases[] = {
+    {"scenario", "the scenario file", [](const std::filesystem::path &path) { ReadScenarioFile(path); }},
+    {"module", "the module", [](const std::filesystem::path &path) { Bench bench(path); }},
+    {"panel_config", "the panel.cfg", [](const std::filesystem::path &path) { ReadPanelConfig(path, std::nullopt); }},
+    {"resource_script", "the resource script", [](const std::filesystem::path &path) { ResourceScript::Load(path); }},
+    {"bitmap", "the bitmap file", [](const std::filesystem::path &path) { ReadBitmapFile(path); }},
+#if defined(AVSTACK_LIVE)
+    {"serve_scenario", "the scenario file",
+     [](const std::filesystem::path &path) { live::SessionSettingsOf({.module = AVSTACK_MODULE_PATH, .scenario = path}); }},
+#endif
+};
+
+void PrintTo(const ReaderCase &test, std::ostream *out) { *out << test.name; }
+
+class MissingFiles : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(MissingFiles, AreToldInOneWordingNamingTheFileAndItsJob)
+{
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-file-problem-test";
+    std::filesystem::create_directories(directory);
+    const std::filesystem::path missing = directory / "none" / "missing.file";
+    EXPECT_EQ(ErrorOf([&] { GetParam().read(missing); }),
+              "cannot read " + std::string(GetParam().what) + " " + missing.string() + ": no such file");
+    // A folder where the file should be opens as a stream on some systems: it must not read as an empty file.
+    EXPECT_EQ(ErrorOf([&] { GetParam().read(directory); }),
+              "cannot read " + std::string(GetParam().what) + " " + directory.string() + ": it is a folder, not a file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, MissingFiles, ::testing::ValuesIn(ReaderCases),
+                         [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace bench
