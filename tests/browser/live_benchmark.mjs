@@ -15,7 +15,8 @@
 // Run from the build:
 //   cd build/native/tests/browser && AVSTACK_BENCH=../../avstack-bench \
 //     AVSTACK_MODULE=../../avstack.so node live_benchmark.mjs
-// (after ctest has run the browser test there once, which installs playwright-core).
+// (after ctest has run the browser test there once, which installs playwright-core);
+// AVSTACK_BENCHMARK_PARTS=5 runs only the fifth.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -51,6 +52,9 @@ const spread = (values) => {
          `max ${sorted.at(-1).toFixed(1)} ms`;
 };
 const TickPeriod = 1000 / 18;
+// AVSTACK_BENCHMARK_PARTS=5,6 runs only those parts.
+const parts = process.env.AVSTACK_BENCHMARK_PARTS?.split(',').map(Number);
+const wanted = (part) => !parts || parts.includes(part);
 
 // CPU seconds of the browser: every process this one started whose name is
 // chromium's, and every process below those (renderers, GPU, network).
@@ -98,7 +102,7 @@ async function open(url) {
 }
 
 // 1. Latency.
-{
+if (wanted(1)) {
   const server = await serve();
   const page = await open(server.url);
   const latencies = await page.evaluate(async () => {
@@ -128,7 +132,7 @@ async function open(url) {
 }
 
 // 2. CPU with one page open and nothing changing (the transponder at SBY: its lamp stays dark).
-{
+if (wanted(2)) {
   const still = path.join(scratch, 'still.scn');
   writeFileSync(still, 'token 0x26 0x1200\nlvar SW_TRANS_POS 1\ntoken 0x17 0x1850\ntoken 0x269 0x2000\n' +
     'place RadioTrans\nplace RadioDME\nplace RadioAudio\nplace RadioCom1Nav1_1\nplace RadioCom2Nav2\n' +
@@ -147,7 +151,7 @@ async function open(url) {
 }
 
 // 3. Ticks per second with 20 pages open.
-{
+if (wanted(3)) {
   const server = await serve();
   const pages = [];
   for (let i = 0; i < 20; ++i) pages.push(await open(server.url));
@@ -161,7 +165,7 @@ async function open(url) {
 }
 
 // 4. A picture's request after a change.
-{
+if (wanted(4)) {
   const server = await serve(['--paused']);
   const post = (what, body) => fetch(`${server.url}api/${what}`, {
     method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
@@ -184,7 +188,7 @@ async function open(url) {
 }
 
 // 5. Click to painted picture, and the server alone.
-{
+if (wanted(5)) {
   const server = await serve();
   const page = await open(server.url);
   const point = (y) => page.evaluate((y) => {
@@ -192,17 +196,22 @@ async function open(url) {
     return { x: box.left + (172.5 / 600) * box.width, y: box.top + ((y + 0.5) / 149) * box.height };
   }, y);
   const up = await point(20), down = await point(50);
-  const painted = [];
+  const painted = [], answered = [];
   for (let i = 0; i < 200; ++i) {
     const before = await page.evaluate(() => window.__live.painted.RadioAdf?.version ?? window.__live.shown.RadioAdf.version);
     const where = i % 2 ? down : up;
     await page.mouse.click(where.x, where.y);
     await page.waitForFunction((before) => window.__live.painted.RadioAdf?.version > before, before, { polling: 1 });
-    painted.push(await page.evaluate(() => window.__live.painted.RadioAdf.at - window.__live.input.at));
+    const times = await page.evaluate(() => ({ input: window.__live.input.at, answered: window.__live.answered.at,
+                                                painted: window.__live.painted.RadioAdf.at }));
+    painted.push(times.painted - times.input);
+    answered.push(times.answered - times.input);
     await sleep(20 + Math.random() * 40); // not in step with the ticks
   }
   console.log(`click to painted picture in the page, 200 clicks: ${spread(painted)} ` +
               `(goal: p95 at most 30 ms; the tick period is ${TickPeriod.toFixed(1)} ms)`);
+  // The rest of it is the wait for the browser's next frame (up to 16.7 ms at 60 Hz).
+  console.log(`  of it, the click's answer in the page: ${spread(answered)}`);
   await page.context().close();
 
   const state = async () => (await fetch(`${server.url}api/state`)).json();
@@ -222,18 +231,21 @@ async function open(url) {
 }
 
 // 6. The browser during the flight.
-{
+if (wanted(6)) {
   const server = await serve(['--flight']);
   const page = await open(server.url);
   const last = new Map();
   let fetched = 0, repeated = 0;
-  page.on('response', async (response) => {
-    const name = new URL(response.url()).pathname.match(/^\/api\/pictures\/(.+)\.png$/)?.[1];
-    if (!name) return;
+  // Passed through by the benchmark, which so sees every picture's bytes (the
+  // browser keeps no copy of a body the page read as a blob).
+  await page.route(/\/api\/pictures\//, async (route) => {
+    const response = await route.fetch();
     const bytes = await response.body();
+    const name = new URL(route.request().url()).pathname.match(/^\/api\/pictures\/(.+)\.png$/)?.[1];
     ++fetched;
     if (last.get(name)?.equals(bytes)) ++repeated;
     last.set(name, bytes);
+    await route.fulfill({ response, body: bytes });
   });
   const cpu = browserCpuSeconds(), start = Date.now();
   await sleep(12000);

@@ -193,8 +193,8 @@ test('the page shows the eight gauges of the stack', async () => {
   const server = await serve();
   try {
     const page = await open(server.url);
-    const pictures = await page.$$eval('.gauge img', (images) =>
-      images.map((image) => ({ name: image.alt, width: image.naturalWidth })));
+    const pictures = await page.$$eval('.gauge canvas.picture', (canvases) =>
+      canvases.map((canvas) => ({ name: canvas.getAttribute('aria-label'), width: canvas.width })));
     assert.equal(pictures.length, 8);
     assert.deepEqual(pictures.map((picture) => picture.name).sort(),
       ['FuelFlow', 'RadioAdf', 'RadioAudio', 'RadioCom1Nav1', 'RadioCom1Nav1_1', 'RadioCom2Nav2', 'RadioDME',
@@ -358,7 +358,7 @@ test('a panel.cfg layout puts the gauges where it says', async () => {
       if (height !== null) assert.ok(Math.abs(box.height - height) <= 0.5, `${name} ${box.height} high`);
     });
     assert.equal(boxes[3].text, 'Clocks!Digital Clock');
-    assert.equal(await page.$$eval('.gauge img', (images) => images.filter((image) => image.naturalWidth > 0).length), 3);
+    assert.equal(await page.$$eval('.gauge canvas.picture', (canvases) => canvases.filter((canvas) => canvas.width > 0).length), 3);
     await page.screenshot({ path: path.join(outputDir, 'live-panel-cfg.png') });
     await page.close();
   } finally {
@@ -571,7 +571,7 @@ test('a session recorded through the page replays with avstack-bench run', async
 // The widest gauge's box, and whether the page scrolls sideways.
 async function fitOf(page) {
   return page.evaluate(() => ({
-    widest: Math.max(...[...document.querySelectorAll('.gauge img')].map((image) => image.getBoundingClientRect().width)),
+    widest: Math.max(...[...document.querySelectorAll('.gauge canvas.picture')].map((canvas) => canvas.getBoundingClientRect().width)),
     sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
   }));
 }
@@ -587,7 +587,7 @@ test('every screen: a phone, a tablet, a desktop and a kiosk display', async (t)
     assert.ok(fit.widest >= 300, `the widest gauge is ${fit.widest} pixels wide`);
     assert.equal(fit.sideways, false);
     // Sharp at three device pixels to each: the pictures at twice their own size.
-    const adf = await page.$eval('.gauge[data-gauge="RadioAdf"] img', (image) => image.naturalWidth);
+    const adf = await page.$eval('.gauge[data-gauge="RadioAdf"] canvas.picture', (canvas) => canvas.width);
     assert.equal(adf, 1200);
     // The controls wait in a drawer, a tap away.
     const side = () => page.$eval('#side', (element) => element.getBoundingClientRect().left);
@@ -657,7 +657,7 @@ test('true size: a panel.cfg window in millimetres on a screen calibrated agains
     const width = () => page.locator('.gauge[data-gauge="RadioAdf"]').boundingBox().then((box) => box.width);
     const millimetre = 96 / 25.4; // CSS's, until calibrated
     assert.ok(Math.abs((await width()) - 159 * millimetre) < 1, `${await width()} pixels for 159 mm`);
-    const natural = await page.$eval('.gauge[data-gauge="RadioAdf"] img', (image) => image.naturalWidth);
+    const natural = await page.$eval('.gauge[data-gauge="RadioAdf"] canvas.picture', (canvas) => canvas.width);
     assert.equal(natural, 1200, 'twice the picture for two device pixels to each');
     await shoot(page, 'true-size');
     await page.close();
@@ -876,18 +876,18 @@ test('12 s of the built-in flight fetch no picture whose bytes equal that gauge\
     const page = await open(server.url);
     const last = new Map();
     const fetched = { all: 0, same: [] };
-    const reading = [];
-    page.on('response', (response) => {
-      const name = new URL(response.url()).pathname.match(/^\/api\/pictures\/(.+)\.png$/)?.[1];
-      if (!name) return;
-      reading.push(response.body().then((bytes) => {
-        ++fetched.all;
-        if (last.has(name) && last.get(name).equals(bytes)) fetched.same.push(name);
-        last.set(name, bytes);
-      }));
+    // Passed through by the test, which so sees every picture's bytes (the
+    // browser keeps no copy of a body the page read as a blob).
+    await page.route(/\/api\/pictures\//, async (route) => {
+      const response = await route.fetch();
+      const bytes = await response.body();
+      const name = new URL(route.request().url()).pathname.match(/^\/api\/pictures\/(.+)\.png$/)?.[1];
+      ++fetched.all;
+      if (last.has(name) && last.get(name).equals(bytes)) fetched.same.push(name);
+      last.set(name, bytes);
+      await route.fulfill({ response, body: bytes });
     });
     await page.waitForTimeout(12000);
-    await Promise.all(reading);
     assert.ok(fetched.all > 0, 'the flight changes some pictures');
     assert.deepEqual(fetched.same, [], `${fetched.same.length} of ${fetched.all} pictures were the picture before`);
     await page.close();

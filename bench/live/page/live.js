@@ -16,10 +16,10 @@ const view = viewOf(location.search);
 const onlyGauge = view.gauge; // one gauge alone: at its own pixel size, the size asked for, or the screen's (kiosk)
 
 // What the tests and the benchmarks read: `input` is the time of the last
-// input that sent a click, `painted` when each gauge's new picture was first
-// in a frame.
+// input that sent a click, `answered` when its answer arrived, `painted` when
+// each gauge's new picture was first in a frame.
 const live = (window.__live = {
-  layout: null, state: null, shown: {}, announced: {}, painted: {}, input: null, ready: false, errors: [], view,
+  layout: null, state: null, shown: {}, announced: {}, painted: {}, input: null, answered: null, ready: false, errors: [], view,
 });
 
 const $ = (selector) => document.querySelector(selector);
@@ -96,9 +96,13 @@ function buildPanel(layout) {
       stage.append(box);
       continue;
     }
-    const picture = document.createElement('img');
-    picture.alt = slot.name;
-    picture.draggable = false;
+    // A canvas, not an img: a decoded picture is drawn into it in the frame it
+    // arrives, without the layout and the decode an img's new source costs.
+    const picture = document.createElement('canvas');
+    picture.className = 'picture';
+    picture.setAttribute('role', 'img');
+    picture.setAttribute('aria-label', slot.name);
+    picture.width = picture.height = 0; // nothing drawn yet
     const canvas = document.createElement('canvas');
     canvas.className = 'areas';
     const ring = document.createElement('div');
@@ -145,8 +149,9 @@ function handsOf(entry) {
       ++clicking;
       return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale: gauges.get(slot.name).scale })
         .then((answer) => {
+          live.answered = { at: performance.now() };
           for (const [name, picture] of Object.entries(answer.pictures || {}))
-            given(name, picture.version, `data:image/png;base64,${picture.png}`);
+            given(name, picture.version, new Blob([bytesOf(picture.png)], { type: 'image/png' }));
         })
         .catch((error) => tell(error.message))
         .finally(() => {
@@ -283,12 +288,20 @@ function showVersion(name, version) {
   if (!entry.loading) load(name, entry);
 }
 
-function given(name, version, source) {
+function given(name, version, png) {
   const entry = gauges.get(name);
   if (!entry || version <= entry.version) return;
-  entry.given = { version, source };
+  entry.given = { version, png };
   if (version > entry.wanted) entry.wanted = version;
   if (!entry.loading) load(name, entry);
+}
+
+function bytesOf(base64) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
 }
 
 async function load(name, entry) {
@@ -296,32 +309,38 @@ async function load(name, entry) {
   for (;;) {
     if (gauges.get(name) !== entry) break;
     const version = entry.wanted;
-    let source;
     const scale = entry.scale;
-    if (entry.given && entry.given.version === entry.wanted) {
-      source = entry.given.source;
-    } else if (entry.wanted !== entry.version && clicking === 0) {
-      source = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}${scale > 1 ? `&scale=${scale}` : ''}`;
-    } else {
-      break;
-    }
-    entry.given = null;
-    const next = new Image();
-    next.src = source;
+    let bitmap;
     try {
-      await next.decode();
+      let png;
+      if (entry.given && entry.given.version === entry.wanted) {
+        png = entry.given.png;
+      } else if (entry.wanted !== entry.version && clicking === 0) {
+        const address = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}${scale > 1 ? `&scale=${scale}` : ''}`;
+        const response = await fetch(address);
+        if (!response.ok) throw new Error(`${response.status}`);
+        png = await response.blob();
+      } else {
+        break;
+      }
+      entry.given = null;
+      // Decoded away from the page's thread, then drawn at once.
+      bitmap = await createImageBitmap(png);
     } catch {
+      entry.given = null;
       await new Promise((resolve) => setTimeout(resolve, 250));
       continue;
     }
-    // The decoded image itself in the first box, so that the next frame paints it without decoding it again.
-    entry.boxes.forEach((box, index) => {
-      const shown = index === 0 ? next : next.cloneNode();
-      shown.alt = name;
-      shown.draggable = false;
-      box.picture.replaceWith(shown);
-      box.picture = shown;
-    });
+    if (gauges.get(name) !== entry) { bitmap.close(); break; }
+    for (const box of entry.boxes) {
+      const canvas = box.picture;
+      if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) {
+        canvas.width = bitmap.width;
+        canvas.height = bitmap.height;
+      }
+      canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    }
+    bitmap.close();
     entry.version = version;
     live.shown[name] = { version, at: performance.now() };
     requestAnimationFrame(() => { live.painted[name] = { version, at: performance.now() }; });
