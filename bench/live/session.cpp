@@ -12,13 +12,13 @@
 #include "bench/host/resource_script.h"
 #include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
-#include "bench/live/event_names.h"
 #include "bench/live/journal_replay.h"
 #include "bench/live/scenario_text.h"
 #include "bench/panel/hit_test.h"
 #include "bench/panel/tooltips.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
+#include "bench/state/aircraft.h"
 
 namespace bench::live {
 
@@ -800,7 +800,7 @@ nlohmann::json AreasOf(const Placement &placement)
         // What a click does, as the gauge reference says it.
         nlohmann::json click = nullptr;
         if (row.kind == ChildArea && row.event != 0)
-            click = {{"event", HexNumber(row.event)}, {"name", std::string(EventName(row.event))}};
+            click = {{"event", HexNumber(row.event)}, {"name", std::string(KeyEventName(row.event))}};
         else if (row.kind == ChildArea && row.handler != nullptr)
             click = {{"handler", true}};
         nlohmann::json buttons = nlohmann::json::array();
@@ -930,7 +930,7 @@ nlohmann::json Session::Log()
             {"sequence", event.sequence},
             {"tick", event.tick},
             {"event", HexNumber(event.event)},
-            {"name", std::string(EventName(event.event))},
+            {"name", std::string(KeyEventName(event.event))},
             {"value", event.value},
             {"source", SourceWord(event.source)},
             {"change", event.change},

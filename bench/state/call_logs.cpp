@@ -1,7 +1,6 @@
 #include "bench/state/call_logs.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace bench {
 
@@ -46,13 +45,6 @@ std::vector<Problem> Problems::Take()
     found_.clear();
     unlisted_ = 0;
     return problems;
-}
-
-std::string HexNumber(uint32_t value)
-{
-    char text[16] = "0x";
-    auto end = std::to_chars(text + 2, text + sizeof text, value, 16).ptr;
-    return std::string(text, end);
 }
 
 } // namespace bench

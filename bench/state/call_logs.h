@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/base/words.h"
+
 namespace bench {
 
 template <class Entry>
@@ -154,8 +156,6 @@ private:
     std::vector<Found> found_;
     std::size_t unlisted_ = 0;
 };
-
-std::string HexNumber(uint32_t value); // "0x1a"
 
 // The entries a bounded log gained since it last held `seen` (its count
 // then); `seen` becomes its count now. A cleared log starts again from 0.

@@ -10,7 +10,7 @@
 
 #include "bench/bench.h"
 #include "bench/host/gauge_sizes.h"
-#include "bench/panel/gauge_reference.h"
+#include "bench/reports/gauge_reference.h"
 
 namespace bench {
 namespace {
