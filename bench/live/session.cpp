@@ -371,10 +371,10 @@ void Session::Drain(const ValueSnapshot &before)
         events_.push_back({++event_sequence_, tick, event.event, event.value, event.source, change});
         recorder_.Event(event.event, event.value);
     }
-    for (const std::string &entry : EntriesSince(bench_.Calls(), seen_calls_)) {
-        if (!entry.starts_with("calc "))
+    for (const ServiceCall &call : EntriesSince(bench_.Calls(), seen_calls_)) {
+        if (call.kind != CallKind::Calculator)
             continue;
-        std::string code = entry.substr(5);
+        std::string code(call.Subject());
         if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
             codes_.push_back(code);
     }
@@ -940,7 +940,7 @@ nlohmann::json Session::Log()
     for (const LoggedNote &note : notes_)
         notes.push_back({{"tick", note.tick}, {"text", note.text}});
     return {{"tick", Tick()},         {"log_ticks", log_ticks_}, {"events", events},
-            {"calls", calls.entries}, {"complete", calls.complete}, {"notes", notes}};
+            {"calls", EntryTexts(calls.entries)}, {"complete", calls.complete}, {"notes", notes}};
 }
 
 void Session::Publish()

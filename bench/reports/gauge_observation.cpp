@@ -26,25 +26,17 @@ namespace {
 // Watching the gauges
 // ---------------------------------------------------------------------------
 
-bool IsElementListCall(const std::string &entry)
-{
-    for (const char *word : {"query ", "install ", "initialize ", "update ", "generate ", "plot ", "kill "})
-        if (entry.starts_with(word))
-            return true;
-    return false;
-}
-
 // Adds the log's entries since the last clear to `calls`, marked by `mark`.
 template <class Mark>
 void Collect(Bench &bench, std::vector<ObservedCall> &calls, Mark mark)
 {
-    for (const std::string &entry : bench.Calls().Entries()) {
-        if (IsElementListCall(entry))
+    for (const ServiceCall &call : bench.Calls().Calls()) {
+        if (call.kind == CallKind::ElementList)
             continue;
         auto found = std::find_if(calls.begin(), calls.end(),
-                                  [&](const ObservedCall &call) { return call.entry == entry; });
+                                  [&](const ObservedCall &seen) { return seen.entry == call.entry; });
         if (found == calls.end()) {
-            calls.push_back({entry, {}});
+            calls.push_back({call, {}});
             found = calls.end() - 1;
         }
         mark(found->occasions);

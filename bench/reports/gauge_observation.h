@@ -27,8 +27,8 @@ struct Occasions {
     void Merge(const Occasions &other);
 };
 
-struct ObservedCall {
-    std::string entry; // as the service-call log writes it ("calc (L:SW_ADF_ON, number)")
+// A distinct call, as the service-call log keeps it, and when it was seen.
+struct ObservedCall : ServiceCall {
     Occasions occasions;
 };
 

@@ -113,23 +113,19 @@ std::string TooltipWords(uint32_t id)
     return Hex(id) + (text.empty() ? "" : " " + std::string(text));
 }
 
-// What one service-call entry asks of the host.
-std::string CallWords(const std::string &entry)
+// What one service call asks of the host.
+std::string CallWords(const ServiceCall &call)
 {
-    auto rest = [&](std::size_t word) { return entry.substr(word); };
-    if (entry.starts_with("event ")) {
-        std::string event = rest(6);
-        std::size_t blank = event.find(' ');
-        return "sends key event " + Code(event.substr(0, blank)) +
-               (blank == std::string::npos ? "" : " with value " + event.substr(blank + 1));
+    std::string subject(call.Subject());
+    switch (call.kind) {
+    case CallKind::Event:
+        return "sends key event " + Code(HexNumber(call.number)) + " with value " + std::to_string(call.value);
+    case CallKind::Lookup: return "looks up " + Code(subject);
+    case CallKind::Calculator: return "runs " + Code(subject);
+    case CallKind::Register: return "registers " + Code(subject);
+    case CallKind::ElementList: break;
     }
-    if (entry.starts_with("lookup "))
-        return "looks up " + Code(rest(7));
-    if (entry.starts_with("calc "))
-        return "runs " + Code(rest(5));
-    if (entry.starts_with("register "))
-        return "registers " + Code(rest(9));
-    return Code(entry);
+    return Code(call.entry);
 }
 
 // ---------------------------------------------------------------------------
@@ -177,12 +173,12 @@ std::map<std::string, LocalUse> LocalUses(const GaugeObservation &gauge)
 {
     std::map<std::string, LocalUse> uses;
     for (const ObservedCall &call : gauge.calls) {
-        if (call.entry.starts_with("register ")) {
-            LocalUse &use = uses[call.entry.substr(9)];
+        if (call.kind == CallKind::Register) {
+            LocalUse &use = uses[std::string(call.Subject())];
             use.registered.Merge(call.occasions);
             use.was_registered = true;
-        } else if (call.entry.starts_with("calc ")) {
-            calculator_code::Program program = calculator_code::Parse(call.entry.substr(5));
+        } else if (call.kind == CallKind::Calculator) {
+            calculator_code::Program program = calculator_code::Parse(call.Subject());
             for (const calculator_code::Operation &operation : program.operations) {
                 if (operation.opcode == calculator_code::Opcode::ReadLocal) {
                     uses[operation.name].read.Merge(call.occasions);
@@ -203,8 +199,6 @@ struct SentEvent {
     std::string when;
 };
 
-uint32_t EventNumber(const std::string &entry) { return static_cast<uint32_t>(std::stoul(entry, nullptr, 16)); }
-
 std::vector<SentEvent> SentEvents(const GaugeObservation &gauge)
 {
     std::vector<SentEvent> events;
@@ -212,12 +206,8 @@ std::vector<SentEvent> SentEvents(const GaugeObservation &gauge)
         if (gauge.areas[i].row->kind == ChildArea && gauge.areas[i].row->event != 0)
             events.push_back({gauge.areas[i].row->event, "the host", "a click in " + AreaName(i)});
     for (const ObservedCall &call : gauge.calls) {
-        if (!call.entry.starts_with("event "))
-            continue;
-        std::string rest = call.entry.substr(6);
-        std::size_t blank = rest.find(' ');
-        std::string value = blank == std::string::npos ? "" : ", value " + rest.substr(blank + 1);
-        events.push_back({EventNumber(rest.substr(0, blank)), "the module" + value, When(call.occasions)});
+        if (call.kind == CallKind::Event)
+            events.push_back({call.number, "the module, value " + std::to_string(call.value), When(call.occasions)});
     }
     return events;
 }
@@ -276,6 +266,25 @@ void WriteIntroduction(const std::vector<GaugeObservation> &gauges, std::ostream
     }
 }
 
+// Every key event the catalogue knows, then any other that a gauge sends.
+void WriteKeyEventNames(const std::vector<GaugeObservation> &gauges, std::ostream &out)
+{
+    out << "\n## The key events\n\n"
+           "Each key event the gauges send or their areas carry, by number and by name, and what the bench's "
+           "simulation does with it.\n\n";
+    out << Header({"event", "name", "what it does"});
+    for (const KeyEventRow &row : KeyEventRows)
+        out << Row({Hex(row.event), row.name, EventEffectWords(row)});
+    std::vector<uint32_t> unknown;
+    for (const GaugeObservation &gauge : gauges)
+        for (const SentEvent &event : SentEvents(gauge))
+            if (FindKeyEvent(event.event) == nullptr &&
+                std::find(unknown.begin(), unknown.end(), event.event) == unknown.end())
+                unknown.push_back(event.event);
+    for (uint32_t event : unknown)
+        out << Row({Hex(event), "—", "nothing: the bench's simulation does not know it"});
+}
+
 void WriteHostVariables(const GaugeObservation &gauge, std::ostream &out)
 {
     std::map<uint32_t, std::vector<std::string>> bound;
@@ -288,8 +297,8 @@ void WriteHostVariables(const GaugeObservation &gauge, std::ostream &out)
         }
     std::map<uint32_t, std::string> looked_up;
     for (const ObservedCall &call : gauge.calls)
-        if (call.entry.starts_with("lookup "))
-            looked_up[EventNumber(call.entry.substr(7))] = "looked up: " + When(call.occasions);
+        if (call.kind == CallKind::Lookup)
+            looked_up[call.number] = "looked up: " + When(call.occasions);
     std::map<uint32_t, std::vector<std::string>> uses;
     for (const auto &[token, elements] : bound)
         uses[token].push_back("bound to " + Joined(elements));
@@ -328,12 +337,12 @@ void WriteCalculatorCode(const GaugeObservation &gauge, std::ostream &out)
     out << "### Calculator code\n\n";
     bool any = false;
     for (const ObservedCall &call : gauge.calls) {
-        if (!call.entry.starts_with("calc "))
+        if (call.kind != CallKind::Calculator)
             continue;
         if (!any)
             out << Header({"code", "when"});
         any = true;
-        out << Row({Code(call.entry.substr(5)), When(call.occasions)});
+        out << Row({Code(std::string(call.Subject())), When(call.occasions)});
     }
     out << (any ? "\n" : "It runs no calculator code.\n\n");
 }
@@ -367,7 +376,7 @@ std::string ClickWords(const GaugeObservation &gauge, std::size_t index)
     std::vector<std::string> calls;
     for (const ObservedCall &call : gauge.calls)
         if (std::find(call.occasions.clicks.begin(), call.occasions.clicks.end(), index) != call.occasions.clicks.end())
-            calls.push_back(CallWords(call.entry));
+            calls.push_back(CallWords(call));
     return "a handler of the module runs" + (calls.empty() ? std::string(" (it asks nothing of the host)")
                                                            : "; it " + Joined(calls, ", "));
 }
@@ -451,6 +460,7 @@ void WriteGaugeReference(const std::vector<GaugeObservation> &gauges, const Reso
                          std::ostream &out)
 {
     WriteIntroduction(gauges, out);
+    WriteKeyEventNames(gauges, out);
     for (const GaugeObservation &gauge : gauges) {
         out << "\n## " << gauge.size.name << "\n\n"
             << gauge.size.width << " × " << gauge.size.height << " pixels, the size of its face "
