@@ -29,6 +29,7 @@ constexpr Control SwitchRows[] = {
 };
 
 constexpr Control SimulationVariableRows[] = {
+    // id                label                              unit     group                     storage             name                   token   lowest   highest  step   choices
     {"gps_distance",     "GPS waypoint distance",           "NM",    ControlGroup::Simulation, Storage::Simulation, "GPS WP DISTANCE",     0,      0,       20000,   0,     ""},
     {"gps_active",       "GPS waypoint active",             "",      ControlGroup::Simulation, Storage::Simulation, "GPS IS ACTIVE WAY POINT", 0,  0,       1,       1,     "0=no|1=yes"},
     {"gps_speed",        "GPS ground speed",                "knots", ControlGroup::Simulation, Storage::Simulation, "GPS GROUND SPEED",    0,      0,       3000,    0,     ""},
