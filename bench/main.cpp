@@ -12,15 +12,15 @@
 #include "bench/bench.h"
 #include "bench/diff/diff_command.h"
 #include "bench/host/gauge_sizes.h"
-#include "bench/panel/gauge_reference.h"
+#include "bench/reports/gauge_reference.h"
 #include "bench/panel/panel_config.h"
 #include "bench/panel/panel_layout.h"
 #include "bench/panel/window_bitmap.h"
 #include "bench/scenario/default_scenario.h"
-#include "bench/panel/gauge_report.h"
+#include "bench/reports/gauge_report.h"
 #include "bench/scenario/runner.h"
-#include "bench/panel/validator.h"
-#include "bench/panel/run_check.h"
+#include "bench/reports/validator.h"
+#include "bench/reports/run_check.h"
 
 #if defined(AVSTACK_DRAWING)
 #include <cctype>

@@ -53,7 +53,7 @@ public:
     Bench &GetBench() { return *bench_; }
     double Tick() const { return bench_->Variables().Number(TickCounterToken); }
 
-    std::vector<std::string> NewCalls() { return EntriesSince(bench_->Calls(), seen_calls_); }
+    std::vector<std::string> NewCalls() { return EntryTexts(EntriesSince(bench_->Calls(), seen_calls_)); }
     std::vector<KeyEvent> NewEvents() { return EntriesSince(bench_->Events(), seen_events_); }
     std::vector<uint32_t> NewHandlerResults()
     {

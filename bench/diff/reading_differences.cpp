@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bench/panel/validator.h"
+#include "bench/panel/table_limits.h"
 #include "bench/scenario/check_report.h"
 #include "bench/scenario/language.h"
 

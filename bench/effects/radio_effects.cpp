@@ -9,88 +9,22 @@
 // first: 118.02 is the channel 118.025, a digit above 9 counts at its place,
 // and a value outside the band is taken to its nearer end.
 //
-// Tuning acts on the standby frequency. The whole-MHz part steps by 1 MHz,
-// the fraction by one channel (COM 25 kHz, NAV 50 kHz); each wraps from one
-// end of the band to the other and leaves the other part as it is.
-#include <algorithm>
+// Tuning acts on the standby frequency. The whole-MHz part steps by the
+// event's MHz, the fraction by its channels (COM 25 kHz, NAV 50 kHz); each
+// wraps from one end of the band to the other and leaves the other part as it
+// is. The events, radios, tokens and bands are the catalogue's (aircraft.h).
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "bench/effects/key_event_effects.h"
+#include "bench/state/aircraft.h"
 #include "bench/state/host_variables.h"
-#include "model/elements.h"
 
 namespace bench {
 
 namespace {
-
-struct Band {
-    int32_t lowest_megahertz;
-    int32_t highest_megahertz;
-    int32_t channel_kilohertz;
-    int32_t highest_fraction_kilohertz; // the last channel within each MHz
-};
-
-constexpr Band ComBand = {.lowest_megahertz = 118, .highest_megahertz = 136, .channel_kilohertz = 25,
-                          .highest_fraction_kilohertz = 975};
-constexpr Band NavBand = {.lowest_megahertz = 108, .highest_megahertz = 117, .channel_kilohertz = 50,
-                          .highest_fraction_kilohertz = 950};
-
-constexpr uint32_t Com1ActiveToken = 0x17;
-constexpr uint32_t Com1StandbyToken = 0x269;
-constexpr uint32_t Nav1ActiveToken = 0x18;
-constexpr uint32_t Nav1StandbyToken = 0x368;
-constexpr uint32_t Nav1IdentToken = 0x36D;
-
-constexpr uint32_t Com1TransferEvent = 0x10344;
-constexpr uint32_t Nav1TransferEvent = 0x10390;
-constexpr uint32_t Nav1IdentEvent = 0x10132;
-
-enum class Radio { Com1, Nav1 };
-enum class Part { WholeMegahertz, Fraction };
-
-struct TuningEvent {
-    uint32_t event;
-    Radio radio;
-    Part part;
-    int32_t direction; // -1 down (left area), +1 up (right area)
-};
-
-// The tuning areas of the LCD radio: in each group the first pair lies under
-// the whole MHz of the standby text, the second under its decimals.
-constexpr TuningEvent TuningEvents[] = {
-    {.event = 0x10064, .radio = Radio::Com1, .part = Part::WholeMegahertz, .direction = -1},
-    {.event = 0x10065, .radio = Radio::Com1, .part = Part::WholeMegahertz, .direction = +1},
-    {.event = 0x10066, .radio = Radio::Com1, .part = Part::Fraction, .direction = -1},
-    {.event = 0x10067, .radio = Radio::Com1, .part = Part::Fraction, .direction = +1},
-    {.event = 0x10068, .radio = Radio::Nav1, .part = Part::WholeMegahertz, .direction = -1},
-    {.event = 0x10069, .radio = Radio::Nav1, .part = Part::WholeMegahertz, .direction = +1},
-    {.event = 0x1006A, .radio = Radio::Nav1, .part = Part::Fraction, .direction = -1},
-    {.event = 0x1006B, .radio = Radio::Nav1, .part = Part::Fraction, .direction = +1},
-};
-
-uint32_t CodedFromKilohertz(int32_t kilohertz)
-{
-    uint32_t megahertz = static_cast<uint32_t>(kilohertz / 1000);
-    uint32_t hundredths = static_cast<uint32_t>(kilohertz % 1000 / 10);
-    return (megahertz / 10 % 10) << 12 | (megahertz % 10) << 8 | (hundredths / 10) << 4 | hundredths % 10;
-}
-
-// The channel that a coded value shows, kept within the band.
-int32_t KilohertzFromCoded(uint32_t coded, const Band &band)
-{
-    int32_t kilohertz = static_cast<int32_t>(100000 + CodedDigit(coded, 12) * 10000 + CodedDigit(coded, 8) * 1000 +
-                                             CodedDigit(coded, 4) * 100 + CodedDigit(coded, 0) * 10);
-    // The display drops the third decimal: .02 is .025, .07 is .075.
-    int32_t fraction = kilohertz % 1000;
-    if (fraction % band.channel_kilohertz != 0 && (fraction + 5) % band.channel_kilohertz == 0)
-        kilohertz += 5;
-    kilohertz -= kilohertz % 1000 % band.channel_kilohertz;
-    return std::clamp(kilohertz, band.lowest_megahertz * 1000,
-                      band.highest_megahertz * 1000 + band.highest_fraction_kilohertz);
-}
 
 // `value` moved by `step` within [lowest, lowest + count), wrapping.
 int32_t Wrap(int32_t value, int32_t step, int32_t lowest, int32_t count)
@@ -99,15 +33,15 @@ int32_t Wrap(int32_t value, int32_t step, int32_t lowest, int32_t count)
     return lowest + (offset < 0 ? offset + count : offset);
 }
 
-int32_t Tune(int32_t kilohertz, Part part, int32_t direction, const Band &band)
+int32_t Tune(int32_t kilohertz, const KeyEventRow &tuning, const ChannelBand &band)
 {
     int32_t megahertz = kilohertz / 1000;
     int32_t channel = kilohertz % 1000 / band.channel_kilohertz;
-    if (part == Part::WholeMegahertz) {
-        megahertz = Wrap(megahertz, direction, band.lowest_megahertz,
+    if (tuning.action == EventAction::StandbyMegahertz) {
+        megahertz = Wrap(megahertz, tuning.step, band.lowest_megahertz,
                          band.highest_megahertz - band.lowest_megahertz + 1);
     } else {
-        channel = Wrap(channel, direction, 0, band.highest_fraction_kilohertz / band.channel_kilohertz + 1);
+        channel = Wrap(channel, tuning.step, 0, band.ChannelsPerMegahertz());
     }
     return megahertz * 1000 + channel * band.channel_kilohertz;
 }
@@ -119,11 +53,11 @@ struct Frequency {
     std::optional<uint32_t> written;
 
     // Reads the true value back from the token if someone else wrote it.
-    void Sync(const HostVariables &variables, const Band &band)
+    void Sync(const HostVariables &variables, const ChannelBand &band)
     {
         uint32_t coded = variables.Coded(token);
         if (written != coded) {
-            kilohertz = KilohertzFromCoded(coded, band);
+            kilohertz = ChannelWithinBand(ChannelKilohertz(coded, band), band);
             written = coded;
         }
     }
@@ -131,13 +65,13 @@ struct Frequency {
     void Store(HostVariables &variables, int32_t new_kilohertz)
     {
         kilohertz = new_kilohertz;
-        written = CodedFromKilohertz(kilohertz);
+        written = ChannelCode(kilohertz);
         variables.SetCoded(token, *written);
     }
 };
 
 struct RadioState {
-    const Band &band;
+    const ChannelBand &band;
     Frequency active;
     Frequency standby;
 
@@ -152,28 +86,42 @@ struct RadioState {
     }
 };
 
+std::shared_ptr<RadioState> StateOf(const TunedRadio &radio)
+{
+    return std::make_shared<RadioState>(RadioState{
+        .band = radio.band, .active = {.token = radio.active_token}, .standby = {.token = radio.standby_token}});
+}
+
 } // namespace
 
 void InstallRadioEffects(HostVariables &variables, KeyEventEffects &effects)
 {
-    auto com1 = std::make_shared<RadioState>(
-        RadioState{.band = ComBand, .active = {.token = Com1ActiveToken}, .standby = {.token = Com1StandbyToken}});
-    auto nav1 = std::make_shared<RadioState>(
-        RadioState{.band = NavBand, .active = {.token = Nav1ActiveToken}, .standby = {.token = Nav1StandbyToken}});
-
-    for (const TuningEvent &tuning : TuningEvents) {
-        std::shared_ptr<RadioState> radio = tuning.radio == Radio::Com1 ? com1 : nav1;
-        effects.Add(tuning.event, [&variables, radio, tuning](uint32_t) {
-            radio->standby.Sync(variables, radio->band);
-            radio->standby.Store(variables, Tune(radio->standby.kilohertz, tuning.part, tuning.direction,
-                                                 radio->band));
-        });
+    std::shared_ptr<RadioState> com1 = StateOf(Com1Radio), nav1 = StateOf(Nav1Radio);
+    for (const KeyEventRow &row : KeyEventRows) {
+        if (row.radio == nullptr)
+            continue;
+        std::shared_ptr<RadioState> radio = row.radio == &Com1Radio ? com1 : nav1;
+        switch (row.action) {
+        case EventAction::StandbyMegahertz:
+        case EventAction::StandbyChannel:
+            effects.Add(row.event, [&variables, radio, row](uint32_t) {
+                radio->standby.Sync(variables, radio->band);
+                radio->standby.Store(variables, Tune(radio->standby.kilohertz, row, radio->band));
+            });
+            break;
+        case EventAction::Transfer:
+            effects.Add(row.event, [&variables, radio](uint32_t) { radio->Swap(variables); });
+            break;
+        case EventAction::Ident: {
+            uint32_t token = row.radio->ident_token;
+            effects.Add(row.event, [&variables, token](uint32_t) {
+                variables.SetNumber(token, variables.Number(token) == 0.0 ? 1.0 : 0.0);
+            });
+            break;
+        }
+        case EventAction::AdfTenths: break;
+        }
     }
-    effects.Add(Com1TransferEvent, [&variables, com1](uint32_t) { com1->Swap(variables); });
-    effects.Add(Nav1TransferEvent, [&variables, nav1](uint32_t) { nav1->Swap(variables); });
-    effects.Add(Nav1IdentEvent, [&variables](uint32_t) {
-        variables.SetNumber(Nav1IdentToken, variables.Number(Nav1IdentToken) == 0.0 ? 1.0 : 0.0);
-    });
 }
 
 } // namespace bench

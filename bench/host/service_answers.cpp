@@ -45,29 +45,29 @@ uint32_t BenchServices::ElementList(ElementListOperation operation, ElementHeade
 {
     std::string gauge = GaugeOfRoot(root);
     if (TakesValue(operation))
-        state_.calls.Add({OperationWord(operation), " ", gauge, " ", std::to_string(value)});
+        state_.calls.Add(CallKind::ElementList, OperationWord(operation), {gauge, " ", std::to_string(value)});
     else
-        state_.calls.Add({OperationWord(operation), " ", gauge});
+        state_.calls.Add(CallKind::ElementList, OperationWord(operation), {gauge});
     return 1;
 }
 
 uint32_t BenchServices::TriggerKeyEvent(uint32_t event, uint32_t value)
 {
-    state_.calls.Add({"event ", HexNumber(event), " ", std::to_string(value)});
+    state_.calls.Add(CallKind::Event, "event", {HexNumber(event), " ", std::to_string(value)}, event, value);
     state_.key_events.Send(event, value, KeyEventSource::Module);
     return 1;
 }
 
 uint32_t BenchServices::LookupVariable(HostVariable *variable)
 {
-    state_.calls.Add({"lookup ", HexNumber(variable->token)});
+    state_.calls.Add(CallKind::Lookup, "lookup", {HexNumber(variable->token)}, variable->token);
     state_.variables.Fill(*variable);
     return 1;
 }
 
 uint32_t BenchServices::RegisterNamedVariable(const char *name)
 {
-    state_.calls.Add({"register ", name});
+    state_.calls.Add(CallKind::Register, "register", {name});
     return state_.locals.Register(name);
 }
 
@@ -75,7 +75,7 @@ int32_t BenchServices::ExecuteCalculatorCode(const char *code, double *number, i
                                              const char **text)
 {
     std::string_view code_text = code; // measured once
-    state_.calls.Add({"calc ", code_text});
+    state_.calls.Add(CallKind::Calculator, "calc", {code_text});
     Calculator::Result result = state_.calculator.Execute(code_text, calculator_access_);
     if (result.unparsable && reported_unparsable_.emplace(code).second)
         state_.problems.Add({"calculator code that parses", result.error});

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bench/scenario/runner.h"
+#include "bench/state/aircraft.h"
 
 namespace bench::live {
 
@@ -146,7 +147,7 @@ std::string VariableOf(const Control &control)
     switch (control.storage) {
     case Storage::Local: return std::string("L:") + control.name;
     case Storage::Simulation: return std::string("A:") + control.name;
-    case Storage::Adf: return "tokens 0x10 and 0x12";
+    case Storage::Adf: return "tokens " + HexNumber(AdfLowToken) + " and " + HexNumber(AdfHighToken);
     default: return "token " + HexNumber(control.token);
     }
 }

@@ -1,5 +1,6 @@
 // The live panel's controls: every L-variable the gauges read and the part
-// of the simulation's state they show, each with the unit a pilot uses. A
+// of the simulation's state they show (the host variables' rows are the
+// catalogue's, bench/state/aircraft.h), each with the unit a pilot uses. A
 // control's value is checked and converted here, so that only values a host
 // would hold reach the bench (a squawk of octal digits, a frequency on a
 // channel of its band).
@@ -53,11 +54,5 @@ std::optional<std::string> CheckControl(const Control &control, double value);
 
 // Writes a checked value; returns the scenario lines that do the same.
 std::string WriteControl(Bench &bench, const Control &control, double value);
-
-// Coded forms, exposed for the tests.
-uint32_t SquawkCode(int squawk);           // 7700 -> 0x7700
-int SquawkOf(uint32_t coded);
-uint32_t ChannelCode(int32_t kilohertz);   // 118025 -> 0x1802
-int32_t ChannelOf(uint32_t coded, bool com); // 0x1802 -> 118025 for COM
 
 } // namespace bench::live

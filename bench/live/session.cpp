@@ -12,13 +12,13 @@
 #include "bench/host/resource_script.h"
 #include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
-#include "bench/live/event_names.h"
 #include "bench/live/journal_replay.h"
 #include "bench/live/scenario_text.h"
 #include "bench/panel/hit_test.h"
 #include "bench/panel/tooltips.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
+#include "bench/state/aircraft.h"
 
 namespace bench::live {
 
@@ -371,10 +371,10 @@ void Session::Drain(const ValueSnapshot &before)
         events_.push_back({++event_sequence_, tick, event.event, event.value, event.source, change});
         recorder_.Event(event.event, event.value);
     }
-    for (const std::string &entry : EntriesSince(bench_.Calls(), seen_calls_)) {
-        if (!entry.starts_with("calc "))
+    for (const ServiceCall &call : EntriesSince(bench_.Calls(), seen_calls_)) {
+        if (call.kind != CallKind::Calculator)
             continue;
-        std::string code = entry.substr(5);
+        std::string code(call.Subject());
         if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
             codes_.push_back(code);
     }
@@ -800,7 +800,7 @@ nlohmann::json AreasOf(const Placement &placement)
         // What a click does, as the gauge reference says it.
         nlohmann::json click = nullptr;
         if (row.kind == ChildArea && row.event != 0)
-            click = {{"event", HexNumber(row.event)}, {"name", std::string(EventName(row.event))}};
+            click = {{"event", HexNumber(row.event)}, {"name", std::string(KeyEventName(row.event))}};
         else if (row.kind == ChildArea && row.handler != nullptr)
             click = {{"handler", true}};
         nlohmann::json buttons = nlohmann::json::array();
@@ -930,7 +930,7 @@ nlohmann::json Session::Log()
             {"sequence", event.sequence},
             {"tick", event.tick},
             {"event", HexNumber(event.event)},
-            {"name", std::string(EventName(event.event))},
+            {"name", std::string(KeyEventName(event.event))},
             {"value", event.value},
             {"source", SourceWord(event.source)},
             {"change", event.change},
@@ -940,7 +940,7 @@ nlohmann::json Session::Log()
     for (const LoggedNote &note : notes_)
         notes.push_back({{"tick", note.tick}, {"text", note.text}});
     return {{"tick", Tick()},         {"log_ticks", log_ticks_}, {"events", events},
-            {"calls", calls.entries}, {"complete", calls.complete}, {"notes", notes}};
+            {"calls", EntryTexts(calls.entries)}, {"complete", calls.complete}, {"notes", notes}};
 }
 
 void Session::Publish()

@@ -5,30 +5,21 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "bench/base/words.h"
 #include "bench/host/module_calls.h"
 #include "bench/panel/element_evaluator.h"
 #include "bench/state/host_variables.h"
 
 namespace bench {
 
-// Host ticks (token 1) per simulated second.
-constexpr int TicksPerSecond = 18;
-
 // The recurring gauge service code; codes 0 to 5 and 12, 13 are sent only
 // when a gauge is placed and removed.
 constexpr uint32_t UpdateServiceCode = 6;
-
-// Bad input from outside (a scenario line, a command line); the message says what.
-class BenchError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct Placement {
     std::string name;

@@ -1,7 +1,5 @@
 #include "bench/scenario/check_report.h"
 
-#include <charconv>
-#include <cmath>
 #include <ostream>
 
 namespace bench {
@@ -38,15 +36,6 @@ void CheckReport::Check(bool passed, const std::string &expected, const std::str
         *out_ << text << "\n";
     else if (failures_.size() < MaximumKeptFailures)
         failures_.push_back(std::move(text));
-}
-
-std::string FormatNumber(double value)
-{
-    if (std::isnan(value))
-        return "nan";
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 std::string ClosingLine(const Tally &tally)

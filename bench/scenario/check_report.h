@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/base/words.h"
+
 namespace bench {
 
 struct Tally {
@@ -42,9 +44,6 @@ private:
     Tally tally_;
     std::vector<std::string> failures_;
 };
-
-// "1", "-1.5", "nan": the shortest text that reads back as the same double.
-std::string FormatNumber(double value);
 
 // "3 cases, 1 failed; checks: 40 passed, 1 failed": the closing line's counts.
 std::string ClosingLine(const Tally &tally);

@@ -1,22 +1,38 @@
 #include "bench/state/call_logs.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace bench {
 
-void ServiceCallLog::Add(std::initializer_list<std::string_view> parts)
+void ServiceCallLog::Add(CallKind kind, std::string_view word, std::initializer_list<std::string_view> parts,
+                         uint32_t number, uint32_t value)
 {
     // Room for the longest of the module's entries from the start, so that
     // a slot that a longer entry reuses need not grow.
     constexpr std::size_t SlotCapacity = 64;
-    Emplace([parts](std::string &slot) {
-        if (slot.capacity() < SlotCapacity)
-            slot.reserve(SlotCapacity);
-        slot.clear();
+    Emplace([&](ServiceCall &slot) {
+        if (slot.entry.capacity() < SlotCapacity)
+            slot.entry.reserve(SlotCapacity);
+        slot.kind = kind;
+        slot.entry.assign(word);
+        slot.entry.push_back(' ');
+        slot.subject = slot.entry.size();
         for (std::string_view part : parts)
-            slot.append(part);
+            slot.entry.append(part);
+        slot.number = number;
+        slot.value = value;
     });
+}
+
+std::vector<std::string> ServiceCallLog::Entries() const { return EntryTexts(Kept()); }
+
+std::vector<std::string> EntryTexts(const std::vector<ServiceCall> &calls)
+{
+    std::vector<std::string> texts;
+    texts.reserve(calls.size());
+    for (const ServiceCall &call : calls)
+        texts.push_back(call.entry);
+    return texts;
 }
 
 void Problems::Add(Problem problem)
@@ -46,13 +62,6 @@ std::vector<Problem> Problems::Take()
     found_.clear();
     unlisted_ = 0;
     return problems;
-}
-
-std::string HexNumber(uint32_t value)
-{
-    char text[16] = "0x";
-    auto end = std::to_chars(text + 2, text + sizeof text, value, 16).ptr;
-    return std::string(text, end);
 }
 
 } // namespace bench

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/base/words.h"
+
 namespace bench {
 
 template <class Entry>
@@ -90,17 +92,42 @@ private:
     uint64_t last_dropped_tick_ = 0; // the tick of the newest dropped entry
 };
 
-// One entry per call from the module into the host, in the scenario
-// language's form ("register SW_ADF_ON", "lookup 0x1", "query RadioTrans").
-class ServiceCallLog : public BoundedLog<std::string> {
+// Which service of the host a call asked for.
+enum class CallKind {
+    ElementList, // query, install, initialize, update, generate, plot, kill
+    Event,       // a key event sent
+    Lookup,      // a host variable looked up
+    Register,    // an L-variable's name registered
+    Calculator,  // calculator code run
+};
+
+// One call from the module into the host, kept with its kind so that no
+// reader needs to take the text apart again.
+struct ServiceCall {
+    CallKind kind = CallKind::ElementList;
+    std::string entry;       // the scenario language's form: "register SW_ADF_ON", "lookup 0x1", "query RadioTrans"
+    std::size_t subject = 0; // where what follows the call's word begins in `entry`
+    uint32_t number = 0;     // the event (Event) or the token (Lookup)
+    uint32_t value = 0;      // the event's value (Event)
+
+    // "SW_ADF_ON", "0x1", "RadioTrans", the calculator code.
+    std::string_view Subject() const { return std::string_view(entry).substr(subject); }
+};
+
+class ServiceCallLog : public BoundedLog<ServiceCall> {
 public:
     using BoundedLog::BoundedLog;
 
-    // One entry, the parts joined, written into a reused slot.
-    void Add(std::initializer_list<std::string_view> parts);
-    void Add(std::string_view entry) { Add({entry}); }
-    std::vector<std::string> Entries() const { return Kept(); }
+    // One entry: `word`, a blank, then the parts joined, written into a
+    // reused slot.
+    void Add(CallKind kind, std::string_view word, std::initializer_list<std::string_view> parts,
+             uint32_t number = 0, uint32_t value = 0);
+    std::vector<ServiceCall> Calls() const { return Kept(); }
+    std::vector<std::string> Entries() const; // the kept entries' texts
 };
+
+// The calls' entries, in order.
+std::vector<std::string> EntryTexts(const std::vector<ServiceCall> &calls);
 
 enum class KeyEventSource { Module, MouseArea };
 
@@ -154,8 +181,6 @@ private:
     std::vector<Found> found_;
     std::size_t unlisted_ = 0;
 };
-
-std::string HexNumber(uint32_t value); // "0x1a"
 
 // The entries a bounded log gained since it last held `seen` (its count
 // then); `seen` becomes its count now. A cleared log starts again from 0.

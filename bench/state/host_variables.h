@@ -7,21 +7,21 @@
 #include <cstdint>
 #include <map>
 
+#include "bench/state/aircraft.h"
 #include "module/host_interface.h"
 
 namespace bench {
 
-// Tokens whose value is a u32 of binary-coded digits in the low half of
-// `value`; every other token holds a double.
-constexpr uint32_t CodedTokens[] = {0x10, 0x12, 0x17, 0x18, 0x1B, 0x26, 0x269, 0x366, 0x368};
-
-// Whether a token is coded, in one lookup: every variable refresh asks, on
-// every tick. A coded token at or past the limit fails to compile here.
+// Whether a token is coded (a u32 of binary-coded digits in the low half of
+// `value`; every other token holds a double), as the catalogue says, in one
+// lookup: every variable refresh asks, on every tick. A coded token at or
+// past the limit fails to compile here.
 constexpr uint32_t CodedTokenLimit = 0x400;
 constexpr auto CodedTokenTable = [] {
     std::array<bool, CodedTokenLimit> table{};
-    for (uint32_t coded : CodedTokens)
-        table[coded] = true;
+    for (const HostVariableRow &row : HostVariableRows)
+        if (IsCoded(row.coding))
+            table.at(row.token) = true;
     return table;
 }();
 

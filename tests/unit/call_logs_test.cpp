@@ -34,7 +34,7 @@ TEST(BoundedLog, KeepsTheNewestUpToItsLimitAndCountsTheRest)
         {"larger limit keeps all", Texts({"a", "b", "c", "d", "limit 5", "e", "f"}), Texts({"b", "c", "d", "e", "f"}), 6},
     };
     for (const Case &row : cases) {
-        ServiceCallLog log(3);
+        BoundedLog<std::string> log(3);
         for (const std::string &step : row.script) {
             if (step == "clear")
                 log.Clear();
@@ -43,7 +43,7 @@ TEST(BoundedLog, KeepsTheNewestUpToItsLimitAndCountsTheRest)
             else
                 log.Add(step);
         }
-        EXPECT_EQ(log.Entries(), row.kept) << row.name;
+        EXPECT_EQ(log.Kept(), row.kept) << row.name;
         EXPECT_EQ(log.Count(), row.count) << row.name;
         EXPECT_EQ(log.Dropped(), row.count - row.kept.size()) << row.name;
         EXPECT_EQ(log.Complete(), row.count == row.kept.size()) << row.name;
@@ -65,7 +65,7 @@ TEST(BoundedLog, EntriesSinceAReadAreTheNewOnesThatAreStillKept)
         {Texts({"clear", "x"}), Texts({"x"})},
         {Texts({"clear", "y", "z", "w", "v"}), Texts({"z", "w", "v"})}, // cleared, then more than before
     };
-    ServiceCallLog log(3);
+    BoundedLog<std::string> log(3);
     std::size_t seen = 0;
     for (const Step &step : steps) {
         for (const std::string &entry : step.added)
@@ -88,11 +88,19 @@ TEST(BoundedLog, ShortfallSaysHowManyAndWhatToDo)
 TEST(ServiceCallLog, ReusedSlotsHoldOnlyTheNewEntry)
 {
     ServiceCallLog log(2);
-    log.Add({"calc ", "(L:SW_TRANS_POS, number)"});
-    log.Add({"lookup ", HexNumber(0x1)});
-    log.Add({"register ", "X"}); // into the slot of the longer calc entry
-    log.Add({});
-    EXPECT_EQ(log.Entries(), Texts({"register X", ""}));
+    log.Add(CallKind::Calculator, "calc", {"(L:SW_TRANS_POS, number)"});
+    log.Add(CallKind::Lookup, "lookup", {HexNumber(0x1)}, 0x1);
+    log.Add(CallKind::Register, "register", {"X"}); // into the slot of the longer calc entry
+    log.Add(CallKind::Event, "event", {HexNumber(0x10344), " 1"}, 0x10344, 1); // into the lookup's
+    EXPECT_EQ(log.Entries(), Texts({"register X", "event 0x10344 1"}));
+    std::vector<ServiceCall> calls = log.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, CallKind::Register);
+    EXPECT_EQ(calls[0].Subject(), "X");
+    EXPECT_EQ(calls[1].kind, CallKind::Event);
+    EXPECT_EQ(calls[1].Subject(), "0x10344 1");
+    EXPECT_EQ(calls[1].number, 0x10344u);
+    EXPECT_EQ(calls[1].value, 1u);
     EXPECT_EQ(HexNumber(0x10344), "0x10344");
     EXPECT_EQ(HexNumber(0), "0x0");
     EXPECT_EQ(HexNumber(0xFFFFFFFF), "0xffffffff");
@@ -100,7 +108,7 @@ TEST(ServiceCallLog, ReusedSlotsHoldOnlyTheNewEntry)
 
 TEST(BoundedLog, LastTicksCountBackByTheMarks)
 {
-    ServiceCallLog log(4);
+    BoundedLog<std::string> log(4);
     log.Add("before"); // before any tick: tick 0
     log.MarkTick();
     log.Add("1a");

@@ -10,7 +10,7 @@
 
 #include "bench/bench.h"
 #include "bench/host/gauge_sizes.h"
-#include "bench/panel/gauge_reference.h"
+#include "bench/reports/gauge_reference.h"
 
 namespace bench {
 namespace {
@@ -83,6 +83,40 @@ TEST_F(GaugeReference, HoldsWhatEachGaugeDoes)
                                                              << test.row << "\nin\n"
                                                              << section;
     }
+}
+
+// The key events by number and name, with what the simulation does and by
+// how much; an event no row names is listed as one the bench does not know.
+TEST_F(GaugeReference, NamesEachKeyEventAndWhatItDoes)
+{
+    std::string section = Section(*document_, "The key events");
+    ASSERT_FALSE(section.empty());
+    for (const char *row : {
+             "| `0x10064` | COM1 standby MHz down | moves the COM1 standby frequency (token 0x269) down by 1 MHz, "
+             "keeping its decimals; below 118 it comes round to 136 |",
+             "| `0x1006b` | NAV1 standby kHz up | moves the NAV1 standby frequency (token 0x368) up by one channel, "
+             "50 kHz, within its MHz; above .950 it comes round to .000 |",
+             "| `0x10344` | COM1 transfer | swaps the COM1 active (token 0x17) and standby (token 0x269) "
+             "frequencies |",
+             "| `0x10396` | ADF 0.1 kHz up | moves the ADF frequency (tokens 0x10 and 0x12) up by 0.1 kHz within "
+             "190.0 to 1799.9 kHz; a step past one end comes round by the band's width, 1610.0 kHz |",
+         })
+        EXPECT_NE(section.find(row), std::string::npos) << "lacks the row\n" << row << "\nin\n" << section;
+    EXPECT_EQ(section.find("does not know it"), std::string::npos) << section;
+
+    GaugeObservation stranger{nullptr, {"Stranger", 1, 10, 10, 100}, {}, {}, {}, {}};
+    ObservedCall sent;
+    sent.kind = CallKind::Event;
+    sent.entry = "event 0x1abcd 3";
+    sent.number = 0x1ABCD;
+    sent.value = 3;
+    stranger.calls.push_back(sent);
+    std::ostringstream out;
+    WriteGaugeReference({stranger}, ResourceScript::Load(SourceResourceScript()), out);
+    EXPECT_NE(Section(out.str(), "The key events")
+                  .find("| `0x1abcd` | — | nothing: the bench's simulation does not know it |"),
+              std::string::npos)
+        << out.str();
 }
 
 // The fixture's Clicks gauge tells every click's point (tests/fixture_module/):

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench.h"
-#include "bench/panel/gauge_report.h"
+#include "bench/reports/gauge_report.h"
 #include "model/mouse_areas.h"
 
 namespace bench {

@@ -13,6 +13,7 @@
 #include "bench/live/cockpit_knobs.h"
 #include "bench/live/controls.h"
 #include "bench/live/recorder.h"
+#include "bench/state/aircraft.h"
 
 namespace bench::live {
 namespace {
@@ -20,12 +21,12 @@ namespace {
 TEST(LiveControls, EveryChannelOfEachBandComesBackFromItsCodedForm)
 {
     struct Band {
-        bool com;
+        const ChannelBand &band;
         int32_t lowest, highest, channel;
     };
-    for (Band band : {Band{true, 118000, 136975, 25}, Band{false, 108000, 117950, 50}})
+    for (Band band : {Band{ComBand, 118000, 136975, 25}, Band{NavBand, 108000, 117950, 50}})
         for (int32_t kilohertz = band.lowest; kilohertz <= band.highest; kilohertz += band.channel)
-            ASSERT_EQ(ChannelOf(ChannelCode(kilohertz), band.com), kilohertz) << kilohertz;
+            ASSERT_EQ(ChannelKilohertz(ChannelCode(kilohertz), band.band), kilohertz) << kilohertz;
     EXPECT_EQ(ChannelCode(118025), 0x1802u);
     EXPECT_EQ(ChannelCode(136975), 0x3697u);
     EXPECT_EQ(SquawkCode(7700), 0x7700u);

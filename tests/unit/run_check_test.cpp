@@ -1,7 +1,7 @@
 // The running half of `check`: each gauge placed alone and ticked.
 #include <gtest/gtest.h>
 
-#include "bench/panel/run_check.h"
+#include "bench/reports/run_check.h"
 
 namespace bench {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench.h"
-#include "bench/panel/validator.h"
+#include "bench/reports/validator.h"
 #include "model/mouse_areas.h"
 
 namespace bench {

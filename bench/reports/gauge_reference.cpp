@@ -1,139 +1,16 @@
-#include "bench/panel/gauge_reference.h"
+#include "bench/reports/gauge_reference.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "bench/panel/tooltips.h"
-#include "bench/scenario/default_scenario.h"
-#include "bench/scenario/runner.h"
 #include "bench/state/calculator.h"
 #include "bench/state/host_variables.h"
-#include "bench/state/token_names.h"
+#include "bench/state/aircraft.h"
 
 namespace bench {
-
-void Occasions::Merge(const Occasions &other)
-{
-    placed = placed || other.placed;
-    for (std::size_t i = 0; i < ticks.size() && i < other.ticks.size(); ++i)
-        ticks[i] = ticks[i] || other.ticks[i];
-    for (std::size_t area : other.clicks)
-        if (std::find(clicks.begin(), clicks.end(), area) == clicks.end())
-            clicks.push_back(area);
-    std::sort(clicks.begin(), clicks.end());
-}
-
-namespace {
-
-// ---------------------------------------------------------------------------
-// Watching the gauges
-// ---------------------------------------------------------------------------
-
-bool IsElementListCall(const std::string &entry)
-{
-    for (const char *word : {"query ", "install ", "initialize ", "update ", "generate ", "plot ", "kill "})
-        if (entry.starts_with(word))
-            return true;
-    return false;
-}
-
-// Adds the log's entries since the last clear to `calls`, marked by `mark`.
-template <class Mark>
-void Collect(Bench &bench, std::vector<ObservedCall> &calls, Mark mark)
-{
-    for (const std::string &entry : bench.Calls().Entries()) {
-        if (IsElementListCall(entry))
-            continue;
-        auto found = std::find_if(calls.begin(), calls.end(),
-                                  [&](const ObservedCall &call) { return call.entry == entry; });
-        if (found == calls.end()) {
-            calls.push_back({entry, {}});
-            found = calls.end() - 1;
-        }
-        mark(found->occasions);
-    }
-    bench.Calls().Clear();
-}
-
-// The built-in scenario's token, L- and A-variable lines, without its placements.
-void SetBuiltInReadings(Bench &bench)
-{
-    Scenario readings = ParseScenario(DefaultScenarioText(), DefaultScenarioName);
-    std::erase_if(readings.lines, [](const ScenarioLine &line) {
-        return !std::holds_alternative<TokenCommand>(line.command) &&
-               !std::holds_alternative<LocalCommand>(line.command) &&
-               !std::holds_alternative<SimulationCommand>(line.command);
-    });
-    std::ostringstream failures;
-    ScenarioRunner(bench, failures).Run(readings);
-}
-
-// The point of the area nearest its middle where a click reaches it: where
-// areas overlap, the innermost takes the click.
-std::optional<std::pair<int32_t, int32_t>> ReachablePoint(const MouseArea *list, const PlacedArea &area)
-{
-    int64_t middle_x = int64_t{area.x} * 2 + area.width, middle_y = int64_t{area.y} * 2 + area.height;
-    int32_t step = std::max(1, std::max(area.width, area.height) / 256);
-    std::optional<std::pair<int32_t, int32_t>> best;
-    int64_t best_distance = 0;
-    for (int32_t dy = 0; dy < area.height; dy += step)
-        for (int32_t dx = 0; dx < area.width; dx += step) {
-            int32_t x = area.x + dx, y = area.y + dy;
-            int64_t distance = (2 * int64_t{x} + 1 - middle_x) * (2 * int64_t{x} + 1 - middle_x) +
-                               (2 * int64_t{y} + 1 - middle_y) * (2 * int64_t{y} + 1 - middle_y);
-            if ((!best || distance < best_distance) && ClickTarget(list, x, y) == area.row) {
-                best = {x, y};
-                best_distance = distance;
-            }
-        }
-    return best;
-}
-
-GaugeObservation Observe(Bench &bench, const GaugeHeader &header, const ModuleGauge &size)
-{
-    GaugeObservation observation{&header, size, {}, PlaceMouseAreas(header.mouse_areas), {}, {}};
-    Panel &panel = bench.GetPanel();
-    bench.Calls().Clear();
-    panel.Place(size.name, size.name);
-    Collect(bench, observation.calls, [](Occasions &occasions) { occasions.placed = true; });
-    for (int tick = 0; tick < ReferenceTicks; ++tick) {
-        panel.Tick(1);
-        Collect(bench, observation.calls, [tick](Occasions &occasions) { occasions.ticks[tick] = true; });
-    }
-    observation.evaluation = panel.Get(size.name).evaluation;
-    for (std::size_t i = 0; i < observation.areas.size(); ++i) {
-        const PlacedArea &area = observation.areas[i];
-        if (area.row->kind != ChildArea || area.row->event != 0 || area.row->handler == nullptr)
-            continue;
-        std::optional<std::pair<int32_t, int32_t>> point = ReachablePoint(header.mouse_areas, area);
-        if (!point)
-            continue;
-        bench.Click(size.name, point->first, point->second);
-        Collect(bench, observation.calls, [i](Occasions &occasions) { occasions.clicks.push_back(i); });
-        observation.clicked.push_back(i);
-    }
-    panel.Remove(size.name);
-    bench.Calls().Clear();
-    bench.Events().Clear();
-    bench.GetProblems().Take();
-    return observation;
-}
-
-} // namespace
-
-std::vector<GaugeObservation> ObserveGauges(Bench &bench, const ResourceScript &script)
-{
-    SetBuiltInReadings(bench);
-    std::vector<ModuleGauge> sizes = MeasureGauges(bench.Linkage(), script);
-    std::vector<GaugeObservation> observations;
-    for (std::size_t i = 0; i < sizes.size(); ++i)
-        observations.push_back(Observe(bench, *bench.Linkage().gauges[i], sizes[i]));
-    return observations;
-}
 
 namespace {
 
@@ -179,6 +56,12 @@ std::string When(const Occasions &occasions)
     if (!occasions.clicks.empty())
         parts.push_back(Areas(occasions.clicks));
     return Joined(parts);
+}
+
+std::string TokenMeaning(uint32_t token)
+{
+    const HostVariableRow *row = FindHostVariable(token);
+    return row == nullptr ? "" : row->meaning;
 }
 
 std::string Cell(const std::string &text) { return text.empty() ? "—" : text; }
@@ -230,23 +113,19 @@ std::string TooltipWords(uint32_t id)
     return Hex(id) + (text.empty() ? "" : " " + std::string(text));
 }
 
-// What one service-call entry asks of the host.
-std::string CallWords(const std::string &entry)
+// What one service call asks of the host.
+std::string CallWords(const ServiceCall &call)
 {
-    auto rest = [&](std::size_t word) { return entry.substr(word); };
-    if (entry.starts_with("event ")) {
-        std::string event = rest(6);
-        std::size_t blank = event.find(' ');
-        return "sends key event " + Code(event.substr(0, blank)) +
-               (blank == std::string::npos ? "" : " with value " + event.substr(blank + 1));
+    std::string subject(call.Subject());
+    switch (call.kind) {
+    case CallKind::Event:
+        return "sends key event " + Code(HexNumber(call.number)) + " with value " + std::to_string(call.value);
+    case CallKind::Lookup: return "looks up " + Code(subject);
+    case CallKind::Calculator: return "runs " + Code(subject);
+    case CallKind::Register: return "registers " + Code(subject);
+    case CallKind::ElementList: break;
     }
-    if (entry.starts_with("lookup "))
-        return "looks up " + Code(rest(7));
-    if (entry.starts_with("calc "))
-        return "runs " + Code(rest(5));
-    if (entry.starts_with("register "))
-        return "registers " + Code(rest(9));
-    return Code(entry);
+    return Code(call.entry);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,12 +173,12 @@ std::map<std::string, LocalUse> LocalUses(const GaugeObservation &gauge)
 {
     std::map<std::string, LocalUse> uses;
     for (const ObservedCall &call : gauge.calls) {
-        if (call.entry.starts_with("register ")) {
-            LocalUse &use = uses[call.entry.substr(9)];
+        if (call.kind == CallKind::Register) {
+            LocalUse &use = uses[std::string(call.Subject())];
             use.registered.Merge(call.occasions);
             use.was_registered = true;
-        } else if (call.entry.starts_with("calc ")) {
-            calculator_code::Program program = calculator_code::Parse(call.entry.substr(5));
+        } else if (call.kind == CallKind::Calculator) {
+            calculator_code::Program program = calculator_code::Parse(call.Subject());
             for (const calculator_code::Operation &operation : program.operations) {
                 if (operation.opcode == calculator_code::Opcode::ReadLocal) {
                     uses[operation.name].read.Merge(call.occasions);
@@ -320,8 +199,6 @@ struct SentEvent {
     std::string when;
 };
 
-uint32_t EventNumber(const std::string &entry) { return static_cast<uint32_t>(std::stoul(entry, nullptr, 16)); }
-
 std::vector<SentEvent> SentEvents(const GaugeObservation &gauge)
 {
     std::vector<SentEvent> events;
@@ -329,12 +206,8 @@ std::vector<SentEvent> SentEvents(const GaugeObservation &gauge)
         if (gauge.areas[i].row->kind == ChildArea && gauge.areas[i].row->event != 0)
             events.push_back({gauge.areas[i].row->event, "the host", "a click in " + AreaName(i)});
     for (const ObservedCall &call : gauge.calls) {
-        if (!call.entry.starts_with("event "))
-            continue;
-        std::string rest = call.entry.substr(6);
-        std::size_t blank = rest.find(' ');
-        std::string value = blank == std::string::npos ? "" : ", value " + rest.substr(blank + 1);
-        events.push_back({EventNumber(rest.substr(0, blank)), "the module" + value, When(call.occasions)});
+        if (call.kind == CallKind::Event)
+            events.push_back({call.number, "the module, value " + std::to_string(call.value), When(call.occasions)});
     }
     return events;
 }
@@ -393,6 +266,25 @@ void WriteIntroduction(const std::vector<GaugeObservation> &gauges, std::ostream
     }
 }
 
+// Every key event the catalogue knows, then any other that a gauge sends.
+void WriteKeyEventNames(const std::vector<GaugeObservation> &gauges, std::ostream &out)
+{
+    out << "\n## The key events\n\n"
+           "Each key event the gauges send or their areas carry, by number and by name, and what the bench's "
+           "simulation does with it.\n\n";
+    out << Header({"event", "name", "what it does"});
+    for (const KeyEventRow &row : KeyEventRows)
+        out << Row({Hex(row.event), row.name, EventEffectWords(row)});
+    std::vector<uint32_t> unknown;
+    for (const GaugeObservation &gauge : gauges)
+        for (const SentEvent &event : SentEvents(gauge))
+            if (FindKeyEvent(event.event) == nullptr &&
+                std::find(unknown.begin(), unknown.end(), event.event) == unknown.end())
+                unknown.push_back(event.event);
+    for (uint32_t event : unknown)
+        out << Row({Hex(event), "—", "nothing: the bench's simulation does not know it"});
+}
+
 void WriteHostVariables(const GaugeObservation &gauge, std::ostream &out)
 {
     std::map<uint32_t, std::vector<std::string>> bound;
@@ -405,8 +297,8 @@ void WriteHostVariables(const GaugeObservation &gauge, std::ostream &out)
         }
     std::map<uint32_t, std::string> looked_up;
     for (const ObservedCall &call : gauge.calls)
-        if (call.entry.starts_with("lookup "))
-            looked_up[EventNumber(call.entry.substr(7))] = "looked up: " + When(call.occasions);
+        if (call.kind == CallKind::Lookup)
+            looked_up[call.number] = "looked up: " + When(call.occasions);
     std::map<uint32_t, std::vector<std::string>> uses;
     for (const auto &[token, elements] : bound)
         uses[token].push_back("bound to " + Joined(elements));
@@ -420,7 +312,7 @@ void WriteHostVariables(const GaugeObservation &gauge, std::ostream &out)
     }
     out << Header({"token", "holds", "read"});
     for (const auto &[token, how] : uses)
-        out << Row({Hex(token) + (IsCodedToken(token) ? " (coded)" : ""), Cell(std::string(TokenMeaning(token))),
+        out << Row({Hex(token) + (IsCodedToken(token) ? " (coded)" : ""), Cell(TokenMeaning(token)),
                     Joined(how, "; ")});
     out << "\n";
 }
@@ -445,12 +337,12 @@ void WriteCalculatorCode(const GaugeObservation &gauge, std::ostream &out)
     out << "### Calculator code\n\n";
     bool any = false;
     for (const ObservedCall &call : gauge.calls) {
-        if (!call.entry.starts_with("calc "))
+        if (call.kind != CallKind::Calculator)
             continue;
         if (!any)
             out << Header({"code", "when"});
         any = true;
-        out << Row({Code(call.entry.substr(5)), When(call.occasions)});
+        out << Row({Code(std::string(call.Subject())), When(call.occasions)});
     }
     out << (any ? "\n" : "It runs no calculator code.\n\n");
 }
@@ -484,7 +376,7 @@ std::string ClickWords(const GaugeObservation &gauge, std::size_t index)
     std::vector<std::string> calls;
     for (const ObservedCall &call : gauge.calls)
         if (std::find(call.occasions.clicks.begin(), call.occasions.clicks.end(), index) != call.occasions.clicks.end())
-            calls.push_back(CallWords(call.entry));
+            calls.push_back(CallWords(call));
     return "a handler of the module runs" + (calls.empty() ? std::string(" (it asks nothing of the host)")
                                                            : "; it " + Joined(calls, ", "));
 }
@@ -568,6 +460,7 @@ void WriteGaugeReference(const std::vector<GaugeObservation> &gauges, const Reso
                          std::ostream &out)
 {
     WriteIntroduction(gauges, out);
+    WriteKeyEventNames(gauges, out);
     for (const GaugeObservation &gauge : gauges) {
         out << "\n## " << gauge.size.name << "\n\n"
             << gauge.size.width << " × " << gauge.size.height << " pixels, the size of its face "

@@ -1,4 +1,4 @@
-#include "bench/panel/validator.h"
+#include "bench/reports/validator.h"
 
 #include "bench/panel/hit_test.h"
 #include "bench/state/call_logs.h"

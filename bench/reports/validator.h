@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/panel/table_limits.h"
 #include "module/host_interface.h"
 
 namespace bench {
@@ -15,10 +16,5 @@ std::vector<std::string> ValidateModule(const ModuleLinkage &linkage);
 // One gauge's header, element tree and mouse list; `where` names it in messages.
 void ValidateGauge(const GaugeHeader &gauge, const std::string &where, std::vector<std::string> &problems);
 void ValidateMouseAreas(const MouseArea *list, const std::string &where, std::vector<std::string> &problems);
-
-constexpr int MaximumChildren = 256;
-constexpr int MaximumTreeDepth = 32;
-constexpr int MaximumFailureRecords = 64;
-constexpr int MaximumHighlightTriples = 64;
 
 } // namespace bench

@@ -1,4 +1,4 @@
-#include "bench/panel/run_check.h"
+#include "bench/reports/run_check.h"
 
 namespace bench {
 

@@ -1,13 +1,9 @@
-// The panel maker's reference (docs/gauges.md): for each gauge its size,
-// the host variables and L-variables it reads, the calculator code it runs,
-// the key events it sends and from which areas, its mouse areas and its
-// element tree with each bitmap. The records are read as the module holds
-// them; what a gauge asks of the host is watched while it runs, since only
-// running shows it.
+// What each gauge of a loaded module asks of the host while it runs: the
+// records are read as the module holds them, and the calls it makes are
+// watched, since only running shows them.
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -31,8 +27,8 @@ struct Occasions {
     void Merge(const Occasions &other);
 };
 
-struct ObservedCall {
-    std::string entry; // as the service-call log writes it ("calc (L:SW_ADF_ON, number)")
+// A distinct call, as the service-call log keeps it, and when it was seen.
+struct ObservedCall : ServiceCall {
     Occasions occasions;
 };
 
@@ -51,9 +47,5 @@ struct GaugeObservation {
 // reaches), and removes it. The observations point into the bench's module:
 // use them while it stays loaded.
 std::vector<GaugeObservation> ObserveGauges(Bench &bench, const ResourceScript &script);
-
-// The Markdown reference; bitmaps are named as the script names their files.
-void WriteGaugeReference(const std::vector<GaugeObservation> &gauges, const ResourceScript &script,
-                         std::ostream &out);
 
 } // namespace bench

@@ -1,10 +1,10 @@
-#include "bench/panel/gauge_report.h"
+#include "bench/reports/gauge_report.h"
 
 #include <map>
 #include <ostream>
 
 #include "bench/panel/hit_test.h"
-#include "bench/panel/validator.h"
+#include "bench/reports/validator.h"
 #include "bench/scenario/runner.h"
 
 namespace bench {
