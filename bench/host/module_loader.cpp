@@ -44,7 +44,6 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::filesystem::path &pa
         throw std::runtime_error("cannot load " + Describe(path) + ": no such file");
 
     std::unique_ptr<LoadedModule> module(new LoadedModule());
-    module->path_ = path;
     try {
         module->copy_.emplace(path);
     } catch (const std::runtime_error &copy_error) {

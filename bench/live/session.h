@@ -61,8 +61,6 @@ struct SessionSettings {
 constexpr uint32_t LeftButtonFlag = 0x20000000;
 constexpr uint32_t RightButtonFlag = 0x80000000;
 
-enum class Speed { Normal = 1, Fast = 4, Fastest = 16 };
-
 struct ClockState {
     bool running = true;
     int speed = 1; // ticks per 1/18 s

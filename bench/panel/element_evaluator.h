@@ -82,7 +82,6 @@ public:
     }
 
     void SetStringCapacity(uint32_t bytes) { string_capacity_ = bytes; }
-    uint32_t StringCapacity() const { return string_capacity_; }
 
     // Evaluates `gauge`'s tree into `evaluation`, reusing its records;
     // buffer violations are added to the problems, naming `placement` and
