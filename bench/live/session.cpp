@@ -13,7 +13,6 @@
 #include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
 #include "bench/live/event_names.h"
-#include "bench/live/journal_replay.h"
 #include "bench/live/scenario_text.h"
 #include "bench/panel/hit_test.h"
 #include "bench/panel/tooltips.h"
@@ -203,15 +202,6 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
 std::string Session::ModuleName() const
 {
     return settings_.module_name.empty() ? ModuleFileName(settings_.module) : settings_.module_name;
-}
-
-std::unique_ptr<Session> Session::Restore(const SessionSettings &settings, const Session &previous)
-{
-    auto session = std::make_unique<Session>(settings, previous.feed_, previous.shelf_);
-    ReplayJournal(previous.journal_, *session);
-    session->clock_ = previous.clock_;
-    session->ContinueFrom(previous);
-    return session;
 }
 
 void Session::ContinueFrom(const Session &previous)

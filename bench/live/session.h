@@ -78,6 +78,7 @@ public:
     // The module's own state is as a replay leaves it. Throws what making
     // the session or one of its ticks threw; a call that the new session
     // refuses (a gauge it no longer places) is passed over and told in the log.
+    // Made of the journal's replay, beside it in journal_replay.cpp.
     static std::unique_ptr<Session> Restore(const SessionSettings &settings, const Session &previous);
     const SessionSettings &Settings() const { return settings_; }
 
