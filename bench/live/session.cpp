@@ -544,16 +544,15 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
     if (x < 0 || y < 0 || x >= width || y >= height)
         throw BadValue("(" + std::to_string(x) + ", " + std::to_string(y) + ") is outside " + name + ", which is " +
                        std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    const MouseArea *area = ClickTarget(placement.gauge->mouse_areas, x, y);
     uint32_t wanted = button == Button::Left ? LeftButtonFlag : RightButtonFlag;
     const char *button_word = button == Button::Left ? "left" : "right";
-    if (area == nullptr)
-        return {{"hit", false}, {"reason", "no area there"}};
-    if ((area->flags & wanted) == 0)
-        return {{"hit", false}, {"reason", std::string("the area takes no ") + button_word + " click"}};
-    int index = static_cast<int>(area - placement.gauge->mouse_areas);
     ValueSnapshot before = Values();
-    bench_.Click(name, x, y);
+    Bench::ClickOutcome outcome = bench_.Click(name, x, y, wanted);
+    if (outcome.area == nullptr)
+        return {{"hit", false}, {"reason", "no area there"}};
+    if (!outcome.taken)
+        return {{"hit", false}, {"reason", std::string("the area takes no ") + button_word + " click"}};
+    int index = static_cast<int>(outcome.area - placement.gauge->mouse_areas);
     recorder_.Line("click " + name + " " + std::to_string(x) + " " + std::to_string(y),
                    std::string(button_word) + " button, mouse row " + std::to_string(index));
     // Drawn at once, as a host draws between its ticks; a scenario's `click`
