@@ -111,6 +111,30 @@ TEST_F(LiveServerTest, StateNamesEveryPlacementAndTheControlsInTheirUnits)
     EXPECT_GT(layout["width"].get<double>(), 0);
 }
 
+TEST_F(LiveServerTest, TheLayoutTellsThePageHowEachValueIsWritten)
+{
+    // The page writes a value as the log's change texts do: the server says how.
+    struct Case {
+        const char *id;
+        json decimals, digits; // null: not sent
+    } cases[] = {
+        {"com1_active", 3, nullptr},  // 118.525
+        {"nav1_standby", 2, nullptr}, // 108.05
+        {"adf", 1, nullptr},          // 1799.9
+        {"squawk", nullptr, 4},       // 0007
+        {"SW_ADF_ON", nullptr, nullptr},
+        {"dme1_distance", nullptr, nullptr},
+    };
+    json layout = Get("/api/layout");
+    for (const Case &test : cases) {
+        auto control = std::find_if(layout["controls"].begin(), layout["controls"].end(),
+                                    [&](const json &row) { return row["id"] == test.id; });
+        ASSERT_NE(control, layout["controls"].end()) << test.id;
+        EXPECT_EQ(control->value("decimals", json(nullptr)), test.decimals) << test.id;
+        EXPECT_EQ(control->value("digits", json(nullptr)), test.digits) << test.id;
+    }
+}
+
 TEST_F(LiveServerTest, ASetControlReachesTheGaugeAtTheNextTick)
 {
     EXPECT_EQ(Text("RadioDME", 0), " 12.3 NM");
