@@ -12,7 +12,7 @@
 #include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
 #include "bench/live/scenario_text.h"
-#include "bench/live/session_views.h"
+#include "bench/live/value_format.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
 

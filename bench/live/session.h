@@ -131,6 +131,7 @@ public:
     PictureShelf::Picture Picture(const std::string &placement, int scale = 1);
     static constexpr int LargestPictureScale = 2;
 
+    // The JSON views, in session_views.cpp.
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
     nlohmann::json Layout() const; // where each gauge stands, its areas, the controls
     nlohmann::json Log();          // key events and the service calls of the last ticks

@@ -1,43 +1,23 @@
-#include "bench/live/session_views.h"
-
+// The live panel's JSON views of a session: the layout (where each gauge
+// stands, its areas and knobs, the controls), a placement's elements, the
+// log and the state the feed sends.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "bench/drawing/stack_layout.h"
 #include "bench/live/cockpit_knobs.h"
 #include "bench/live/event_names.h"
 #include "bench/live/session.h"
+#include "bench/live/value_format.h"
 #include "bench/panel/hit_test.h"
 #include "bench/panel/tooltips.h"
 
 namespace bench::live {
 
-NumberFormat FormatOf(const Control &control)
-{
-    switch (control.storage) {
-    case Storage::Com: return {3, 0};
-    case Storage::Nav: return {2, 0};
-    case Storage::Adf: return {1, 0};
-    case Storage::Squawk: return {-1, 4};
-    default: return {};
-    }
-}
+namespace {
 
-std::string ValueText(const Control &control, double value)
-{
-    NumberFormat format = FormatOf(control);
-    char text[48];
-    if (format.digits > 0)
-        std::snprintf(text, sizeof text, "%0*d", format.digits, static_cast<int>(value));
-    else if (format.decimals >= 0)
-        std::snprintf(text, sizeof text, "%.*f", format.decimals, value);
-    else
-        return FormatNumber(value);
-    return text;
-}
-
+// A control as the page offers it: its range, step, choices and format.
 nlohmann::json ControlView(const Control &control)
 {
     nlohmann::json choices = nlohmann::json::array();
@@ -70,8 +50,6 @@ nlohmann::json ControlView(const Control &control)
         json["decimals"] = format.decimals;
     return json;
 }
-
-namespace {
 
 const char *SourceWord(KeyEventSource source) { return source == KeyEventSource::Module ? "gauge" : "area"; }
 

@@ -1,11 +1,8 @@
-// The live panel's JSON views of a session: the layout (where each gauge
-// stands, its areas and knobs, the controls), a placement's elements, the
-// log and the state the feed sends; and how a control's value is written.
+// How a control's value is written, in the log's change texts and, sent
+// with the layout, on the page.
 #pragma once
 
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "bench/live/controls.h"
 
@@ -20,8 +17,5 @@ struct NumberFormat {
 };
 NumberFormat FormatOf(const Control &control);
 std::string ValueText(const Control &control, double value);
-
-// A control as the page offers it: its range, step, choices and format.
-nlohmann::json ControlView(const Control &control);
 
 } // namespace bench::live
