@@ -545,6 +545,7 @@ struct Verb {
 // Every verb of the language, in the order scenario-language.md describes them.
 constexpr Verb Verbs[] = {
     //  verb         group                 parse
+    {"case",      VerbGroup::Case,      ParseCase},
     {"place",     VerbGroup::Action,    ParsePlace},
     {"remove",    VerbGroup::Action,    ParseRemove},
     {"tick",      VerbGroup::Action,    ParseTick},
@@ -566,7 +567,6 @@ constexpr Verb Verbs[] = {
     {"rows",      VerbGroup::Rows,      nullptr},
     {"row",       VerbGroup::Rows,      nullptr},
     {"render",    VerbGroup::Picture,   ParseRender},
-    {"case",      VerbGroup::Case,      ParseCase},
 };
 
 const Verb &FindVerb(const std::string &verb)
