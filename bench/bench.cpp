@@ -41,11 +41,11 @@ void Bench::Reload()
     Load();
 }
 
-void Bench::Click(std::string_view placement, int32_t x, int32_t y)
+Bench::ClickOutcome Bench::Click(std::string_view placement, int32_t x, int32_t y, uint32_t buttons)
 {
     const MouseArea *area = ClickTarget(panel_.Get(placement).gauge->mouse_areas, x, y);
-    if (area == nullptr)
-        return;
+    if (area == nullptr || (buttons != AnyButton && (area->flags & buttons) == 0))
+        return {area, false};
     if (area->event != 0) {
         key_events_.Send(area->event, 0, KeyEventSource::MouseArea);
     } else if (area->handler != nullptr) {
@@ -53,6 +53,7 @@ void Bench::Click(std::string_view placement, int32_t x, int32_t y)
         uint32_t point = (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF);
         handler_results_.Add(caller_(area->handler, point, area->flags));
     }
+    return {area, true};
 }
 
 Hover Bench::HoverAt(std::string_view placement, int32_t x, int32_t y) const

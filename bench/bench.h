@@ -30,10 +30,18 @@ public:
     // state (variables, logs) stays.
     void Reload();
 
+    // What a click reached: the innermost child area holding the point (null
+    // where there is none), and whether it took the click.
+    struct ClickOutcome {
+        const MouseArea *area;
+        bool taken;
+    };
     // A click at gauge pixel (x, y) of the placement: the innermost child area
     // holding the point sends its key event or calls its handler, whose
-    // result goes to HandlerResults().
-    void Click(std::string_view placement, int32_t x, int32_t y);
+    // result goes to HandlerResults(); only if it takes one of `buttons`
+    // (mouse-area flag bits; AnyButton: whatever its flags).
+    static constexpr uint32_t AnyButton = 0;
+    ClickOutcome Click(std::string_view placement, int32_t x, int32_t y, uint32_t buttons = AnyButton);
     Hover HoverAt(std::string_view placement, int32_t x, int32_t y) const;
 
     const LoadedModule &Module() const { return *module_; }

@@ -1,4 +1,7 @@
 // avstack-bench: loads the gauge module and drives it as a host would.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/nearest_word.h"
 #include "bench/diff/diff_command.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/reports/gauge_reference.h"
@@ -147,10 +151,23 @@ std::filesystem::path DefaultModule()
 #endif
 }
 
+// What a command may be given, as flags: each option belongs to one.
+enum OptionGroup : unsigned {
+    ModuleOption = 1u << 0,    // --module
+    ScaleOption = 1u << 1,     // --scale
+    OutputOption = 1u << 2,    // --output
+    FontOption = 1u << 3,      // --font
+    ResourcesOption = 1u << 4, // --resources
+    PanelOptions = 1u << 5,    // --panel, --window, --vcockpit
+    ServeOptions = 1u << 6,    // --bind, --port, --paused, --flight, --watch
+    ReportOptions = 1u << 7,   // --html, --junit
+    PictureOptions = ScaleOption | OutputOption | FontOption | ResourcesOption,
+};
+
 struct Arguments {
     std::string command;
     std::filesystem::path module;
-    bool module_given = false;
+    unsigned given = 0; // the OptionGroup flags of the options given
     std::vector<std::filesystem::path> files;
     // Pictures.
     std::optional<double> scale;
@@ -169,6 +186,8 @@ struct Arguments {
     // diff's reports.
     std::optional<std::filesystem::path> html;
     std::optional<std::filesystem::path> junit;
+
+    bool Given(unsigned groups) const { return (given & groups) != 0; }
 };
 
 double ScaleArgument(const std::string &word)
@@ -214,63 +233,77 @@ bench::PanelSection SectionArgument(const std::optional<bench::PanelSection> &ea
     return {kind, std::stoi(word)};
 }
 
-void NoPanelOptions(const Arguments &arguments)
+// Each option's reading of its value ("" for a switch) into the arguments.
+void ReadModule(Arguments &arguments, const std::string &value) { arguments.module = value; }
+void ReadScale(Arguments &arguments, const std::string &value) { arguments.scale = ScaleArgument(value); }
+void ReadOutput(Arguments &arguments, const std::string &value) { arguments.output = value; }
+void ReadFont(Arguments &arguments, const std::string &value) { arguments.font = value; }
+void ReadResources(Arguments &arguments, const std::string &value) { arguments.resources = value; }
+void ReadPanel(Arguments &arguments, const std::string &value) { arguments.panel = value; }
+void ReadWindow(Arguments &arguments, const std::string &value)
 {
-    if (arguments.panel || arguments.section)
-        throw UsageError(arguments.command +
-                         " shows no panel.cfg: --panel, --window and --vcockpit are for render and serve");
+    arguments.section = SectionArgument(arguments.section, bench::PanelSectionKind::Window, value);
 }
+void ReadVcockpit(Arguments &arguments, const std::string &value)
+{
+    arguments.section = SectionArgument(arguments.section, bench::PanelSectionKind::Vcockpit, value);
+}
+void ReadBind(Arguments &arguments, const std::string &value) { arguments.bind = value; }
+void ReadPort(Arguments &arguments, const std::string &value) { arguments.port = PortArgument(value); }
+void ReadPaused(Arguments &arguments, const std::string &) { arguments.paused = true; }
+void ReadFlight(Arguments &arguments, const std::string &) { arguments.flight = true; }
+void ReadWatch(Arguments &arguments, const std::string &) { arguments.watch = true; }
+void ReadHtml(Arguments &arguments, const std::string &value) { arguments.html = value; }
+void ReadJunit(Arguments &arguments, const std::string &value) { arguments.junit = value; }
 
+struct Option {
+    std::string_view name;
+    const char *value; // what its value is, for "--scale needs a number S"; nullptr for a switch
+    OptionGroup group;
+    void (*read)(Arguments &, const std::string &);
+};
+
+constexpr Option Options[] = {
+    //  name           value                          group            read
+    {"--module",    "a PATH",                      ModuleOption,    ReadModule},
+    {"--scale",     "a number S",                  ScaleOption,     ReadScale},
+    {"--output",    "a DIR",                       OutputOption,    ReadOutput},
+    {"--font",      "a FAMILY",                    FontOption,      ReadFont},
+    {"--resources", "a FILE",                      ResourcesOption, ReadResources},
+    {"--panel",     "a panel.cfg FILE",            PanelOptions,    ReadPanel},
+    {"--window",    "a window number NN",          PanelOptions,    ReadWindow},
+    {"--vcockpit",  "a virtual cockpit number NN", PanelOptions,    ReadVcockpit},
+    {"--bind",      "an ADDR",                     ServeOptions,    ReadBind},
+    {"--port",      "a number N",                  ServeOptions,    ReadPort},
+    {"--paused",    nullptr,                       ServeOptions,    ReadPaused},
+    {"--flight",    nullptr,                       ServeOptions,    ReadFlight},
+    {"--watch",     nullptr,                       ServeOptions,    ReadWatch},
+    {"--html",      "a DIR",                       ReportOptions,   ReadHtml},
+    {"--junit",     "a FILE",                      ReportOptions,   ReadJunit},
+};
+
+// The words after the command: options and their values, and files.
 Arguments ParseArguments(int count, char **words)
 {
-    if (count < 2)
-        throw UsageError("no command given");
     Arguments arguments{.command = words[1], .module = DefaultModule()};
     for (int i = 2; i < count; ++i) {
         std::string word = words[i];
-        auto value = [&](const char *what) -> std::string {
-            if (++i == count)
-                throw UsageError(word + " needs " + what);
-            return words[i];
-        };
-        if (word == "--module") {
-            arguments.module = value("a PATH");
-            arguments.module_given = true;
-        } else if (word == "--scale") {
-            arguments.scale = ScaleArgument(value("a number S"));
-        } else if (word == "--output") {
-            arguments.output = value("a DIR");
-        } else if (word == "--font") {
-            arguments.font = value("a FAMILY");
-        } else if (word == "--resources") {
-            arguments.resources = value("a FILE");
-        } else if (word == "--panel") {
-            arguments.panel = value("a panel.cfg FILE");
-        } else if (word == "--window") {
-            arguments.section =
-                SectionArgument(arguments.section, bench::PanelSectionKind::Window, value("a window number NN"));
-        } else if (word == "--vcockpit") {
-            arguments.section = SectionArgument(arguments.section, bench::PanelSectionKind::Vcockpit,
-                                                value("a virtual cockpit number NN"));
-        } else if (word == "--bind") {
-            arguments.bind = value("an ADDR");
-        } else if (word == "--port") {
-            arguments.port = PortArgument(value("a number N"));
-        } else if (word == "--paused") {
-            arguments.paused = true;
-        } else if (word == "--flight") {
-            arguments.flight = true;
-        } else if (word == "--watch") {
-            arguments.watch = true;
-        } else if (word == "--html") {
-            arguments.html = value("a DIR");
-        } else if (word == "--junit") {
-            arguments.junit = value("a FILE");
-        } else if (word.starts_with("--")) {
-            throw UsageError("unknown option " + word);
-        } else {
+        const Option *option = std::find_if(std::begin(Options), std::end(Options),
+                                            [&](const Option &row) { return row.name == word; });
+        if (option == std::end(Options)) {
+            if (word.starts_with("--"))
+                throw UsageError("unknown option " + word);
             arguments.files.emplace_back(word);
+            continue;
         }
+        std::string value;
+        if (option->value != nullptr) {
+            if (++i == count)
+                throw UsageError(word + " needs " + option->value);
+            value = words[i];
+        }
+        option->read(arguments, value);
+        arguments.given |= option->group;
     }
     return arguments;
 }
@@ -305,8 +338,6 @@ std::filesystem::path PictureFile(const std::filesystem::path &directory, const 
 
 int RenderPanel(const Arguments &arguments)
 {
-    if (arguments.files.size() > 1)
-        throw UsageError("render takes at most one file");
     std::filesystem::path file = arguments.output.value_or(ExecutableDirectory() / "pictures") / "panel.png";
     bench::PanelWindow window = bench::ReadPanelConfig(*arguments.panel, arguments.section);
     std::shared_ptr<const bench::Bitmap> bitmap = bench::ReadWindowBitmap(window, *arguments.panel);
@@ -336,8 +367,6 @@ int Render(const Arguments &arguments)
         return RenderPanel(arguments);
     if (arguments.section)
         throw UsageError("--window and --vcockpit need --panel");
-    if (arguments.files.size() > 1)
-        throw UsageError("render takes at most one file");
     std::filesystem::path directory = arguments.output.value_or(ExecutableDirectory() / "pictures");
     bench::Scenario scenario = arguments.files.empty()
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
@@ -366,10 +395,6 @@ int Render(const Arguments &arguments)
 #if defined(AVSTACK_LIVE)
 int Serve(const Arguments &arguments)
 {
-    if (arguments.files.size() > 1)
-        throw UsageError("serve takes at most one file");
-    if (arguments.output)
-        throw UsageError("serve writes no files: --output does not apply");
     bench::live::ServeOptions options;
     options.module = arguments.module;
     if (!arguments.files.empty())
@@ -406,19 +431,8 @@ struct ScenarioPictures {
 #endif
 };
 
-void NoPictureOptions(const Arguments &arguments)
-{
-    if (arguments.scale || arguments.output || arguments.font || arguments.resources)
-        throw UsageError(arguments.command + " draws nothing: --scale, --output, --font and --resources do not apply");
-}
-
 int Describe(const Arguments &arguments)
 {
-    NoPanelOptions(arguments);
-    if (arguments.scale || arguments.font)
-        throw UsageError("describe draws nothing: --scale and --font do not apply");
-    if (!arguments.files.empty())
-        throw UsageError("describe takes no files; --output FILE names where it writes");
     bench::Bench bench(arguments.module);
     bench::ResourceScript script =
         bench::ResourceScript::Load(arguments.resources.value_or(bench::SourceResourceScript()));
@@ -440,13 +454,6 @@ int Describe(const Arguments &arguments)
 
 int Diff(const Arguments &arguments)
 {
-    NoPanelOptions(arguments);
-    if (arguments.module_given)
-        throw UsageError("diff takes its two modules as OLD and NEW, not --module");
-    if (arguments.output)
-        throw UsageError("diff writes its report with --html DIR, not --output");
-    if (arguments.files.size() < 2)
-        throw UsageError("diff needs the OLD and NEW module files");
     bench::diff::DiffCommandOptions options{.old_module = arguments.files[0],
                                             .new_module = arguments.files[1],
                                             .files = {arguments.files.begin() + 2, arguments.files.end()},
@@ -465,10 +472,6 @@ int Diff(const Arguments &arguments)
 
 int List(const Arguments &arguments)
 {
-    NoPictureOptions(arguments);
-    NoPanelOptions(arguments);
-    if (!arguments.files.empty())
-        throw UsageError("list takes no files");
     bench::Bench bench(arguments.module);
     bench::PrintGaugeList(bench.Linkage(), std::cout);
     return 0;
@@ -476,10 +479,6 @@ int List(const Arguments &arguments)
 
 int Check(const Arguments &arguments)
 {
-    NoPictureOptions(arguments);
-    NoPanelOptions(arguments);
-    if (!arguments.files.empty())
-        throw UsageError("check takes no files");
     bench::Bench bench(arguments.module);
     std::vector<std::string> problems = bench::ValidateModule(bench.Linkage());
     // Only tables that passed are safe to run.
@@ -493,9 +492,6 @@ int Check(const Arguments &arguments)
 
 int Show(const Arguments &arguments)
 {
-    NoPanelOptions(arguments);
-    if (arguments.files.size() > 1)
-        throw UsageError("show takes at most one file");
     bench::Scenario scenario = arguments.files.empty()
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
@@ -511,53 +507,166 @@ int Show(const Arguments &arguments)
     return runner.Result().failed == 0 ? 0 : 1;
 }
 
+int Run(const Arguments &arguments)
+{
+    ScenarioPictures pictures(arguments);
+    return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get());
+}
+
+int Help(const Arguments &)
+{
+    std::cout << Usage;
+    return 0;
+}
+
+// Options a command does not take, and the reason it gives (after its name).
+struct Refusal {
+    unsigned groups = 0;
+    const char *reason = nullptr;
+};
+constexpr Refusal NoPanel{PanelOptions,
+                          "shows no panel.cfg: --panel, --window and --vcockpit are for render and serve"};
+constexpr Refusal DrawsNothing{PictureOptions,
+                               "draws nothing: --scale, --output, --font and --resources do not apply"};
+
+// How many files a command takes, and what it says otherwise (after its name).
+struct FileCount {
+    std::size_t least = 0, most = SIZE_MAX;
+    const char *reason = nullptr;
+};
+constexpr FileCount NoFiles{0, 0, "takes no files"};
+constexpr FileCount OneFile{0, 1, "takes at most one file"};
+
+#if defined(AVSTACK_DRAWING)
+constexpr const char *RenderMissing = nullptr;
+#else
+int Render(const Arguments &) { return 2; }
+constexpr const char *RenderMissing = "this bench is built without drawing: render needs the native bench";
+#endif
+#if defined(AVSTACK_LIVE)
+constexpr const char *ServeMissing = nullptr;
+#else
+int Serve(const Arguments &) { return 2; }
+constexpr const char *ServeMissing = "this bench is built without the live panel: serve needs the native bench";
+#endif
+
+struct CommandRow {
+    std::string_view name;
+    bool alias;        // left out of the list of commands
+    unsigned options;  // OptionGroup flags it takes
+    std::array<Refusal, 3> refusals; // checked in this order, for the options it does not take
+    FileCount files;
+    const char *missing; // why this build cannot run it; nullptr when it can
+    int (*run)(const Arguments &);
+};
+
+constexpr unsigned AllOptions = ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions;
+
+// In the order of the usage text; the dispatch and "did you mean" read these rows.
+constexpr CommandRow Commands[] = {
+    {.name = "list", .alias = false, .options = ModuleOption,
+     .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .missing = nullptr, .run = List},
+    {.name = "run", .alias = false, .options = ModuleOption | PictureOptions,
+     .refusals = {NoPanel}, .files = {1, SIZE_MAX, "needs at least one scenario FILE"}, .missing = nullptr,
+     .run = Run},
+    {.name = "check", .alias = false, .options = ModuleOption,
+     .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .missing = nullptr, .run = Check},
+    {.name = "show", .alias = false, .options = ModuleOption | PictureOptions,
+     .refusals = {NoPanel}, .files = OneFile, .missing = nullptr, .run = Show},
+    {.name = "render", .alias = false, .options = ModuleOption | PictureOptions | PanelOptions,
+     .refusals = {}, .files = OneFile, .missing = RenderMissing, .run = Render},
+    {.name = "describe", .alias = false, .options = ModuleOption | OutputOption | ResourcesOption,
+     .refusals = {NoPanel, {ScaleOption | FontOption, "draws nothing: --scale and --font do not apply"}},
+     .files = {0, 0, "takes no files; --output FILE names where it writes"}, .missing = nullptr, .run = Describe},
+    {.name = "serve", .alias = false,
+     .options = ModuleOption | ScaleOption | FontOption | ResourcesOption | PanelOptions | ServeOptions,
+     .refusals = {Refusal{OutputOption, "writes no files: --output does not apply"}}, .files = OneFile,
+     .missing = ServeMissing, .run = Serve},
+    {.name = "diff", .alias = false, .options = ScaleOption | FontOption | ResourcesOption | ReportOptions,
+     .refusals = {NoPanel, {ModuleOption, "takes its two modules as OLD and NEW, not --module"},
+                  {OutputOption, "writes its report with --html DIR, not --output"}},
+     .files = {2, SIZE_MAX, "needs the OLD and NEW module files"}, .missing = nullptr, .run = Diff},
+    {.name = "--help", .alias = false, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
+     .run = Help},
+    {.name = "help", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
+     .run = Help},
+    {.name = "-h", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
+     .run = Help},
+};
+
+// "--bind, --port and --watch": the options of these groups, as the option table orders them.
+std::string OptionNames(unsigned groups)
+{
+    std::vector<std::string_view> names;
+    for (const Option &option : Options)
+        if ((option.group & groups) != 0)
+            names.push_back(option.name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
+    return text;
+}
+
+// The one command that takes a group of options no other command takes.
+std::string_view OwnerOf(unsigned group)
+{
+    for (const CommandRow &row : Commands)
+        if (row.options != AllOptions && (row.options & group) != 0)
+            return row.name;
+    return {};
+}
+
+// Refuses what the row does not take, in the order a reader is best told it.
+void CheckArguments(const CommandRow &row, const Arguments &arguments)
+{
+    for (unsigned owned : {ServeOptions, ReportOptions})
+        if ((row.options & owned) == 0 && arguments.Given(owned))
+            throw UsageError(OptionNames(owned) + " belong to " + std::string(OwnerOf(owned)));
+    if (row.missing != nullptr)
+        throw UsageError(row.missing);
+    for (const Refusal &refusal : row.refusals)
+        if (refusal.reason != nullptr && arguments.Given(refusal.groups))
+            throw UsageError(arguments.command + " " + refusal.reason);
+    if (unsigned refused = arguments.given & ~row.options)
+        throw UsageError(arguments.command + " does not take " + OptionNames(refused));
+    std::size_t files = arguments.files.size();
+    if (files < row.files.least || files > row.files.most)
+        throw UsageError(arguments.command + " " + row.files.reason);
+}
+
+// A mistyped command: a line or two, not the whole usage text.
+std::string UnknownCommand(const std::string &word)
+{
+    std::vector<std::string_view> names;
+    std::string listed;
+    for (const CommandRow &row : Commands) {
+        names.push_back(row.name);
+        if (!row.alias)
+            listed += (listed.empty() ? "" : ", ") + std::string(row.name);
+    }
+    std::string text = "unknown command '" + word + "'";
+    if (std::optional<std::string_view> nearest = bench::NearestWord(word, names))
+        text += "; did you mean " + std::string(*nearest) + "?";
+    return text + "\nthe commands are " + listed + " (avstack-bench --help tells what each does)";
+}
+
 } // namespace
 
 int main(int count, char **words)
 {
     try {
+        if (count < 2)
+            throw UsageError("no command given");
+        std::string command = words[1];
+        const CommandRow *row = std::find_if(std::begin(Commands), std::end(Commands),
+                                             [&](const CommandRow &candidate) { return candidate.name == command; });
+        if (row == std::end(Commands)) {
+            std::cerr << "avstack-bench: " << UnknownCommand(command) << "\n";
+            return 2;
+        }
         Arguments arguments = ParseArguments(count, words);
-        if (arguments.command == "--help" || arguments.command == "help" || arguments.command == "-h") {
-            std::cout << Usage;
-            return 0;
-        }
-        if (arguments.command != "serve" &&
-            (arguments.bind || arguments.port || arguments.paused || arguments.flight || arguments.watch))
-            throw UsageError("--bind, --port, --paused, --flight and --watch belong to serve");
-        if (arguments.command != "diff" && (arguments.html || arguments.junit))
-            throw UsageError("--html and --junit belong to diff");
-        if (arguments.command == "list")
-            return List(arguments);
-        if (arguments.command == "check")
-            return Check(arguments);
-        if (arguments.command == "show")
-            return Show(arguments);
-        if (arguments.command == "render") {
-#if defined(AVSTACK_DRAWING)
-            return Render(arguments);
-#else
-            throw UsageError("this bench is built without drawing: render needs the native bench");
-#endif
-        }
-        if (arguments.command == "serve") {
-#if defined(AVSTACK_LIVE)
-            return Serve(arguments);
-#else
-            throw UsageError("this bench is built without the live panel: serve needs the native bench");
-#endif
-        }
-        if (arguments.command == "describe")
-            return Describe(arguments);
-        if (arguments.command == "diff")
-            return Diff(arguments);
-        if (arguments.command == "run") {
-            NoPanelOptions(arguments);
-            if (arguments.files.empty())
-                throw UsageError("run needs at least one scenario FILE");
-            ScenarioPictures pictures(arguments);
-            return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get());
-        }
-        throw UsageError("unknown command " + arguments.command);
+        CheckArguments(*row, arguments);
+        return row->run(arguments);
     } catch (const UsageError &error) {
         std::cerr << "avstack-bench: " << error.what() << "\n\n" << Usage;
         return 2;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "bench/panel/table_limits.h"
 #include "bench/scenario/check_report.h"
@@ -32,16 +34,26 @@ std::string HighlightsReading(const HighlightTriple *list)
     return text.empty() ? "none" : text;
 }
 
+// One field of two modules' readings: numbers alike when both are nan, the
+// module's texts and lists by what they hold (each module has its own).
+template <class Field>
+bool SameField(const Field &a, const Field &b)
+{
+    return a == b;
+}
+bool SameField(double a, double b) { return SameNumber(a, b); }
+bool SameField(const char *a, const char *b) { return SameText(a, b); }
+bool SameField(const HighlightTriple *a, const HighlightTriple *b)
+{
+    return HighlightsReading(a) == HighlightsReading(b);
+}
+
 bool SameReading(const EvaluatedElement &a, const EvaluatedElement &b)
 {
-    return a.kind == b.kind && a.depth == b.depth && a.bitmap == b.bitmap && a.x == b.x && a.y == b.y &&
-           a.image_flags == b.image_flags && a.hidden == b.hidden && a.has_value == b.has_value &&
-           SameNumber(a.value, b.value) && a.icon_count == b.icon_count &&
-           SameNumber(a.vertical_min, b.vertical_min) && SameNumber(a.vertical_max, b.vertical_max) &&
-           a.box_width == b.box_width && a.box_height == b.box_height && a.text_color == b.text_color &&
-           a.background_color == b.background_color && a.highlight_color == b.highlight_color &&
-           SameText(a.font_face, b.font_face) && a.font_size == b.font_size && a.char_count == b.char_count &&
-           a.text == b.text && HighlightsReading(a.highlights) == HighlightsReading(b.highlights);
+    auto first = ShownFields(a), second = ShownFields(b);
+    return [&]<std::size_t... Index>(std::index_sequence<Index...>) {
+        return (SameField(std::get<Index>(first), std::get<Index>(second)) && ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(first)>>());
 }
 
 bool IsString(const EvaluatedElement &element) { return element.kind == ElementString; }

@@ -66,7 +66,6 @@ public:
     explicit ModuleCaller(PanelServices &services) : services_(services) {}
 
     void SetPrecision(FloatPrecision precision) { precision_ = precision; }
-    FloatPrecision Precision() const { return precision_; }
 
     template <class Function, class... Arguments>
     decltype(auto) operator()(Function function, Arguments... arguments) const

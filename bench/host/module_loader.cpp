@@ -46,7 +46,6 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::filesystem::path &pa
         throw std::runtime_error(CannotReadFile("the module", path));
 
     std::unique_ptr<LoadedModule> module(new LoadedModule());
-    module->path_ = path;
     try {
         module->copy_.emplace(path);
     } catch (const std::runtime_error &copy_error) {

@@ -33,13 +33,11 @@ public:
 
     const ModuleLinkage &Linkage() const { return *linkage_; }
     ModuleImportTable &ImportTable() const { return *import_table_; }
-    const std::filesystem::path &Path() const { return path_; }
     const std::filesystem::path &TemporaryCopy() const { return copy_->Path(); }
 
 private:
     LoadedModule() = default;
 
-    std::filesystem::path path_;
     std::optional<bench::TemporaryCopy> copy_;
     void *handle_ = nullptr;
     const ModuleLinkage *linkage_ = nullptr;

@@ -102,11 +102,6 @@ public:
             return std::nullopt;
         return found->second;
     }
-    void Clear()
-    {
-        std::lock_guard lock(mutex_);
-        pictures_.clear();
-    }
 
 private:
     mutable std::mutex mutex_;

@@ -1,7 +1,11 @@
-#include "bench/live/journal_replay.h"
-
+// A session's journal made again on another session, call by call, as the
+// page made them: how Session::Restore brings a session back.
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "bench/live/session.h"
+#include "bench/live/session_journal.h"
 
 namespace bench::live {
 
@@ -69,8 +73,10 @@ private:
     std::vector<std::string> passed_;
 };
 
-} // namespace
-
+// A call that `session` refuses (a gauge it no longer places, a code its
+// module no longer uses) is passed over and told in its log; what a tick
+// throws ends the replay, thrown on. Throws BenchError for a journal that
+// overflowed, which cannot bring a session back.
 void ReplayJournal(const SessionJournal &journal, Session &session)
 {
     if (journal.Overflowed())
@@ -81,6 +87,17 @@ void ReplayJournal(const SessionJournal &journal, Session &session)
         std::visit(replayer, entry);
     for (const std::string &passed : replayer.Passed())
         session.Tell("the replay passed over " + passed);
+}
+
+} // namespace
+
+std::unique_ptr<Session> Session::Restore(const SessionSettings &settings, const Session &previous)
+{
+    auto session = std::make_unique<Session>(settings, previous.feed_, previous.shelf_);
+    ReplayJournal(previous.journal_, *session);
+    session->clock_ = previous.clock_;
+    session->ContinueFrom(previous);
+    return session;
 }
 
 } // namespace bench::live

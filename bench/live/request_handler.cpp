@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -148,10 +147,295 @@ bool IsJsonMediaType(std::string_view type)
            });
 }
 
-// A name in a path: a gauge's, as the page's links spell it.
-const std::regex GaugePath(R"(/api/gauges/([A-Za-z0-9_.\-]{1,100}))");
-const std::regex PicturePath(R"(/api/pictures/([A-Za-z0-9_.\-]{1,100})\.png)");
-const std::regex ControlPath(R"(/api/controls/([^/]{1,100}))");
+// What a route's handler is given: the request, who asks, the name its path
+// held, and what the bench serves from.
+struct RouteCall {
+    const Request &request;
+    Role role;
+    std::string name; // what the path's {name} or {id} stood for; "" when it has none
+    HostThread &host;
+    ChangeFeed &feed;
+    PictureShelf &shelf;
+    std::size_t body_limit;
+
+    json Body() const { return bench::live::Body(request, body_limit); }
+};
+
+Response GetLayout(const RouteCall &call)
+{
+    return Answer([&] {
+        json layout = call.host.Call([](Session &session) { return session.Layout(); });
+        layout["role"] = RoleName(call.role); // the page offers no controls to a view-only address
+        return layout;
+    });
+}
+
+Response GetState(const RouteCall &call)
+{
+    return {200, "application/json", call.feed.Latest().text, {{"Cache-Control", "no-store"}}};
+}
+
+Response GetLog(const RouteCall &call)
+{
+    return Answer([&] { return call.host.Call([](Session &session) { return session.Log(); }); });
+}
+
+Response GetGauge(const RouteCall &call)
+{
+    return Answer([&] {
+        return call.host.Call([name = call.name](Session &session) { return session.Shown(name); });
+    });
+}
+
+Response GetPicture(const RouteCall &call)
+{
+    const std::string &name = call.name;
+    int scale = 1;
+    if (auto asked = call.request.query.find("scale"); asked != call.request.query.end()) {
+        if (asked->second != "1" && asked->second != "2")
+            return RequestHandler::Error(400, "a picture's scale is 1 or 2");
+        scale = asked->second[0] - '0';
+    }
+    std::optional<PictureShelf::Picture> picture;
+    if (auto version = call.request.query.find("v"); version != call.request.query.end()) {
+        const std::string &word = version->second;
+        char *end = nullptr;
+        unsigned long long number = std::strtoull(word.c_str(), &end, 10);
+        if (!word.empty() && word.size() <= 20 && *end == '\0')
+            picture = call.shelf.Find(PictureShelf::Shelved(name, scale), number);
+    }
+    try {
+        if (!picture)
+            picture = call.host.Call([name, scale](Session &session) { return session.Picture(name, scale); });
+    } catch (const NotFound &error) {
+        return RequestHandler::Error(404, error.what());
+    } catch (const Busy &error) {
+        return RequestHandler::Error(503, error.what());
+    } catch (const std::exception &error) {
+        return RequestHandler::Error(500, error.what());
+    }
+    return {200,
+            "image/png",
+            *picture->png,
+            {{"Cache-Control", "no-cache"}, {"X-Version", std::to_string(picture->version)}}};
+}
+
+Response PostClick(const RouteCall &call)
+{
+    return Answer([&] {
+        json body = call.Body();
+        std::string gauge = Text(body, "gauge");
+        int32_t x = Integer(body, "x", -100000, 100000), y = Integer(body, "y", -100000, 100000);
+        Button button = Button::Left;
+        if (body.contains("button")) {
+            std::string word = Text(body, "button");
+            if (word != "left" && word != "right")
+                throw RequestError{400, "\"button\" is \"left\" or \"right\""};
+            button = word == "left" ? Button::Left : Button::Right;
+        }
+        // The clicking page may take the pictures the click changed in the answer, a request sooner.
+        bool pictures = body.contains("pictures") && Flag(body, "pictures");
+        int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::LargestPictureScale) : 1;
+        return call.host.Call([=](Session &session) {
+            json answer = session.Click(gauge, x, y, button);
+            if (pictures && answer.contains("changed"))
+                for (const json &name : answer["changed"]) {
+                    PictureShelf::Picture picture = session.Picture(name.get<std::string>(), scale);
+                    answer["pictures"][name.get<std::string>()] = {{"version", picture.version},
+                                                                   {"png", Base64(*picture.png)}};
+                }
+            return answer;
+        });
+    });
+}
+
+Response PostKnob(const RouteCall &call)
+{
+    return Answer([&] {
+        json body = call.Body();
+        std::string gauge = Text(body, "gauge"), knob = Text(body, "knob");
+        std::optional<KnobAction> action = KnobActionNamed(Text(body, "action"));
+        if (!action)
+            throw RequestError{400, "\"action\" is \"up\", \"down\", \"flip\", \"hold\" or \"release\""};
+        return call.host.Call([=](Session &session) { return session.TurnKnob(gauge, knob, *action); });
+    });
+}
+
+Response PostControl(const RouteCall &call)
+{
+    return Answer([&] {
+        const std::string &id = call.name;
+        if (FindControl(id) == nullptr)
+            throw NotFound("no control is called \"" + id + "\"");
+        double value = Number(call.Body(), "value");
+        return call.host.Call([=](Session &session) { return session.SetControl(id, value); });
+    });
+}
+
+Response PostSelection(const RouteCall &call)
+{
+    return Answer([&] {
+        int32_t code = Integer(call.Body(), "code", 0, 0xFFFF);
+        call.host.Call([=](Session &session) { session.Select(code); });
+        return json{{"selection", code}};
+    });
+}
+
+Response PostFailure(const RouteCall &call)
+{
+    return Answer([&] {
+        json body = call.Body();
+        std::string code = Text(body, "code");
+        bool fail = Flag(body, "fail");
+        call.host.Call([=](Session &session) { session.SetFailure(code, fail); });
+        return json{{"code", code}, {"fail", fail}};
+    });
+}
+
+Response PostClock(const RouteCall &call)
+{
+    return Answer([&] {
+        json body = call.Body();
+        std::optional<bool> running;
+        std::optional<int> speed;
+        int step = 0;
+        if (body.contains("running"))
+            running = Flag(body, "running");
+        if (body.contains("speed")) {
+            speed = Integer(body, "speed", 1, 16);
+            if (*speed != 1 && *speed != 4 && *speed != 16)
+                throw RequestError{400, "\"speed\" is 1, 4 or 16"};
+        }
+        if (body.contains("step"))
+            step = Integer(body, "step", 1, 1000);
+        if (!running && !speed && step == 0)
+            throw RequestError{400, "the body needs \"running\", \"speed\" or \"step\""};
+        return call.host.Call([=](Session &session) {
+            ClockState &clock = session.Clock();
+            if (running)
+                clock.running = *running;
+            if (speed)
+                clock.speed = *speed;
+            if (step > 0) {
+                clock.running = false;
+                session.RunTicks(step);
+            }
+            return json{{"running", clock.running},
+                        {"speed", clock.speed},
+                        {"tick", session.GetBench().Variables().Number(TickCounterToken)}};
+        });
+    });
+}
+
+Response PostRecordingStart(const RouteCall &call)
+{
+    return Answer([&] {
+        call.host.Call([](Session &session) { session.StartRecording(); });
+        return json{{"recording", true}};
+    });
+}
+
+Response PostRecordingStop(const RouteCall &call)
+{
+    try {
+        std::string text = call.host.Call([](Session &session) { return session.StopRecording(); });
+        return {200,
+                "text/plain; charset=utf-8",
+                std::move(text),
+                {{"Cache-Control", "no-store"}, {"Content-Disposition", "attachment; filename=\"recorded.scn\""}}};
+    } catch (const BadValue &error) {
+        return RequestHandler::Error(400, error.what());
+    } catch (const Busy &error) {
+        return RequestHandler::Error(503, error.what());
+    } catch (const std::exception &error) {
+        return RequestHandler::Error(500, error.what());
+    }
+}
+
+Response PostFlight(const RouteCall &call)
+{
+    return Answer([&] {
+        json body = call.Body();
+        bool running = Flag(body, "running");
+        bool keep_radios = body.contains("keep_radios") && Flag(body, "keep_radios");
+        bool restart = body.contains("restart") && Flag(body, "restart");
+        if (restart && !running)
+            throw RequestError{400, "a restart is a start: \"running\" must be true"};
+        call.host.Call([=](Session &session) {
+            if (!running)
+                return session.StopFlight();
+            if (restart && session.FlightPlaying())
+                session.StopFlight();
+            session.StartFlight(keep_radios);
+        });
+        return json{{"running", running}, {"keep_radios", keep_radios}};
+    });
+}
+
+Response PostReset(const RouteCall &call)
+{
+    return Answer([&] {
+        call.Body();
+        call.host.Call([](Session &session) { session.Reset(); });
+        return json{{"reset", true}};
+    });
+}
+
+// What a path's {name} may hold: a gauge's name as the page's links spell it,
+// or (for {id}) any control id the controls' table could hold.
+bool IsGaugeNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-';
+}
+
+// `path` as the route's pattern has it: its words exactly, and at most one
+// {name} or {id} of 1 to 100 letters, which `name` receives.
+bool MatchPath(std::string_view pattern, std::string_view path, std::string &name)
+{
+    std::size_t open = pattern.find('{');
+    if (open == std::string_view::npos)
+        return pattern == path;
+    std::size_t close = pattern.find('}', open);
+    std::string_view prefix = pattern.substr(0, open), suffix = pattern.substr(close + 1);
+    std::string_view kind = pattern.substr(open + 1, close - open - 1);
+    if (path.size() < prefix.size() + suffix.size() || !path.starts_with(prefix) || !path.ends_with(suffix))
+        return false;
+    std::string_view middle = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    if (middle.empty() || middle.size() > 100)
+        return false;
+    bool fits = kind == "id" ? middle.find('/') == std::string_view::npos
+                             : std::all_of(middle.begin(), middle.end(), IsGaugeNameCharacter);
+    if (fits)
+        name = middle;
+    return fits;
+}
+
+struct ApiRoute {
+    std::string_view method;
+    std::string_view path; // {name}: a gauge's name; {id}: a control's
+    Response (*handler)(const RouteCall &call);
+};
+
+// Every API route; any other method or path is answered 404.
+constexpr ApiRoute Routes[] = {
+    //  method  path                        handler
+    {"GET",  "/api/layout",               GetLayout},
+    {"GET",  "/api/state",                GetState},
+    {"GET",  "/api/log",                  GetLog},
+    {"GET",  "/api/gauges/{name}",        GetGauge},
+    {"GET",  "/api/pictures/{name}.png",  GetPicture},
+    {"POST", "/api/click",                PostClick},
+    {"POST", "/api/knobs",                PostKnob},
+    {"POST", "/api/controls/{id}",        PostControl},
+    {"POST", "/api/selection",            PostSelection},
+    {"POST", "/api/failures",             PostFailure},
+    {"POST", "/api/clock",                PostClock},
+    {"POST", "/api/recording/start",      PostRecordingStart},
+    {"POST", "/api/recording/stop",       PostRecordingStop},
+    {"POST", "/api/flight",               PostFlight},
+    {"POST", "/api/reset",                PostReset},
+};
 
 } // namespace
 
@@ -193,201 +477,11 @@ Response RequestHandler::Handle(const Request &request) const
 
 Response RequestHandler::Route(const Request &request, Role role) const
 {
-    const std::string &path = request.path;
-    std::smatch match;
-    if (request.method == "GET") {
-        if (path == "/api/layout")
-            return Answer([&] {
-                json layout = host_.Call([](Session &session) { return session.Layout(); });
-                layout["role"] = RoleName(role); // the page offers no controls to a view-only address
-                return layout;
-            });
-        if (path == "/api/state")
-            return {200, "application/json", feed_.Latest().text, {{"Cache-Control", "no-store"}}};
-        if (path == "/api/log")
-            return Answer([&] { return host_.Call([](Session &session) { return session.Log(); }); });
-        if (std::regex_match(path, match, GaugePath)) {
-            std::string name = match[1];
-            return Answer([&] { return host_.Call([name](Session &session) { return session.Shown(name); }); });
-        }
-        if (std::regex_match(path, match, PicturePath))
-            return Picture(match[1], request);
-        return Error(404, "no such page or API");
-    }
-    if (request.method != "POST")
-        return Error(404, "no such page or API");
-
-    const std::size_t limit = body_limit_;
-    if (path == "/api/click")
-        return Answer([&] {
-            json body = Body(request, limit);
-            std::string gauge = Text(body, "gauge");
-            int32_t x = Integer(body, "x", -100000, 100000), y = Integer(body, "y", -100000, 100000);
-            Button button = Button::Left;
-            if (body.contains("button")) {
-                std::string word = Text(body, "button");
-                if (word != "left" && word != "right")
-                    throw RequestError{400, "\"button\" is \"left\" or \"right\""};
-                button = word == "left" ? Button::Left : Button::Right;
-            }
-            // The clicking page may take the pictures the click changed in the answer, a request sooner.
-            bool pictures = body.contains("pictures") && Flag(body, "pictures");
-            int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::LargestPictureScale) : 1;
-            return host_.Call([=](Session &session) {
-                json answer = session.Click(gauge, x, y, button);
-                if (pictures && answer.contains("changed"))
-                    for (const json &name : answer["changed"]) {
-                        PictureShelf::Picture picture = session.Picture(name.get<std::string>(), scale);
-                        answer["pictures"][name.get<std::string>()] = {{"version", picture.version},
-                                                                       {"png", Base64(*picture.png)}};
-                    }
-                return answer;
-            });
-        });
-    if (path == "/api/knobs")
-        return Answer([&] {
-            json body = Body(request, limit);
-            std::string gauge = Text(body, "gauge"), knob = Text(body, "knob");
-            std::optional<KnobAction> action = KnobActionNamed(Text(body, "action"));
-            if (!action)
-                throw RequestError{400, "\"action\" is \"up\", \"down\", \"flip\", \"hold\" or \"release\""};
-            return host_.Call([=](Session &session) { return session.TurnKnob(gauge, knob, *action); });
-        });
-    if (std::regex_match(path, match, ControlPath)) {
-        std::string id = match[1];
-        return Answer([&] {
-            if (FindControl(id) == nullptr)
-                throw NotFound("no control is called \"" + id + "\"");
-            double value = Number(Body(request, limit), "value");
-            return host_.Call([=](Session &session) { return session.SetControl(id, value); });
-        });
-    }
-    if (path == "/api/selection")
-        return Answer([&] {
-            int32_t code = Integer(Body(request, limit), "code", 0, 0xFFFF);
-            host_.Call([=](Session &session) { session.Select(code); });
-            return json{{"selection", code}};
-        });
-    if (path == "/api/failures")
-        return Answer([&] {
-            json body = Body(request, limit);
-            std::string code = Text(body, "code");
-            bool fail = Flag(body, "fail");
-            host_.Call([=](Session &session) { session.SetFailure(code, fail); });
-            return json{{"code", code}, {"fail", fail}};
-        });
-    if (path == "/api/clock")
-        return Answer([&] {
-            json body = Body(request, limit);
-            std::optional<bool> running;
-            std::optional<int> speed;
-            int step = 0;
-            if (body.contains("running"))
-                running = Flag(body, "running");
-            if (body.contains("speed")) {
-                speed = Integer(body, "speed", 1, 16);
-                if (*speed != 1 && *speed != 4 && *speed != 16)
-                    throw RequestError{400, "\"speed\" is 1, 4 or 16"};
-            }
-            if (body.contains("step"))
-                step = Integer(body, "step", 1, 1000);
-            if (!running && !speed && step == 0)
-                throw RequestError{400, "the body needs \"running\", \"speed\" or \"step\""};
-            return host_.Call([=](Session &session) {
-                ClockState &clock = session.Clock();
-                if (running)
-                    clock.running = *running;
-                if (speed)
-                    clock.speed = *speed;
-                if (step > 0) {
-                    clock.running = false;
-                    session.RunTicks(step);
-                }
-                return json{{"running", clock.running},
-                            {"speed", clock.speed},
-                            {"tick", session.GetBench().Variables().Number(TickCounterToken)}};
-            });
-        });
-    if (path == "/api/recording/start")
-        return Answer([&] {
-            host_.Call([](Session &session) { session.StartRecording(); });
-            return json{{"recording", true}};
-        });
-    if (path == "/api/recording/stop")
-        return StopRecording();
-    if (path == "/api/flight")
-        return Answer([&] {
-            json body = Body(request, limit);
-            bool running = Flag(body, "running");
-            bool keep_radios = body.contains("keep_radios") && Flag(body, "keep_radios");
-            bool restart = body.contains("restart") && Flag(body, "restart");
-            if (restart && !running)
-                throw RequestError{400, "a restart is a start: \"running\" must be true"};
-            host_.Call([=](Session &session) {
-                if (!running)
-                    return session.StopFlight();
-                if (restart && session.FlightPlaying())
-                    session.StopFlight();
-                session.StartFlight(keep_radios);
-            });
-            return json{{"running", running}, {"keep_radios", keep_radios}};
-        });
-    if (path == "/api/reset")
-        return Answer([&] {
-            Body(request, limit);
-            host_.Call([](Session &session) { session.Reset(); });
-            return json{{"reset", true}};
-        });
+    std::string name;
+    for (const ApiRoute &route : Routes)
+        if (route.method == request.method && MatchPath(route.path, request.path, name))
+            return route.handler({request, role, std::move(name), host_, feed_, shelf_, body_limit_});
     return Error(404, "no such page or API");
-}
-
-Response RequestHandler::Picture(const std::string &name, const Request &request) const
-{
-    int scale = 1;
-    if (auto asked = request.query.find("scale"); asked != request.query.end()) {
-        if (asked->second != "1" && asked->second != "2")
-            return Error(400, "a picture's scale is 1 or 2");
-        scale = asked->second[0] - '0';
-    }
-    std::optional<PictureShelf::Picture> picture;
-    if (auto version = request.query.find("v"); version != request.query.end()) {
-        const std::string &word = version->second;
-        char *end = nullptr;
-        unsigned long long number = std::strtoull(word.c_str(), &end, 10);
-        if (!word.empty() && word.size() <= 20 && *end == '\0')
-            picture = shelf_.Find(PictureShelf::Shelved(name, scale), number);
-    }
-    try {
-        if (!picture)
-            picture = host_.Call([name, scale](Session &session) { return session.Picture(name, scale); });
-    } catch (const NotFound &error) {
-        return Error(404, error.what());
-    } catch (const Busy &error) {
-        return Error(503, error.what());
-    } catch (const std::exception &error) {
-        return Error(500, error.what());
-    }
-    return {200,
-            "image/png",
-            *picture->png,
-            {{"Cache-Control", "no-cache"}, {"X-Version", std::to_string(picture->version)}}};
-}
-
-Response RequestHandler::StopRecording() const
-{
-    try {
-        std::string text = host_.Call([](Session &session) { return session.StopRecording(); });
-        return {200,
-                "text/plain; charset=utf-8",
-                std::move(text),
-                {{"Cache-Control", "no-store"}, {"Content-Disposition", "attachment; filename=\"recorded.scn\""}}};
-    } catch (const BadValue &error) {
-        return Error(400, error.what());
-    } catch (const Busy &error) {
-        return Error(503, error.what());
-    } catch (const std::exception &error) {
-        return Error(500, error.what());
-    }
 }
 
 } // namespace bench::live

@@ -60,8 +60,6 @@ public:
 
 private:
     Response Route(const Request &request, Role role) const;
-    Response Picture(const std::string &name, const Request &request) const;
-    Response StopRecording() const;
 
     HostThread &host_;
     ChangeFeed &feed_;

@@ -1,6 +1,5 @@
 #include "bench/live/scenario_text.h"
 
-#include <type_traits>
 #include <variant>
 
 #include "bench/scenario/runner.h"
@@ -8,20 +7,6 @@
 namespace bench::live {
 
 namespace {
-
-bool IsCheckCaseOrPicture(const Command &command)
-{
-    return std::visit(
-        [](const auto &line) {
-            using Line = std::decay_t<decltype(line)>;
-            return std::is_same_v<Line, RenderCommand> || std::is_same_v<Line, CaseCommand> ||
-                   std::is_same_v<Line, ExpectElementCommand> || std::is_same_v<Line, ExpectPointerCommand> ||
-                   std::is_same_v<Line, ExpectTokenCommand> || std::is_same_v<Line, ExpectLocalCommand> ||
-                   std::is_same_v<Line, ExpectEventsCommand> || std::is_same_v<Line, ExpectCallsCommand> ||
-                   std::is_same_v<Line, ExpectHandlersCommand>;
-        },
-        command);
-}
 
 std::string RampKey(const RampCommand &ramp)
 {
@@ -75,12 +60,15 @@ ScenarioMirror::Step ScenarioMirror::Advance()
             ticks_left_ = tick->count;
             continue;
         }
-        if (IsCheckCaseOrPicture(line.command))
+        if (line.group != VerbGroup::State && line.group != VerbGroup::Action)
             continue;
         if (const RampCommand *ramp = std::get_if<RampCommand>(&line.command))
             ramps_.insert_or_assign(RampKey(*ramp), RampLeft{*ramp, ramp->ticks});
         std::size_t index = static_cast<std::size_t>(line.line - 1);
-        step.lines.push_back(index < source_.size() ? source_[index] : std::string());
+        if (!line.text.empty())
+            step.lines.push_back(line.text);
+        else
+            step.lines.push_back(index < source_.size() ? source_[index] : std::string());
     }
 }
 

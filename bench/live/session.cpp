@@ -7,15 +7,12 @@
 #include <random>
 #include <sstream>
 
-#include "bench/drawing/stack_layout.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/host/resource_script.h"
 #include "bench/scenario/flights.h"
 #include "bench/live/controls.h"
-#include "bench/live/journal_replay.h"
 #include "bench/live/scenario_text.h"
-#include "bench/panel/hit_test.h"
-#include "bench/panel/tooltips.h"
+#include "bench/live/value_format.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
 #include "bench/state/aircraft.h"
@@ -58,29 +55,9 @@ uint64_t FingerprintOf(const Placement &placement, int32_t selection)
     Fingerprint print;
     print.Add(selection);
     print.Add(placement.evaluated);
-    for (const EvaluatedElement &element : placement.evaluation) {
-        print.Add(element.kind);
-        print.Add(element.bitmap);
-        print.Add(element.x);
-        print.Add(element.y);
-        print.Add(element.image_flags);
-        print.Add(element.hidden);
-        print.Add(element.has_value);
-        print.Add(element.value);
-        print.Add(element.icon_count);
-        print.Add(element.vertical_min);
-        print.Add(element.vertical_max);
-        print.Add(element.text);
-        print.Add(element.box_width);
-        print.Add(element.box_height);
-        print.Add(element.text_color);
-        print.Add(element.background_color);
-        print.Add(element.highlight_color);
-        print.Add(element.font_face);
-        print.Add(element.font_size);
-        print.Add(element.char_count);
-        print.Add(element.highlights);
-    }
+    // A font's name and a highlight list are the module's own: their addresses tell them apart.
+    for (const EvaluatedElement &element : placement.evaluation)
+        std::apply([&](const auto &...field) { (print.Add(field), ...); }, ShownFields(element));
     return print.Value();
 }
 
@@ -124,52 +101,7 @@ void KeepPixels(cairo_surface_t *image, std::vector<unsigned char> &pixels)
     pixels.assign(data, data + size);
 }
 
-const char *SourceWord(KeyEventSource source) { return source == KeyEventSource::Module ? "gauge" : "area"; }
-
 std::string UnitSuffix(const Control &control) { return *control.unit ? std::string(" ") + control.unit : ""; }
-
-std::string ValueText(const Control &control, double value)
-{
-    char text[48];
-    if (control.storage == Storage::Com)
-        std::snprintf(text, sizeof text, "%.3f", value);
-    else if (control.storage == Storage::Nav)
-        std::snprintf(text, sizeof text, "%.2f", value);
-    else if (control.storage == Storage::Adf)
-        std::snprintf(text, sizeof text, "%.1f", value);
-    else if (control.storage == Storage::Squawk)
-        std::snprintf(text, sizeof text, "%04d", static_cast<int>(value));
-    else
-        return FormatNumber(value);
-    return text;
-}
-
-nlohmann::json ControlJson(const Control &control)
-{
-    nlohmann::json choices = nlohmann::json::array();
-    std::string_view rest = control.choices;
-    while (!rest.empty()) {
-        std::size_t bar = rest.find('|');
-        std::string_view choice = rest.substr(0, bar);
-        std::size_t equals = choice.find('=');
-        choices.push_back({{"value", std::stod(std::string(choice.substr(0, equals)))},
-                           {"label", std::string(choice.substr(equals + 1))}});
-        rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
-    }
-    nlohmann::json json = {
-        {"id", control.id},
-        {"label", control.label},
-        {"unit", control.unit},
-        {"group", control.group == ControlGroup::Switch ? "switch" : "simulation"},
-        {"lowest", control.lowest},
-        {"highest", control.highest},
-        {"step", control.step},
-        {"choices", choices},
-    };
-    if (control.special)
-        json["special"] = *control.special;
-    return json;
-}
 
 } // namespace
 
@@ -203,15 +135,6 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
 std::string Session::ModuleName() const
 {
     return settings_.module_name.empty() ? ModuleFileName(settings_.module) : settings_.module_name;
-}
-
-std::unique_ptr<Session> Session::Restore(const SessionSettings &settings, const Session &previous)
-{
-    auto session = std::make_unique<Session>(settings, previous.feed_, previous.shelf_);
-    ReplayJournal(previous.journal_, *session);
-    session->clock_ = previous.clock_;
-    session->ContinueFrom(previous);
-    return session;
 }
 
 void Session::ContinueFrom(const Session &previous)
@@ -554,16 +477,15 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
     if (x < 0 || y < 0 || x >= width || y >= height)
         throw BadValue("(" + std::to_string(x) + ", " + std::to_string(y) + ") is outside " + name + ", which is " +
                        std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    const MouseArea *area = ClickTarget(placement.gauge->mouse_areas, x, y);
     uint32_t wanted = button == Button::Left ? LeftButtonFlag : RightButtonFlag;
     const char *button_word = button == Button::Left ? "left" : "right";
-    if (area == nullptr)
-        return {{"hit", false}, {"reason", "no area there"}};
-    if ((area->flags & wanted) == 0)
-        return {{"hit", false}, {"reason", std::string("the area takes no ") + button_word + " click"}};
-    int index = static_cast<int>(area - placement.gauge->mouse_areas);
     ValueSnapshot before = Values();
-    bench_.Click(name, x, y);
+    Bench::ClickOutcome outcome = bench_.Click(name, x, y, wanted);
+    if (outcome.area == nullptr)
+        return {{"hit", false}, {"reason", "no area there"}};
+    if (!outcome.taken)
+        return {{"hit", false}, {"reason", std::string("the area takes no ") + button_word + " click"}};
+    int index = static_cast<int>(outcome.area - placement.gauge->mouse_areas);
     recorder_.Line("click " + name + " " + std::to_string(x) + " " + std::to_string(y),
                    std::string(button_word) + " button, mouse row " + std::to_string(index));
     // Drawn at once, as a host draws between its ticks; a scenario's `click`
@@ -764,220 +686,6 @@ PictureShelf::Picture Session::Picture(const std::string &name, int scale)
     PictureShelf::Picture picture{shown.version, encoded.png};
     shelf_.Put(shelved, picture);
     return picture;
-}
-
-nlohmann::json Session::Shown(const std::string &name) const
-{
-    const Placement &placement = PlacementNamed(name);
-    nlohmann::json elements = nlohmann::json::array();
-    for (const EvaluatedElement &element : placement.evaluation) {
-        nlohmann::json shown = {{"kind", KindWord(element.kind)}, {"hidden", element.hidden}};
-        if (element.has_value)
-            shown["value"] = std::isfinite(element.value) ? nlohmann::json(element.value) : nlohmann::json(nullptr);
-        if (element.kind == ElementString)
-            shown["text"] = element.text;
-        if (element.kind == ElementIcon)
-            shown["pictures"] = element.icon_count;
-        elements.push_back(shown);
-    }
-    return {{"name", name}, {"version", shown_.at(name).version}, {"elements", elements}};
-}
-
-namespace {
-
-nlohmann::json AreasOf(const Placement &placement)
-{
-    nlohmann::json areas = nlohmann::json::array();
-    // Areas are numbered as the gauge reference numbers them: in the list's
-    // order, its end rows left out.
-    std::vector<std::size_t> open; // the numbers of the parents the next area lies in
-    for (const PlacedArea &area : PlaceMouseAreas(placement.gauge->mouse_areas)) {
-        const MouseArea &row = *area.row;
-        open.resize(static_cast<std::size_t>(area.depth));
-        nlohmann::json parent = open.empty() ? nlohmann::json(nullptr) : nlohmann::json(open.back());
-        if (row.kind == ParentBegin)
-            open.push_back(areas.size());
-        // What a click does, as the gauge reference says it.
-        nlohmann::json click = nullptr;
-        if (row.kind == ChildArea && row.event != 0)
-            click = {{"event", HexNumber(row.event)}, {"name", std::string(KeyEventName(row.event))}};
-        else if (row.kind == ChildArea && row.handler != nullptr)
-            click = {{"handler", true}};
-        nlohmann::json buttons = nlohmann::json::array();
-        if (row.kind == ChildArea && (row.flags & LeftButtonFlag) != 0)
-            buttons.push_back("left");
-        if (row.kind == ChildArea && (row.flags & RightButtonFlag) != 0)
-            buttons.push_back("right");
-        areas.push_back({
-            {"number", areas.size()},
-            {"row", area.row - placement.gauge->mouse_areas},
-            {"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height},
-            {"depth", area.depth},
-            {"whole", area.whole_gauge},
-            {"child", row.kind == ChildArea},
-            {"cursor", row.cursor == NoCursor ? nlohmann::json(nullptr) : nlohmann::json(row.cursor)},
-            {"tooltip", row.tooltip == 0 ? nlohmann::json(nullptr) : nlohmann::json(row.tooltip)},
-            {"tooltip_text", std::string(TooltipText(row.tooltip))},
-            {"buttons", buttons},
-            {"parent", parent},
-            {"click", click},
-        });
-    }
-    return areas;
-}
-
-nlohmann::json KnobsOf(const Placement &placement)
-{
-    nlohmann::json knobs = nlohmann::json::array();
-    const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
-    constexpr const char *Kinds[] = {"switch", "selector", "digit", "tuner", "areas"}; // in KnobKind's order
-    static_assert(std::size(Kinds) == static_cast<std::size_t>(KnobKind::Areas) + 1);
-    for (const CockpitKnob &knob : CockpitKnobs()) {
-        if (std::strcmp(knob.gauge, gauge) != 0)
-            continue;
-        nlohmann::json row = {
-            {"id", knob.id},
-            {"label", knob.label},
-            {"x", knob.x}, {"y", knob.y}, {"width", knob.width}, {"height", knob.height},
-            {"kind", Kinds[static_cast<int>(knob.kind)]},
-        };
-        if (knob.kind == KnobKind::Areas) {
-            row["up"] = knob.up_area;
-            row["down"] = knob.down_area;
-            row["variable"] = "the clicks of areas " + std::to_string(knob.up_area) + " and " +
-                              std::to_string(knob.down_area);
-        } else {
-            row["control"] = knob.control;
-            row["variable"] = VariableOf(*FindControl(knob.control));
-        }
-        if (knob.spring)
-            row["spring"] = *knob.spring;
-        knobs.push_back(row);
-    }
-    return knobs;
-}
-
-} // namespace
-
-nlohmann::json Session::Layout() const
-{
-    const std::vector<Placement> &placements = bench_.GetPanel().Placements();
-    nlohmann::json gauges = nlohmann::json::array();
-    auto add = [&](const Placement &placement, double x, double y, double width, double height) {
-        auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
-        gauges.push_back({
-            {"name", placement.name},
-            {"gauge", placement.gauge->name != nullptr ? placement.gauge->name : ""},
-            {"x", x}, {"y", y}, {"width", width}, {"height", height},
-            {"pixel_width", pixel_width}, {"pixel_height", pixel_height},
-            {"areas", AreasOf(placement)},
-            {"knobs", KnobsOf(placement)},
-        });
-    };
-    double width = 0, height = 0;
-    if (panel_layout_) {
-        // Where the panel.cfg window puts each line; a gauge of another file is an outlined box.
-        width = panel_layout_->width;
-        height = panel_layout_->height;
-        for (const PanelEntry &entry : panel_layout_->entries) {
-            const PanelRect &rect = entry.rect;
-            auto placement = std::find_if(placements.begin(), placements.end(), [&](const Placement &placed) {
-                return placed.gauge->name != nullptr && entry.line.gauge == placed.gauge->name;
-            });
-            if (entry.ours && placement != placements.end()) {
-                add(*placement, rect.x, rect.y, rect.width, rect.height);
-                continue;
-            }
-            gauges.push_back({{"name", entry.line.file + "!" + entry.line.gauge},
-                              {"foreign", true},
-                              {"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}});
-        }
-    } else {
-        drawing::StackPlan plan = drawing::PlanStack(placements, [this](const Placement &placement) {
-            auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
-            return std::pair<double, double>(pixel_width, pixel_height);
-        });
-        width = plan.width;
-        height = plan.height;
-        for (const drawing::StackSlot &slot : plan.slots)
-            add(*slot.placement, slot.x, slot.y, slot.width, slot.height);
-    }
-    nlohmann::json controls = nlohmann::json::array();
-    for (const Control &control : Controls())
-        controls.push_back(ControlJson(control));
-    nlohmann::json layout = {
-        {"revision", layout_revision_},
-        {"instance", instance_},
-        {"panel", panel_layout_.has_value()},
-        {"width", width},
-        {"height", height},
-        {"ticks_per_second", TicksPerSecond},
-        {"log_ticks", log_ticks_},
-        {"gauges", gauges},
-        {"controls", controls},
-    };
-    // The window's own background (its bitmap or colour), drawn as render --panel draws it.
-    if (HasBackground())
-        layout["background"] = {{"picture", BackgroundPictureName()}};
-    return layout;
-}
-
-nlohmann::json Session::Log()
-{
-    nlohmann::json events = nlohmann::json::array();
-    for (const LoggedEvent &event : events_)
-        events.push_back({
-            {"sequence", event.sequence},
-            {"tick", event.tick},
-            {"event", HexNumber(event.event)},
-            {"name", std::string(KeyEventName(event.event))},
-            {"value", event.value},
-            {"source", SourceWord(event.source)},
-            {"change", event.change},
-        });
-    ServiceCallLog::Window calls = bench_.Calls().LastTicks(static_cast<std::size_t>(log_ticks_));
-    nlohmann::json notes = nlohmann::json::array();
-    for (const LoggedNote &note : notes_)
-        notes.push_back({{"tick", note.tick}, {"text", note.text}});
-    return {{"tick", Tick()},         {"log_ticks", log_ticks_}, {"events", events},
-            {"calls", EntryTexts(calls.entries)}, {"complete", calls.complete}, {"notes", notes}};
-}
-
-void Session::Publish()
-{
-    nlohmann::json versions = nlohmann::json::object();
-    for (const auto &[name, shown] : shown_)
-        versions[name] = shown.version;
-    nlohmann::json values = nlohmann::json::object();
-    for (const Control &control : Controls())
-        values[control.id] = ReadControl(bench_, control);
-    double tick = Tick();
-    nlohmann::json state = {
-        // While running, the time shown moves once a second: the page needs no message per tick.
-        {"seconds", std::floor(tick / TicksPerSecond)},
-        {"tick", clock_.running ? std::floor(tick / TicksPerSecond) * TicksPerSecond : tick},
-        {"clock", {{"running", clock_.running}, {"speed", clock_.speed}}},
-        {"versions", versions},
-        {"values", values},
-        {"selection", bench_.Selection()},
-        {"codes", codes_},
-        {"failing", failing_},
-        {"recording", recorder_.Recording()},
-        {"last_event", event_sequence_},
-        {"flight",
-         {{"available", true},
-          {"running", flight_ != nullptr},
-          // Like the time, it moves once a second while the clock runs.
-          {"played", !flight_ ? 0 : clock_.running ? flight_->played / TicksPerSecond * TicksPerSecond : flight_->played},
-          {"ticks", flight_ ? flight_->ticks : 0}}},
-        {"layout", layout_revision_},
-        {"reload", reload_note_ ? nlohmann::json{{"sequence", reload_note_->sequence},
-                                                 {"text", reload_note_->text},
-                                                 {"accepted", reload_note_->accepted}}
-                                : nlohmann::json(nullptr)},
-        {"instance", instance_},
-    };
-    feed_.Publish(state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 } // namespace bench::live

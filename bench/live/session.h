@@ -61,8 +61,6 @@ struct SessionSettings {
 constexpr uint32_t LeftButtonFlag = 0x20000000;
 constexpr uint32_t RightButtonFlag = 0x80000000;
 
-enum class Speed { Normal = 1, Fast = 4, Fastest = 16 };
-
 struct ClockState {
     bool running = true;
     int speed = 1; // ticks per 1/18 s
@@ -80,6 +78,7 @@ public:
     // The module's own state is as a replay leaves it. Throws what making
     // the session or one of its ticks threw; a call that the new session
     // refuses (a gauge it no longer places) is passed over and told in the log.
+    // Made of the journal's replay, beside it in journal_replay.cpp.
     static std::unique_ptr<Session> Restore(const SessionSettings &settings, const Session &previous);
     const SessionSettings &Settings() const { return settings_; }
 
@@ -132,6 +131,7 @@ public:
     PictureShelf::Picture Picture(const std::string &placement, int scale = 1);
     static constexpr int LargestPictureScale = 2;
 
+    // The JSON views, in session_views.cpp.
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
     nlohmann::json Layout() const; // where each gauge stands, its areas, the controls
     nlohmann::json Log();          // key events and the service calls of the last ticks

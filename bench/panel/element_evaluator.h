@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/host/module_calls.h"
@@ -48,6 +49,17 @@ struct EvaluatedElement : ElementReading {
     std::string text; // strings only
 };
 
+// Every field of an element that what it shows depends on (all but the
+// module's record): what each change test reads, the live panel's and
+// diff's alike. A field added to the reading is added here.
+inline auto ShownFields(const EvaluatedElement &e)
+{
+    return std::tie(e.kind, e.depth, e.bitmap, e.x, e.y, e.image_flags, e.hidden, e.has_value, e.value,
+                    e.icon_count, e.vertical_min, e.vertical_max, e.box_width, e.box_height, e.text_color,
+                    e.background_color, e.highlight_color, e.font_face, e.font_size, e.char_count, e.highlights,
+                    e.text);
+}
+
 using Evaluation = std::vector<EvaluatedElement>;
 
 // The buffer a string callback writes into, with guard bytes past its
@@ -82,7 +94,6 @@ public:
     }
 
     void SetStringCapacity(uint32_t bytes) { string_capacity_ = bytes; }
-    uint32_t StringCapacity() const { return string_capacity_; }
 
     // Evaluates `gauge`'s tree into `evaluation`, reusing its records;
     // buffer violations are added to the problems, naming `placement` and

@@ -75,9 +75,16 @@ using Command =
                  ExpectPointerCommand, ExpectTokenCommand, ExpectLocalCommand, ExpectEventsCommand,
                  ExpectCallsCommand, ExpectHandlersCommand, CaseCommand, RampCommand>;
 
+// What a verb's lines do: set the simulation's state, act on the panel (tick
+// too), draw a picture, check, or name a case; `rows` and `row` lines give
+// commands of the other groups.
+enum class VerbGroup { State, Action, Picture, Check, Case, Rows };
+
 struct ScenarioLine {
     int line;
     Command command;
+    VerbGroup group;
+    std::string text; // the command as a line of its own, where its line gave several (a `row`); else ""
 };
 
 struct Scenario {

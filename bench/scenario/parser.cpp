@@ -29,7 +29,8 @@ struct Word {
 };
 
 // Words separated by blanks; "..." holds blanks, \" and \\; # starts a comment.
-std::vector<Word> SplitWords(std::string_view line)
+// Where `commas` (a `rows` line), a comma may follow a closing quote: a word of its own.
+std::vector<Word> SplitWords(std::string_view line, bool commas)
 {
     std::vector<Word> words;
     std::size_t i = 0;
@@ -60,6 +61,11 @@ std::vector<Word> SplitWords(std::string_view line)
             }
             if (!closed)
                 throw LineError{"a quoted word is not closed"};
+            if (commas && i < line.size() && line[i] == ',') {
+                words.push_back(std::move(word));
+                word = Word{",", false};
+                ++i;
+            }
             if (i < line.size() && !blank(line[i]) && line[i] != '#')
                 throw LineError{"a blank must follow the closing quote"};
         } else {
@@ -272,7 +278,7 @@ Command ParseExpectElement(LineReader &reader, std::string name, ElementClass el
     return command;
 }
 
-Command ParseExpect(LineReader &reader)
+Command ParseExpect(LineReader &reader, std::string_view)
 {
     std::string subject = reader.Text("what to check");
     if (subject == "token") {
@@ -360,7 +366,7 @@ void Keyword(LineReader &reader, std::string_view keyword)
 }
 
 // `ramp token TOKEN|lvar NAME|avar "NAME" from A to B over N ticks`.
-Command ParseRamp(LineReader &reader)
+Command ParseRamp(LineReader &reader, std::string_view)
 {
     RampCommand command{};
     reader.SetContextWords(10); // the whole line, so that a message shows where
@@ -394,7 +400,7 @@ bool IsCaseNameCharacter(char c)
            c == '-';
 }
 
-Command ParseCase(LineReader &reader)
+Command ParseCase(LineReader &reader, std::string_view)
 {
     const Word &word = reader.Next("NAME");
     bool plain = !word.quoted && !word.text.empty();
@@ -408,104 +414,290 @@ Command ParseCase(LineReader &reader)
     return command;
 }
 
-Command ParseCommand(LineReader &reader)
+// One parser a verb: it reads the words after the verb, to the end of the line.
+Command ParsePlace(LineReader &reader, std::string_view)
 {
-    std::string verb = reader.Text("a command");
-    if (verb == "place") {
-        PlaceCommand command{reader.Text("GAUGE"), {}};
-        command.name = command.gauge;
-        if (!reader.AtEnd()) {
-            if (reader.Text("as") != "as")
-                throw LineError{"'place GAUGE' may be followed only by 'as NAME'"};
-            command.name = reader.Text("NAME after 'as'");
-        }
-        if (IsReservedPlacementName(command.name))
-            throw LineError{Quote(command.name) + " is reserved and cannot name a placement; use 'as NAME'"};
-        reader.End();
-        return command;
+    PlaceCommand command{reader.Text("GAUGE"), {}};
+    command.name = command.gauge;
+    if (!reader.AtEnd()) {
+        if (reader.Text("as") != "as")
+            throw LineError{"'place GAUGE' may be followed only by 'as NAME'"};
+        command.name = reader.Text("NAME after 'as'");
     }
-    if (verb == "remove") {
-        RemoveCommand command{PlacementName(reader, "NAME")};
-        reader.End();
-        return command;
-    }
-    if (verb == "tick") {
-        TickCommand command{1};
-        if (!reader.AtEnd())
-            command.count = reader.Whole<int>("COUNT", 0, 10'000'000);
-        reader.End();
-        return command;
-    }
-    if (verb == "evaluate" || verb == "reload") {
-        reader.End();
-        return verb == "evaluate" ? Command(EvaluateCommand{}) : Command(ReloadCommand{});
-    }
-    if (verb == "service") {
-        ServiceCommand command{PlacementName(reader, "NAME"), 0};
-        command.code = reader.Whole<uint32_t>("CODE", 0, UINT32_MAX);
-        reader.End();
-        return command;
-    }
-    if (verb == "token") {
-        TokenCommand command{reader.Whole<uint32_t>("TOKEN", 0, UINT32_MAX), 0, 0};
-        TokenValue(reader, command.token, command.number, command.coded);
-        reader.End();
-        return command;
-    }
-    if (verb == "lvar" || verb == "avar") {
-        std::string name = reader.Text("NAME");
-        double value = reader.Number("VALUE");
-        reader.End();
-        return verb == "lvar" ? Command(LocalCommand{name, value}) : Command(SimulationCommand{name, value});
-    }
-    if (verb == "fail" || verb == "unfail") {
-        FailCommand command{reader.Text("\"CODE\""), verb == "fail"};
-        reader.End();
-        return command;
-    }
-    if (verb == "buffer") {
-        BufferCommand command{reader.Whole<uint32_t>("BYTES", 0, 1 << 20)};
-        reader.End();
-        return command;
-    }
-    if (verb == "select") {
-        SelectCommand command{reader.Whole<int32_t>("CODE")};
-        reader.End();
-        return command;
-    }
-    if (verb == "precision") {
-        constexpr FloatPrecision precisions[] = {FloatPrecision::Single, FloatPrecision::Double,
-                                                 FloatPrecision::Extended};
-        PrecisionCommand command{precisions[reader.Choice("the precision", {"single", "double", "extended"})]};
-        reader.End();
-        return command;
-    }
-    if (verb == "clear") {
-        reader.Choice("what to clear", {"log"});
-        reader.End();
-        return ClearLogCommand{};
-    }
-    if (verb == "click") {
-        ClickCommand command{PlacementName(reader, "NAME"), 0, 0};
-        command.x = reader.Whole<int32_t>("X");
-        command.y = reader.Whole<int32_t>("Y");
-        reader.End();
-        return command;
-    }
-    if (verb == "render") {
-        RenderCommand command{reader.Text("NAME or stack"), false, {}};
-        command.stack = command.name == "stack";
-        command.file = PictureFileName(reader.Text("FILE"));
-        reader.End();
-        return command;
-    }
-    if (verb == "expect")
-        return ParseExpect(reader);
-    if (verb == "case")
-        return ParseCase(reader);
-    if (verb == "ramp")
-        return ParseRamp(reader);
+    if (IsReservedPlacementName(command.name))
+        throw LineError{Quote(command.name) + " is reserved and cannot name a placement; use 'as NAME'"};
+    reader.End();
+    return command;
+}
+
+Command ParseRemove(LineReader &reader, std::string_view)
+{
+    RemoveCommand command{PlacementName(reader, "NAME")};
+    reader.End();
+    return command;
+}
+
+Command ParseTick(LineReader &reader, std::string_view)
+{
+    TickCommand command{1};
+    if (!reader.AtEnd())
+        command.count = reader.Whole<int>("COUNT", 0, 10'000'000);
+    reader.End();
+    return command;
+}
+
+Command ParseEvaluate(LineReader &reader, std::string_view)
+{
+    reader.End();
+    return EvaluateCommand{};
+}
+
+Command ParseReload(LineReader &reader, std::string_view)
+{
+    reader.End();
+    return ReloadCommand{};
+}
+
+Command ParseService(LineReader &reader, std::string_view)
+{
+    ServiceCommand command{PlacementName(reader, "NAME"), 0};
+    command.code = reader.Whole<uint32_t>("CODE", 0, UINT32_MAX);
+    reader.End();
+    return command;
+}
+
+Command ParseClick(LineReader &reader, std::string_view)
+{
+    ClickCommand command{PlacementName(reader, "NAME"), 0, 0};
+    command.x = reader.Whole<int32_t>("X");
+    command.y = reader.Whole<int32_t>("Y");
+    reader.End();
+    return command;
+}
+
+Command ParseToken(LineReader &reader, std::string_view)
+{
+    TokenCommand command{reader.Whole<uint32_t>("TOKEN", 0, UINT32_MAX), 0, 0};
+    TokenValue(reader, command.token, command.number, command.coded);
+    reader.End();
+    return command;
+}
+
+Command ParseNamedVariable(LineReader &reader, std::string_view verb)
+{
+    std::string name = reader.Text("NAME");
+    double value = reader.Number("VALUE");
+    reader.End();
+    return verb == "lvar" ? Command(LocalCommand{name, value}) : Command(SimulationCommand{name, value});
+}
+
+Command ParseFail(LineReader &reader, std::string_view verb)
+{
+    FailCommand command{reader.Text("\"CODE\""), verb == "fail"};
+    reader.End();
+    return command;
+}
+
+Command ParseBuffer(LineReader &reader, std::string_view)
+{
+    BufferCommand command{reader.Whole<uint32_t>("BYTES", 0, 1 << 20)};
+    reader.End();
+    return command;
+}
+
+Command ParseSelect(LineReader &reader, std::string_view)
+{
+    SelectCommand command{reader.Whole<int32_t>("CODE")};
+    reader.End();
+    return command;
+}
+
+Command ParsePrecision(LineReader &reader, std::string_view)
+{
+    constexpr FloatPrecision precisions[] = {FloatPrecision::Single, FloatPrecision::Double,
+                                             FloatPrecision::Extended};
+    PrecisionCommand command{precisions[reader.Choice("the precision", {"single", "double", "extended"})]};
+    reader.End();
+    return command;
+}
+
+Command ParseClear(LineReader &reader, std::string_view)
+{
+    reader.Choice("what to clear", {"log"});
+    reader.End();
+    return ClearLogCommand{};
+}
+
+Command ParseRender(LineReader &reader, std::string_view)
+{
+    RenderCommand command{reader.Text("NAME or stack"), false, {}};
+    command.stack = command.name == "stack";
+    command.file = PictureFileName(reader.Text("FILE"));
+    reader.End();
+    return command;
+}
+
+struct Verb {
+    std::string_view name;
+    VerbGroup group;
+    Command (*parse)(LineReader &reader, std::string_view verb); // nullptr: the line loop reads it
+};
+
+// Every verb of the language, in the order scenario-language.md describes them.
+constexpr Verb Verbs[] = {
+    //  verb         group                 parse
+    {"case",      VerbGroup::Case,      ParseCase},
+    {"place",     VerbGroup::Action,    ParsePlace},
+    {"remove",    VerbGroup::Action,    ParseRemove},
+    {"tick",      VerbGroup::Action,    ParseTick},
+    {"evaluate",  VerbGroup::Action,    ParseEvaluate},
+    {"service",   VerbGroup::Action,    ParseService},
+    {"reload",    VerbGroup::Action,    ParseReload},
+    {"token",     VerbGroup::State,     ParseToken},
+    {"lvar",      VerbGroup::State,     ParseNamedVariable},
+    {"avar",      VerbGroup::State,     ParseNamedVariable},
+    {"ramp",      VerbGroup::State,     ParseRamp},
+    {"fail",      VerbGroup::State,     ParseFail},
+    {"unfail",    VerbGroup::State,     ParseFail},
+    {"buffer",    VerbGroup::State,     ParseBuffer},
+    {"select",    VerbGroup::State,     ParseSelect},
+    {"precision", VerbGroup::State,     ParsePrecision},
+    {"clear",     VerbGroup::State,     ParseClear},
+    {"click",     VerbGroup::Action,    ParseClick},
+    {"expect",    VerbGroup::Check,     ParseExpect},
+    {"rows",      VerbGroup::Rows,      nullptr},
+    {"row",       VerbGroup::Rows,      nullptr},
+    {"render",    VerbGroup::Picture,   ParseRender},
+};
+
+const Verb &FindVerb(const std::string &verb)
+{
+    for (const Verb &row : Verbs)
+        if (row.name == verb)
+            return row;
     throw LineError{"unknown command " + Quote(verb)};
+}
+
+// A line's words as the language writes them, for a command that has no line of its own.
+std::string LineText(const std::vector<Word> &words)
+{
+    std::string text;
+    for (const Word &word : words)
+        text += (text.empty() ? "" : " ") + (word.quoted ? QuotedWord(word.text) : word.text);
+    return text;
+}
+
+// `rows PART, PART...`: what each `row` line below it does, part by part. A
+// part sets a variable (`token TOKEN`, `lvar NAME`, `avar "NAME"`: a value
+// column), steps (`evaluate`, `tick [COUNT]`) or checks (`expect CHECK` and
+// the CHECKs after it: a value column each); a row gives the columns' values.
+struct RowPart {
+    std::vector<Word> words; // a line of the language but for its value
+    bool takes_value;
+};
+struct RowForm {
+    int line;
+    std::vector<RowPart> parts;
+    std::size_t columns = 0;
+};
+
+// The parts of a `rows` line, split at commas (a word's last letter, or a word of its own).
+std::vector<std::vector<Word>> SplitParts(std::vector<Word> words)
+{
+    std::vector<std::vector<Word>> parts(1);
+    for (Word &word : words) {
+        bool ends = !word.quoted && word.text.ends_with(',');
+        if (ends)
+            word.text.pop_back();
+        if (ends && word.text.ends_with(','))
+            throw LineError{"'rows' parts are separated by single commas"};
+        if (!word.text.empty() || word.quoted)
+            parts.back().push_back(std::move(word));
+        if (ends) {
+            if (parts.back().empty())
+                throw LineError{"'rows' parts are separated by single commas"};
+            parts.emplace_back();
+        }
+    }
+    if (parts.back().empty())
+        throw LineError{parts.size() == 1 ? "'rows' needs its parts, such as 'rows token 0x20, evaluate, expect "
+                                            "RadioDME string 1 text'"
+                                          : "'rows' parts are separated by single commas"};
+    return parts;
+}
+
+// Reads a part's words with a stand-in value, so that a part that cannot be read fails on the `rows` line.
+void CheckRowPart(const RowPart &part)
+{
+    std::vector<Word> words = part.words;
+    if (part.takes_value)
+        words.push_back({words.back().text == "hidden" ? "no" : "0", false});
+    LineReader reader(words);
+    std::string verb = reader.Text("a command");
+    FindVerb(verb).parse(reader, verb);
+}
+
+RowForm ParseRowForm(LineReader &reader, int line)
+{
+    RowForm form{line, {}};
+    bool checks = false; // after an `expect` part, a part of no verb is one more check
+    for (std::vector<Word> &words : SplitParts(reader.Rest())) {
+        const std::string &first = words[0].quoted ? std::string() : words[0].text;
+        RowPart part{std::move(words), true};
+        if (first == "token" || first == "lvar" || first == "avar") {
+            checks = false;
+        } else if (first == "evaluate" || first == "tick") {
+            part.takes_value = false;
+            checks = false;
+        } else if (first == "expect") {
+            checks = true;
+        } else if (checks) {
+            part.words.insert(part.words.begin(), Word{"expect", false});
+        } else {
+            throw LineError{"a 'rows' part sets (token, lvar, avar), steps (evaluate, tick) or checks (expect), "
+                            "got " + Quote(LineText(part.words))};
+        }
+        if (part.takes_value && part.words[0].text == "expect" && part.words.size() > 1 &&
+            (part.words[1].text == "events" || part.words[1].text == "calls" || part.words[1].text == "handlers"))
+            throw LineError{Quote(LineText(part.words)) + " takes a list, which a row cannot give; write it on a "
+                            "line of its own"};
+        CheckRowPart(part);
+        form.columns += part.takes_value ? 1 : 0;
+        form.parts.push_back(std::move(part));
+    }
+    if (form.columns == 0)
+        throw LineError{"'rows' needs a part that takes a value in each row"};
+    return form;
+}
+
+// `row VALUE...`: the commands of the form's parts, each given its value.
+std::vector<ScenarioLine> ExpandRow(LineReader &reader, const std::optional<RowForm> &form, int line)
+{
+    if (!form)
+        throw LineError{"a 'row' needs a 'rows' line above it in the same case"};
+    std::vector<Word> values = reader.Rest();
+    if (values.size() != form->columns) {
+        std::string columns;
+        for (const RowPart &part : form->parts)
+            if (part.takes_value)
+                columns += (columns.empty() ? "" : ", ") + LineText(part.words);
+        throw LineError{"the 'rows' of line " + std::to_string(form->line) + " takes " +
+                        std::to_string(form->columns) + (form->columns == 1 ? " value (" : " values (") + columns +
+                        "), got " + std::to_string(values.size())};
+    }
+    std::vector<ScenarioLine> lines;
+    auto value = values.begin();
+    for (const RowPart &part : form->parts) {
+        std::vector<Word> words = part.words;
+        if (part.takes_value)
+            words.push_back(*value++);
+        std::string text = LineText(words);
+        LineReader command_reader(std::move(words));
+        std::string verb = command_reader.Text("a command");
+        const Verb &row = FindVerb(verb);
+        lines.push_back({line, row.parse(command_reader, verb), row.group, std::move(text)});
+    }
+    return lines;
 }
 
 } // namespace
@@ -520,6 +712,7 @@ Scenario ParseScenario(std::string_view text, const std::string &file)
 {
     Scenario scenario{file, {}};
     std::map<std::string, int, std::less<>> case_lines; // name: where it was first used
+    std::optional<RowForm> form;                         // the last `rows` line's, for the `row` lines after it
     int number = 0;
     while (!text.empty() || number == 0) {
         ++number;
@@ -527,18 +720,32 @@ Scenario ParseScenario(std::string_view text, const std::string &file)
         std::string_view line = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
         try {
-            std::vector<Word> words = SplitWords(line);
+            std::string_view start = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+            bool rows = start.starts_with("rows") && (start.size() == 4 || start[4] == ' ' || start[4] == '\t');
+            std::vector<Word> words = SplitWords(line, rows);
             if (words.empty())
                 continue;
             LineReader reader(std::move(words));
-            Command command = ParseCommand(reader);
+            std::string verb_name = reader.Text("a command");
+            const Verb &verb = FindVerb(verb_name);
+            if (verb.name == "rows") {
+                form = ParseRowForm(reader, number);
+                continue;
+            }
+            if (verb.name == "row") {
+                for (ScenarioLine &line : ExpandRow(reader, form, number))
+                    scenario.lines.push_back(std::move(line));
+                continue;
+            }
+            Command command = verb.parse(reader, verb_name);
             if (const CaseCommand *named = std::get_if<CaseCommand>(&command)) {
                 auto [earlier, fresh] = case_lines.emplace(named->name, number);
                 if (!fresh)
                     throw LineError{"case " + named->name + " is named already on line " +
                                     std::to_string(earlier->second)};
+                form.reset(); // a case's rows are read by its own `rows` line
             }
-            scenario.lines.push_back({number, std::move(command)});
+            scenario.lines.push_back({number, std::move(command), verb.group, {}});
         } catch (const LineError &error) {
             throw ScenarioError(file + ":" + std::to_string(number) + ": " + error.message);
         }

@@ -112,6 +112,30 @@ TEST_F(LiveServerTest, StateNamesEveryPlacementAndTheControlsInTheirUnits)
     EXPECT_GT(layout["width"].get<double>(), 0);
 }
 
+TEST_F(LiveServerTest, TheLayoutTellsThePageHowEachValueIsWritten)
+{
+    // The page writes a value as the log's change texts do: the server says how.
+    struct Case {
+        const char *id;
+        json decimals, digits; // null: not sent
+    } cases[] = {
+        {"com1_active", 3, nullptr},  // 118.525
+        {"nav1_standby", 2, nullptr}, // 108.05
+        {"adf", 1, nullptr},          // 1799.9
+        {"squawk", nullptr, 4},       // 0007
+        {"SW_ADF_ON", nullptr, nullptr},
+        {"dme1_distance", nullptr, nullptr},
+    };
+    json layout = Get("/api/layout");
+    for (const Case &test : cases) {
+        auto control = std::find_if(layout["controls"].begin(), layout["controls"].end(),
+                                    [&](const json &row) { return row["id"] == test.id; });
+        ASSERT_NE(control, layout["controls"].end()) << test.id;
+        EXPECT_EQ(control->value("decimals", json(nullptr)), test.decimals) << test.id;
+        EXPECT_EQ(control->value("digits", json(nullptr)), test.digits) << test.id;
+    }
+}
+
 TEST_F(LiveServerTest, ASetControlReachesTheGaugeAtTheNextTick)
 {
     EXPECT_EQ(Text("RadioDME", 0), " 12.3 NM");
@@ -447,6 +471,10 @@ const BadRequest BadRequests[] = {
     {"unknown_code", "/api/failures", R"x({"code": "(L:SW_NONE, number)", "fail": true})x", 404,
      "the module has not used the calculator code \"(L:SW_NONE, number)\""},
     {"unknown_api", "/api/nothing", "{}", 404, "no such page or API"},
+    {"read_only_route", "/api/layout", "{}", 404, "no such page or API"},
+    {"route_and_more", "/api/click/again", "{}", 404, "no such page or API"},
+    {"control_without_id", "/api/controls/", R"({"value": 1})", 404, "no such page or API"},
+    {"control_id_with_slash", "/api/controls/SW_ADF_ON/x", R"({"value": 1})", 404, "no such page or API"},
     {"malformed_json", "/api/controls/SW_ADF_ON", R"({"value": )", 400, "the body is not well-formed JSON"},
     {"nan_text", "/api/controls/SW_ADF_ON", R"({"value": NaN})", 400, "the body is not well-formed JSON"},
     {"nan_string", "/api/controls/SW_ADF_ON", R"({"value": "NaN"})", 400, "\"value\" must be a number"},
@@ -502,6 +530,33 @@ TEST_P(LiveBadRequestTest, GetsItsStatusAndReason)
     // Nothing reached the bench: the state is the start's.
     EXPECT_EQ(Get("/api/state")["values"]["SW_TRANS_POS"], 3);
     EXPECT_EQ(Get("/api/state")["failing"].size(), 0u);
+}
+
+TEST_F(LiveServerTest, AGaugesPathTakesOnlyAGaugesName)
+{
+    struct Case {
+        const char *path;
+        int status;
+    } cases[] = {
+        {"/api/gauges/RadioAdf", 200},
+        {"/api/gauges/", 404},                 // no name
+        {"/api/gauges/Radio%20Adf", 404},      // a blank is no name's letter
+        {"/api/gauges/RadioAdf/x", 404},       // a path below a gauge
+        {"/api/pictures/RadioAdf.png", 200},
+        {"/api/pictures/.png", 404},           // no name before .png
+        {"/api/pictures/RadioAdf", 404},       // no .png
+        {"/api/pictures/RadioAdf.png.png", 404}, // the name RadioAdf.png, which no gauge has
+        {"/api/log/", 404},
+    };
+    std::string long_name = "/api/gauges/" + std::string(101, 'A');
+    for (const Case &test : cases) {
+        httplib::Result result = client_.Get(test.path);
+        ASSERT_TRUE(result) << test.path;
+        EXPECT_EQ(result->status, test.status) << test.path << ": " << result->body;
+    }
+    httplib::Result result = client_.Get(long_name.c_str());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(json::parse(result->body).value("error", ""), "no such page or API"); // over 100 letters
 }
 
 TEST_F(LiveServerTest, APageOfAnotherSiteIsNotAnswered)

@@ -352,10 +352,10 @@ async function load(name, entry) {
 
 const controls = new Map(); // control id -> { control, value, update(value) }
 
+// As the server writes the value in the log: its layout gives each control's digits or decimals.
 function formatValue(control, value) {
-  if (control.id === 'squawk') return String(value).padStart(4, '0');
-  if (control.unit === 'MHz') return value.toFixed(control.step < 0.05 ? 3 : 2);
-  if (control.unit === 'kHz') return value.toFixed(1);
+  if (control.digits !== undefined) return String(value).padStart(control.digits, '0');
+  if (control.decimals !== undefined) return value.toFixed(control.decimals);
   return String(Math.round(value * 1000) / 1000);
 }
 

@@ -1,0 +1,33 @@
+# Runs the bench with a command word that names no command: it must exit with
+# status 2 and answer in at most four lines of standard error, not the whole
+# usage text: the word, "did you mean NEAREST?" (no guess when NEAREST is
+# empty) and the list of commands.
+execute_process(COMMAND ${BENCH} ${WORD} --module ${MODULE} RESULT_VARIABLE result ERROR_VARIABLE errors
+                OUTPUT_VARIABLE output)
+if(NOT result STREQUAL "2")
+  message(FATAL_ERROR "expected exit status 2, got \"${result}\"; standard error:\n${errors}")
+endif()
+if(NOT output STREQUAL "")
+  message(FATAL_ERROR "expected nothing on standard output, got:\n${output}")
+endif()
+set(expected "unknown command '${WORD}'" "the commands are list, run, check, show, render, describe, serve, diff, --help")
+if(NEAREST STREQUAL "")
+  string(FIND "${errors}" "did you mean" guessed)
+  if(NOT guessed EQUAL -1)
+    message(FATAL_ERROR "expected no guess for '${WORD}', got:\n${errors}")
+  endif()
+else()
+  list(APPEND expected "did you mean ${NEAREST}?")
+endif()
+foreach(text IN LISTS expected)
+  string(FIND "${errors}" "${text}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "standard error does not say\n  ${text}\nit says:\n${errors}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "\n" newlines "${errors}")
+list(LENGTH newlines lines)
+if(lines GREATER 4)
+  message(FATAL_ERROR "the answer is ${lines} lines, more than 4:\n${errors}")
+endif()
+message(STATUS "answered in ${lines} lines:\n${errors}")
