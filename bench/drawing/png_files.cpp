@@ -53,7 +53,7 @@ void PngFiles::Work()
         lock.unlock();
         std::exception_ptr error;
         try {
-            WritePng(encoder_, job.image.get(), job.file);
+            WritePng(encoder_, *job.image, job.file);
         } catch (...) {
             error = std::current_exception();
         }

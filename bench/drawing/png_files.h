@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "bench/drawing/cairo_handles.h"
+#include "bench/drawing/image.h"
 #include "bench/drawing/png_writer.h"
 
 namespace bench::drawing {
