@@ -283,6 +283,8 @@ bench::drawing::PictureSettings PictureSettingsOf(const Arguments &arguments)
     settings.scale = arguments.scale.value_or(1.0);
     if (!(settings.scale > 0 && settings.scale <= 8))
         throw UsageError("--scale must be above 0 and at most 8");
+    // A fonts folder beside the bench (the release's) comes before the build's own.
+    settings.font_directories.insert(settings.font_directories.begin(), ExecutableDirectory() / "fonts");
     const char *environment_font = std::getenv("AVSTACK_LCD_FONT");
     if (arguments.font)
         settings.font = bench::drawing::LcdFontSetting::Single(*arguments.font);
