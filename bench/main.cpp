@@ -138,6 +138,20 @@ std::filesystem::path ExecutablePath()
 
 std::filesystem::path ExecutableDirectory() { return ExecutablePath().parent_path(); }
 
+// What the release unpacks beside the bench (its bitmaps, page and fonts)
+// comes before what the build knows of its source tree.
+std::filesystem::path BesideOr(const std::filesystem::path &relative, const std::filesystem::path &built)
+{
+    std::error_code error;
+    std::filesystem::path beside = ExecutableDirectory() / relative;
+    return std::filesystem::exists(beside, error) ? beside : built;
+}
+
+std::filesystem::path DefaultResources(const std::filesystem::path &built)
+{
+    return BesideOr(std::filesystem::path("resources") / "avstack.rc", built);
+}
+
 std::filesystem::path DefaultModule()
 {
 #if defined(_WIN32)
@@ -279,7 +293,7 @@ Arguments ParseArguments(int count, char **words)
 bench::drawing::PictureSettings PictureSettingsOf(const Arguments &arguments)
 {
     bench::drawing::PictureSettings settings;
-    settings.resource_script = arguments.resources.value_or(bench::drawing::DefaultResourceScript());
+    settings.resource_script = arguments.resources.value_or(DefaultResources(bench::drawing::DefaultResourceScript()));
     settings.scale = arguments.scale.value_or(1.0);
     if (!(settings.scale > 0 && settings.scale <= 8))
         throw UsageError("--scale must be above 0 and at most 8");
@@ -379,7 +393,7 @@ int Serve(const Arguments &arguments)
     options.pictures = PictureSettingsOf(arguments);
     options.server.bind = arguments.bind.value_or("127.0.0.1");
     options.server.port = arguments.port.value_or(8018);
-    options.server.page_directory = bench::live::DefaultPageDirectory();
+    options.server.page_directory = BesideOr("page", bench::live::DefaultPageDirectory());
     options.paused = arguments.paused;
     options.panel = arguments.panel;
     options.section = arguments.section;
@@ -423,7 +437,7 @@ int Describe(const Arguments &arguments)
         throw UsageError("describe takes no files; --output FILE names where it writes");
     bench::Bench bench(arguments.module);
     bench::ResourceScript script =
-        bench::ResourceScript::Load(arguments.resources.value_or(bench::SourceResourceScript()));
+        bench::ResourceScript::Load(arguments.resources.value_or(DefaultResources(bench::SourceResourceScript())));
     std::vector<bench::GaugeObservation> gauges = bench::ObserveGauges(bench, script);
     if (!arguments.output) {
         bench::WriteGaugeReference(gauges, script, std::cout);

@@ -245,41 +245,59 @@ void DrawImage(const Canvas &canvas, const Image &source, double x, double y, Ed
 
     Taps columns = MakeTaps(area.x, area.width, origin_x, t.scale_x, source.width, edges);
     Taps rows = MakeTaps(area.y, area.height, origin_y, t.scale_y, source.height, edges);
-    // Each source row the picture rows read, resampled across once.
-    std::vector<int64_t> across(std::size_t(area.width) * 4);
+    // Each source row is resampled across once, into a ring that holds every
+    // row one picture row reads (the rows read only move down).
+    std::size_t ring_size = 1;
+    for (int count : rows.count)
+        ring_size = std::max(ring_size, std::size_t(count));
+    std::vector<int32_t> ring(ring_size * std::size_t(area.width) * 4);
+    std::vector<int> ring_rows(ring_size, -1);
+    auto across = [&](int source_row) -> const int32_t * {
+        std::size_t slot = std::size_t(source_row) % ring_size;
+        int32_t *out = ring.data() + slot * std::size_t(area.width) * 4;
+        if (ring_rows[slot] == source_row)
+            return out;
+        ring_rows[slot] = source_row;
+        const uint32_t *line = source.Row(source_row);
+        for (int column = 0; column < area.width; ++column, out += 4) {
+            int count = columns.count[std::size_t(column)];
+            const int *weights = columns.weights.data() + columns.start[std::size_t(column)];
+            const uint32_t *pixels = line + columns.first[std::size_t(column)];
+            int32_t sum[4] = {0, 0, 0, 0};
+            for (int c = 0; c < count; ++c) {
+                uint32_t pixel = pixels[c];
+                if (pixel == 0)
+                    continue;
+                int32_t weight = weights[c];
+                sum[0] += weight * int32_t(pixel & 0xFF);
+                sum[1] += weight * int32_t(pixel >> 8 & 0xFF);
+                sum[2] += weight * int32_t(pixel >> 16 & 0xFF);
+                sum[3] += weight * int32_t(pixel >> 24);
+            }
+            out[0] = sum[0], out[1] = sum[1], out[2] = sum[2], out[3] = sum[3];
+        }
+        return ring.data() + slot * std::size_t(area.width) * 4;
+    };
+    std::vector<const int32_t *> read(ring_size);
     for (int row = 0; row < area.height; ++row) {
         int row_count = rows.count[std::size_t(row)];
         if (row_count == 0)
             continue;
-        std::fill(across.begin(), across.end(), 0);
         const int *row_weights = rows.weights.data() + rows.start[std::size_t(row)];
-        for (int r = 0; r < row_count; ++r) {
-            const uint32_t *line = source.Row(rows.first[std::size_t(row)] + r);
-            int64_t row_weight = row_weights[r];
-            for (int column = 0; column < area.width; ++column) {
-                int count = columns.count[std::size_t(column)];
-                const int *weights = columns.weights.data() + columns.start[std::size_t(column)];
-                const uint32_t *pixels = line + columns.first[std::size_t(column)];
-                int64_t sum[4] = {0, 0, 0, 0};
-                for (int c = 0; c < count; ++c) {
-                    uint32_t pixel = pixels[c];
-                    if (pixel == 0)
-                        continue;
-                    int64_t weight = weights[c];
-                    sum[0] += weight * (pixel & 0xFF);
-                    sum[1] += weight * (pixel >> 8 & 0xFF);
-                    sum[2] += weight * (pixel >> 16 & 0xFF);
-                    sum[3] += weight * (pixel >> 24);
-                }
-                int64_t *out = across.data() + std::size_t(column) * 4;
-                for (int channel = 0; channel < 4; ++channel)
-                    out[channel] += row_weight * sum[channel];
-            }
-        }
+        for (int r = 0; r < row_count; ++r)
+            read[std::size_t(r)] = across(rows.first[std::size_t(row)] + r);
         uint32_t *to = target.At(area.x, area.y + row);
         constexpr int64_t Half = int64_t{1} << (2 * WeightBits - 1);
         for (int column = 0; column < area.width; ++column) {
-            const int64_t *sum = across.data() + std::size_t(column) * 4;
+            int64_t sum[4] = {0, 0, 0, 0};
+            for (int r = 0; r < row_count; ++r) {
+                const int32_t *h = read[std::size_t(r)] + std::size_t(column) * 4;
+                int64_t weight = row_weights[r];
+                sum[0] += weight * h[0];
+                sum[1] += weight * h[1];
+                sum[2] += weight * h[2];
+                sum[3] += weight * h[3];
+            }
             auto channel = [&](int index) {
                 return static_cast<uint32_t>(std::clamp<int64_t>((sum[index] + Half) >> (2 * WeightBits), 0, 255));
             };
@@ -382,6 +400,19 @@ void DrawShadow(const Canvas &canvas, const Image &source, double dx, double dy,
             return 0;
         return source.Row(sy)[sx] >> 24;
     };
+    if (fx == 0 && fy == 0) {
+        // Moved by whole pixels: each pixel's shadow is one source pixel's alpha.
+        IntRect moved = Intersection(canvas.clip, {source.left + int(whole_x), source.top + int(whole_y),
+                                                   source.width, source.height});
+        for (int row = moved.y; row < moved.Bottom(); ++row) {
+            const uint32_t *from = source.At(moved.x - int(whole_x), row - int(whole_y));
+            uint32_t *to = canvas.image->At(moved.x, row);
+            for (int column = 0; column < moved.width; ++column)
+                if (uint32_t coverage = from[column] >> 24)
+                    to[column] = Over(Scaled(paint, coverage), to[column]);
+        }
+        return;
+    }
     for (int row = area.y; row < area.Bottom(); ++row) {
         uint32_t *to = canvas.image->At(area.x, row);
         int sy = row - int(whole_y) - source.top;

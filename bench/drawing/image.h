@@ -149,6 +149,18 @@ void DrawShadow(const Canvas &canvas, const Image &source, double dx, double dy,
 
 // Whole-pixel arithmetic shared by the painters.
 inline uint32_t Divide255(uint32_t value) { return (value + 128 + ((value + 128) >> 8)) >> 8; }
+// Premultiplied colour scaled by a coverage of 0 to 255: each channel
+// Divide255(channel * coverage), two channels at a time.
+inline uint32_t Scaled(uint32_t premultiplied, uint32_t coverage)
+{
+    uint32_t red_blue = (premultiplied & 0x00FF00FFu) * coverage + 0x00800080u;
+    red_blue = ((red_blue + (red_blue >> 8 & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t alpha_green = (premultiplied >> 8 & 0x00FF00FFu) * coverage + 0x00800080u;
+    alpha_green = (alpha_green + (alpha_green >> 8 & 0x00FF00FFu)) & 0xFF00FF00u;
+    return red_blue | alpha_green;
+}
+// `source` over `destination`. With premultiplied pixels (no channel above
+// its alpha) no channel can pass 255, so the lanes never carry.
 inline uint32_t Over(uint32_t source, uint32_t destination)
 {
     uint32_t keep = 255 - (source >> 24);
@@ -156,19 +168,7 @@ inline uint32_t Over(uint32_t source, uint32_t destination)
         return source;
     if (keep == 255)
         return destination;
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        result |= std::min<uint32_t>(255, (source >> shift & 0xFF) + Divide255((destination >> shift & 0xFF) * keep))
-                  << shift;
-    return result;
-}
-// Premultiplied colour scaled by a coverage of 0 to 255.
-inline uint32_t Scaled(uint32_t premultiplied, uint32_t coverage)
-{
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        result |= Divide255((premultiplied >> shift & 0xFF) * coverage) << shift;
-    return result;
+    return source + Scaled(destination, keep);
 }
 
 template <class Inside>

@@ -46,6 +46,16 @@ bool EveryPixelOpaque(const Image &image)
 // Straight colours of one row, as PNG stores them, each rounded to the nearest.
 void StraightRow(unsigned char *out, const uint32_t *row, int width, bool opaque)
 {
+    if (opaque) {
+        // Every alpha 255: the colours are straight already, only reordered.
+        for (int x = 0; x < width; ++x, out += 3) {
+            uint32_t pixel = row[x];
+            out[0] = static_cast<unsigned char>(pixel >> 16);
+            out[1] = static_cast<unsigned char>(pixel >> 8);
+            out[2] = static_cast<unsigned char>(pixel);
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) {
         uint32_t pixel = row[x];
         uint32_t alpha = pixel >> 24, red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
