@@ -224,9 +224,22 @@ void DrawImage(const Canvas &canvas, const Image &source, double x, double y, Ed
     if (area.Empty())
         return;
     Image &target = *canvas.image;
+    bool plain = t.scale_x == 1 && t.scale_y == 1 && Whole(origin_x) && Whole(origin_y);
+    // Scaled, it is resampled once for its scale and phase and kept.
+    if (!plain && edges == Edges::Transparent && canvas.resampled != nullptr) {
+        double whole_x = std::floor(origin_x), whole_y = std::floor(origin_y);
+        if (const ResampledImages::Resampled *kept = canvas.resampled->Find(
+                source, t.scale_x, t.scale_y, origin_x - whole_x, origin_y - whole_y)) {
+            Image &image = *kept->image;
+            image.left = int(whole_x) + kept->x;
+            image.top = int(whole_y) + kept->y;
+            ComposeImage(canvas, image);
+            return;
+        }
+    }
 
     // One source pixel a picture pixel, on whole pixels: a plain composition.
-    if (t.scale_x == 1 && t.scale_y == 1 && Whole(origin_x) && Whole(origin_y) && edges == Edges::Transparent) {
+    if (plain && edges == Edges::Transparent) {
         int ox = int(origin_x), oy = int(origin_y);
         IntRect common = Intersection(area, {ox, oy, source.width, source.height});
         for (int row = common.y; row < common.Bottom(); ++row) {
@@ -307,6 +320,69 @@ void DrawImage(const Canvas &canvas, const Image &source, double x, double y, Ed
             uint32_t pixel = alpha << 24 | std::min(channel(2), alpha) << 16 | std::min(channel(1), alpha) << 8 |
                              std::min(channel(0), alpha);
             to[column] = Over(pixel, to[column]);
+        }
+    }
+}
+
+const ResampledImages::Resampled *ResampledImages::Find(const Image &source, double scale_x, double scale_y,
+                                                         double phase_x, double phase_y)
+{
+    Key key{&source, scale_x, scale_y, phase_x, phase_y};
+    auto found = kept_.find(key);
+    if (found != kept_.end())
+        return found->second ? &*found->second : nullptr;
+    // Its pixels: from a pixel before its origin to one past its far edge.
+    int x0 = -1, y0 = -1;
+    int x1 = static_cast<int>(std::ceil(phase_x + scale_x * source.width)) + 1;
+    int y1 = static_cast<int>(std::ceil(phase_y + scale_y * source.height)) + 1;
+    std::size_t bytes = std::size_t(x1 - x0) * std::size_t(y1 - y0) * sizeof(uint32_t);
+    if (bytes > LargestBytes) {
+        kept_.emplace(key, std::nullopt);
+        return nullptr;
+    }
+    if (bytes_ + bytes > MostBytes) {
+        kept_.clear();
+        bytes_ = 0;
+    }
+    Surface image = MakeImage(x1 - x0, y1 - y0, x0, y0);
+    Canvas canvas(*image);
+    canvas.transform = {scale_x, scale_y, phase_x, phase_y};
+    DrawImage(canvas, source, 0, 0);
+    bytes_ += bytes;
+    return &*kept_.emplace(key, Resampled{std::move(image), x0, y0}).first->second;
+}
+
+void ComposeWithShadow(const Canvas &canvas, const Image &source, double dx, double dy, const Colour &colour)
+{
+    if (dx != std::floor(dx) || dy != std::floor(dy)) {
+        DrawShadow(canvas, source, dx, dy, colour);
+        ComposeImage(canvas, source);
+        return;
+    }
+    uint32_t paint = colour.Premultiplied();
+    int mx = int(dx), my = int(dy);
+    IntRect own{source.left, source.top, source.width, source.height};
+    IntRect shadow{source.left + mx, source.top + my, source.width, source.height};
+    IntRect area = Intersection(canvas.clip, {own.x, own.y, own.width + std::max(mx, 0), own.height + std::max(my, 0)});
+    for (int row = area.y; row < area.Bottom(); ++row) {
+        uint32_t *to = canvas.image->At(area.x, row);
+        bool own_row = row >= own.y && row < own.Bottom(), shadow_row = row >= shadow.y && row < shadow.Bottom();
+        const uint32_t *own_pixels = own_row ? source.Row(row - own.y) : nullptr;
+        const uint32_t *shadow_pixels = shadow_row ? source.Row(row - shadow.y) : nullptr;
+        for (int column = area.x; column < area.Right(); ++column) {
+            uint32_t pixel = own_pixels != nullptr && column >= own.x && column < own.Right()
+                                 ? own_pixels[column - own.x]
+                                 : 0;
+            uint32_t &out = to[column - area.x];
+            if (pixel >> 24 == 0xFF) {
+                out = pixel;
+                continue;
+            }
+            if (shadow_pixels != nullptr && column >= shadow.x && column < shadow.Right())
+                if (uint32_t coverage = shadow_pixels[column - shadow.x] >> 24)
+                    out = Over(Scaled(paint, coverage), out);
+            if (pixel != 0)
+                out = Over(pixel, out);
         }
     }
 }

@@ -8,8 +8,11 @@
 #pragma once
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -103,12 +106,39 @@ struct Colour {
     uint32_t Premultiplied() const;
 };
 
+// Images resampled once for a scale and the place within a pixel they land
+// on, and kept: a gauge's face, knob frames and lamps are drawn again and
+// again at the stack's and windows' stretches. Bounded: an image larger
+// than LargestBytes is not kept, and past MostBytes the cache starts anew.
+class ResampledImages {
+public:
+    struct Resampled {
+        Surface image; // standing at whole picture pixels
+        int x, y;      // where its first pixel lands
+    };
+    // The source resampled for this scale and phase (the fraction of a pixel
+    // its origin lands past a whole one); null when it is too large to keep.
+    const Resampled *Find(const Image &source, double scale_x, double scale_y, double phase_x, double phase_y);
+
+private:
+    static constexpr std::size_t LargestBytes = std::size_t{4} << 20;
+    static constexpr std::size_t MostBytes = std::size_t{64} << 20;
+    struct Key {
+        const Image *source;
+        double scale_x, scale_y, phase_x, phase_y;
+        friend auto operator<=>(const Key &, const Key &) = default;
+    };
+    std::map<Key, std::optional<Resampled>> kept_;
+    std::size_t bytes_ = 0;
+};
+
 // Where and how to paint: the picture, the pixels that may change, and the
 // drawing units.
 struct Canvas {
     Image *image;
     IntRect clip;
     Affine transform;
+    ResampledImages *resampled = nullptr; // where scaled images are kept, if anywhere
 
     explicit Canvas(Image &target) : image(&target), clip{target.left, target.top, target.width, target.height} {}
     Canvas Clipped(const IntRect &rectangle) const;
@@ -146,6 +176,9 @@ void FillShape(const Canvas &canvas, double x, double y, double width, double he
                Inside inside);
 // The alpha of `source` (picture pixels as it stands, moved by (dx, dy)) as a mask of `colour`.
 void DrawShadow(const Canvas &canvas, const Image &source, double dx, double dy, const Colour &colour);
+// DrawShadow, then ComposeImage of the same source, in one pass: no shadow
+// is cast where the source's own opaque pixels cover it.
+void ComposeWithShadow(const Canvas &canvas, const Image &source, double dx, double dy, const Colour &colour);
 
 // Whole-pixel arithmetic shared by the painters.
 inline uint32_t Divide255(uint32_t value) { return (value + 128 + ((value + 128) >> 8)) >> 8; }

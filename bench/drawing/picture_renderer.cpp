@@ -180,7 +180,7 @@ LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t se
     GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
     GaugeScene scene = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
     int width = Pixels(size.width * settings_.scale), height = Pixels(size.height * settings_.scale);
-    GaugePlacing placing{{}, size, false, {0, 0, width, height}};
+    GaugePlacing placing{{}, size, false, {0, 0, width, height}, &resampled_};
     placing.transformation.scale = settings_.scale;
 
     auto found = placement_pictures_.find(placement.name);
@@ -207,7 +207,7 @@ int PictureRenderer::ShadowReach() const
 GaugePlacing PictureRenderer::PlacingOnPanel(const PanelRect &slot, GaugeSize size, int width, int height) const
 {
     GaugePlacing placing{{settings_.scale, true, slot.x, slot.y, slot.width / size.width, slot.height / size.height},
-                         size, true, {}};
+                         size, true, {}, &resampled_};
     Affine matrix = placing.transformation.Matrix();
     double x0 = matrix.X(0), y0 = matrix.Y(0), x1 = matrix.X(size.width), y1 = matrix.Y(size.height);
     int left = std::max(static_cast<int>(std::floor(x0)), 0), top = std::max(static_cast<int>(std::floor(y0)), 0);
@@ -423,8 +423,7 @@ void PictureRenderer::ComposeGauge(const Canvas &canvas, const GaugeLayer &layer
     // its offset in panel units whatever the gauge's stretch.
     (void)piece;
     double offset = ShadowOffset * settings_.scale;
-    DrawShadow(reach, *layer.Picture(), offset, offset, {0, 0, 0, 0.6});
-    ComposeImage(reach, *layer.Picture());
+    ComposeWithShadow(reach, *layer.Picture(), offset, offset, {0, 0, 0, 0.6});
 }
 
 PictureRenderer::PanelSetting PictureRenderer::SettingOf(const PanelLayout &layout) const

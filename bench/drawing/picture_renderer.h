@@ -155,6 +155,7 @@ private:
 
     PictureSettings settings_;
     BitmapSurfaces bitmaps_;
+    mutable ResampledImages resampled_; // the bitmaps at the scales and stretches they are drawn at
     LcdFace face_;
     mutable std::shared_ptr<const FontFace> label_face_; // found when a box is first drawn
     PngEncoder file_encoder_{PngCompression::File};

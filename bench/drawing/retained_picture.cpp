@@ -45,6 +45,7 @@ IntRect GaugeLayer::Reach(const SceneElement &element) const
 Canvas GaugeLayer::GaugeCanvas(const Canvas &picture) const
 {
     Canvas canvas = picture.Transformed(matrix_);
+    canvas.resampled = placing_.resampled;
     if (placing_.clipped)
         canvas = canvas.ClippedTo(0, 0, placing_.size.width, placing_.size.height);
     return canvas;

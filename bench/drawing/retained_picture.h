@@ -27,6 +27,7 @@ struct GaugePlacing {
     GaugeSize size;                     // the gauge's own, in gauge pixels
     bool clipped;                       // nothing outside the gauge's own rectangle
     IntRect picture_area;               // the picture's pixels the gauge may reach
+    ResampledImages *resampled = nullptr; // where its scaled bitmaps are kept, if anywhere
 };
 
 // One gauge drawn into a transparent image of its own, as large as its area
