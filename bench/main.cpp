@@ -359,7 +359,9 @@ int Render(const Arguments &arguments)
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
     bench::Bench bench(arguments.module);
-    bench::drawing::PictureRenderer renderer(PictureSettingsOf(arguments));
+    bench::drawing::PictureSettings settings = PictureSettingsOf(arguments);
+    settings.keep_pictures = false; // each file's picture drawn once: memory follows the largest
+    bench::drawing::PictureRenderer renderer(settings);
     bench::ScenarioRunner runner(bench, std::cout, &renderer);
     runner.Run(scenario);
     const std::vector<bench::Placement> &placements = bench.GetPanel().Placements();

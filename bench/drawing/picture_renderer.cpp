@@ -180,8 +180,13 @@ LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t se
     GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
     GaugeScene scene = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
     int width = Pixels(size.width * settings_.scale), height = Pixels(size.height * settings_.scale);
-    GaugePlacing placing{{}, size, false, {0, 0, width, height}, &resampled_};
+    GaugePlacing placing{{}, size, false, {0, 0, width, height}, ResampledOrNone()};
     placing.transformation.scale = settings_.scale;
+    if (!settings_.keep_pictures) {
+        GaugeLayer layer(placing);
+        layer.Update(scene, face_);
+        return {layer.Picture(), ++versions_};
+    }
 
     auto found = placement_pictures_.find(placement.name);
     if (found != placement_pictures_.end() && !(found->second.layer.Placing().size == size)) {
@@ -207,7 +212,7 @@ int PictureRenderer::ShadowReach() const
 GaugePlacing PictureRenderer::PlacingOnPanel(const PanelRect &slot, GaugeSize size, int width, int height) const
 {
     GaugePlacing placing{{settings_.scale, true, slot.x, slot.y, slot.width / size.width, slot.height / size.height},
-                         size, true, {}, &resampled_};
+                         size, true, {}, ResampledOrNone()};
     Affine matrix = placing.transformation.Matrix();
     double x0 = matrix.X(0), y0 = matrix.Y(0), x1 = matrix.X(size.width), y1 = matrix.Y(size.height);
     int left = std::max(static_cast<int>(std::floor(x0)), 0), top = std::max(static_cast<int>(std::floor(y0)), 0);
@@ -306,7 +311,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
         cover += PictureArea(piece.slot, width, height).Area();
     }
 
-    if (setting.pieces.size() > MaximumPanelPieces ||
+    if (!settings_.keep_pictures || setting.pieces.size() > MaximumPanelPieces ||
         cover > std::size_t(MaximumPanelCover) * std::size_t(width) * std::size_t(height)) {
         kept.reset();
         Surface frame = MakeImage(width, height);

@@ -35,6 +35,10 @@ struct PictureSettings {
     std::filesystem::path resource_script; // numbers the bitmaps
     double scale = 1.0;                    // picture pixels per gauge pixel (per panel unit for the stack and windows)
     LcdFontSetting font = LcdFontSetting::Default();
+    // Kept from frame to frame (live frames); false draws each picture anew
+    // and lets it go, a gauge at a time, so that memory follows the largest
+    // picture (render's files).
+    bool keep_pictures = true;
     // Searched in order for the display faces and the label face.
     std::vector<std::filesystem::path> font_directories = DefaultFontDirectories();
 };
@@ -151,6 +155,8 @@ private:
     // The setting's background within the canvas's clip, in panel units.
     void PaintBackground(const Canvas &canvas, const PanelSetting &setting);
     const FontFace &LabelFace() const;
+    // Resampled bitmaps are kept only for pictures that are kept.
+    ResampledImages *ResampledOrNone() const { return settings_.keep_pictures ? &resampled_ : nullptr; }
     PanelSetting SettingOf(const PanelLayout &layout) const;
 
     PictureSettings settings_;
