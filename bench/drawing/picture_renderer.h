@@ -21,7 +21,7 @@
 #include "bench/drawing/image.h"
 #include "bench/drawing/lcd_text.h"
 #include "bench/drawing/png_writer.h"
-#include "bench/drawing/renderer.h"
+#include "bench/scenario/renderer.h"
 #include "bench/drawing/retained_picture.h"
 #include "bench/drawing/stack_layout.h"
 #include "bench/panel/panel_layout.h"
