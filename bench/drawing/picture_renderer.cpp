@@ -405,7 +405,7 @@ void PictureRenderer::Compose(const Canvas &canvas, const PanelSetting &setting,
     std::size_t gauges = 0, boxes = 0;
     for (const PanelPiece &piece : setting.pieces) {
         if (!piece.box) {
-            ComposeGauge(canvas, layer_of(gauges++), piece);
+            ComposeGauge(canvas, layer_of(gauges++));
             continue;
         }
         const BoxImage &box = box_of(boxes++);
@@ -414,7 +414,7 @@ void PictureRenderer::Compose(const Canvas &canvas, const PanelSetting &setting,
     }
 }
 
-void PictureRenderer::ComposeGauge(const Canvas &canvas, const GaugeLayer &layer, const PanelPiece &piece) const
+void PictureRenderer::ComposeGauge(const Canvas &canvas, const GaugeLayer &layer) const
 {
     // Only the gauge's area and its shadow's: everywhere else the layer is
     // transparent and would leave the pixels as they are.
@@ -426,7 +426,6 @@ void PictureRenderer::ComposeGauge(const Canvas &canvas, const GaugeLayer &layer
         return;
     // A shadow of the gauge's own outline (round or square) on the panel,
     // its offset in panel units whatever the gauge's stretch.
-    (void)piece;
     double offset = ShadowOffset * settings_.scale;
     ComposeWithShadow(reach, *layer.Picture(), offset, offset, {0, 0, 0, 0.6});
 }

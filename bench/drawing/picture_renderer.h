@@ -151,7 +151,7 @@ private:
     // canvas's clip, in picture pixels.
     void Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel, const LayerOf &layer_of,
                  const BoxOf &box_of);
-    void ComposeGauge(const Canvas &canvas, const GaugeLayer &layer, const PanelPiece &piece) const;
+    void ComposeGauge(const Canvas &canvas, const GaugeLayer &layer) const;
     // The setting's background within the canvas's clip, in panel units.
     void PaintBackground(const Canvas &canvas, const PanelSetting &setting);
     const FontFace &LabelFace() const;

@@ -37,14 +37,25 @@ void PutChunk(std::vector<unsigned char> &out, const char (&type)[5], const unsi
 
 bool EveryPixelOpaque(const Image &image)
 {
-    uint32_t all = 0xFF000000u;
-    for (uint32_t pixel : image.pixels)
-        all &= pixel;
-    return all == 0xFF000000u;
+    // Four alphas at a time, and an early answer at the first row that has a translucent pixel.
+    const uint32_t *pixel = image.pixels.data();
+    std::size_t count = image.pixels.size(), i = 0;
+    while (i < count) {
+        std::size_t end = std::min(count, i + std::size_t(std::max(image.width, 4)));
+        uint32_t all[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+        for (; i + 4 <= end; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                all[lane] &= pixel[i + std::size_t(lane)];
+        for (; i < end; ++i)
+            all[0] &= pixel[i];
+        if ((all[0] & all[1] & all[2] & all[3]) >> 24 != 0xFF)
+            return false;
+    }
+    return true;
 }
 
 // Straight colours of one row, as PNG stores them, each rounded to the nearest.
-void StraightRow(unsigned char *out, const uint32_t *row, int width, bool opaque)
+void StraightRow(unsigned char *__restrict out, const uint32_t *__restrict row, int width, bool opaque)
 {
     if (opaque) {
         // Every alpha 255: the colours are straight already, only reordered.
@@ -73,6 +84,25 @@ void StraightRow(unsigned char *out, const uint32_t *row, int width, bool opaque
             out[3] = static_cast<unsigned char>(alpha);
         out += opaque ? 3 : 4;
     }
+}
+
+// Each byte less the one above it, eight bytes at a time: each byte's
+// difference is taken with its top bit set aside, so that no borrow crosses
+// into the next byte, and the top bit put back.
+void SubtractRow(unsigned char *__restrict out, const unsigned char *__restrict row,
+                 const unsigned char *__restrict above, std::size_t length)
+{
+    constexpr uint64_t High = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, row + i, 8);
+        std::memcpy(&b, above + i, 8);
+        uint64_t difference = ((a | High) - (b & ~High)) ^ ((a ^ ~b) & High);
+        std::memcpy(out + i, &difference, 8);
+    }
+    for (; i < length; ++i)
+        out[i] = static_cast<unsigned char>(row[i] - above[i]);
 }
 
 } // namespace
@@ -113,18 +143,17 @@ const std::vector<unsigned char> &PngEncoder::Encode(const Image &image)
     for (int first = 0; first < height; first += block_rows) {
         int rows = std::min(block_rows, height - first);
         for (int y = first; y < first + rows; ++y) {
-            StraightRow(row_.data(), image.Row(y), width, opaque);
             unsigned char *out = lines_.data() + row_bytes * static_cast<std::size_t>(y - first);
             // PNG's filter Up, each byte less the one above it: smoothly shaded
             // and flat areas, large pictures above all, compress far better.
             out[0] = filtered_ ? 2 : 0;
             if (filtered_) {
-                for (std::size_t i = 0; i < length; ++i)
-                    out[1 + i] = static_cast<unsigned char>(row_[i] - above_[i]);
+                StraightRow(row_.data(), image.Row(y), width, opaque);
+                SubtractRow(out + 1, row_.data(), above_.data(), length);
+                row_.swap(above_);
             } else {
-                std::memcpy(out + 1, row_.data(), length);
+                StraightRow(out + 1, image.Row(y), width, opaque);
             }
-            row_.swap(above_);
         }
         deflate_.Compress(lines_.data(), row_bytes * static_cast<std::size_t>(rows), first + rows >= height,
                           compressed_);
