@@ -230,6 +230,8 @@ void DrawImage(const Canvas &canvas, const Image &source, double x, double y, Ed
         double whole_x = std::floor(origin_x), whole_y = std::floor(origin_y);
         if (const ResampledImages::Resampled *kept = canvas.resampled->Find(
                 source, t.scale_x, t.scale_y, origin_x - whole_x, origin_y - whole_y)) {
+            // A kept image is placed where this drawing puts it: its position
+            // is read by the composition just below and nowhere else.
             Image &image = *kept->image;
             image.left = int(whole_x) + kept->x;
             image.top = int(whole_y) + kept->y;
