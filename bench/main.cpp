@@ -142,6 +142,20 @@ std::filesystem::path ExecutablePath()
 
 std::filesystem::path ExecutableDirectory() { return ExecutablePath().parent_path(); }
 
+// What the release unpacks beside the bench (its bitmaps, page and fonts)
+// comes before what the build knows of its source tree.
+std::filesystem::path BesideOr(const std::filesystem::path &relative, const std::filesystem::path &built)
+{
+    std::error_code error;
+    std::filesystem::path beside = ExecutableDirectory() / relative;
+    return std::filesystem::exists(beside, error) ? beside : built;
+}
+
+std::filesystem::path DefaultResources(const std::filesystem::path &built)
+{
+    return BesideOr(std::filesystem::path("resources") / "avstack.rc", built);
+}
+
 std::filesystem::path DefaultModule()
 {
 #if defined(_WIN32)
@@ -312,10 +326,12 @@ Arguments ParseArguments(int count, char **words)
 bench::drawing::PictureSettings PictureSettingsOf(const Arguments &arguments)
 {
     bench::drawing::PictureSettings settings;
-    settings.resource_script = arguments.resources.value_or(bench::drawing::DefaultResourceScript());
+    settings.resource_script = arguments.resources.value_or(DefaultResources(bench::drawing::DefaultResourceScript()));
     settings.scale = arguments.scale.value_or(1.0);
     if (!(settings.scale > 0 && settings.scale <= 8))
         throw UsageError("--scale must be above 0 and at most 8");
+    // A fonts folder beside the bench (the release's) comes before the build's own.
+    settings.font_directories.insert(settings.font_directories.begin(), ExecutableDirectory() / "fonts");
     const char *environment_font = std::getenv("AVSTACK_LCD_FONT");
     if (arguments.font)
         settings.font = bench::drawing::LcdFontSetting::Single(*arguments.font);
@@ -372,7 +388,9 @@ int Render(const Arguments &arguments)
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
     bench::Bench bench(arguments.module);
-    bench::drawing::PictureRenderer renderer(PictureSettingsOf(arguments));
+    bench::drawing::PictureSettings settings = PictureSettingsOf(arguments);
+    settings.keep_pictures = false; // each file's picture drawn once: memory follows the largest
+    bench::drawing::PictureRenderer renderer(settings);
     bench::ScenarioRunner runner(bench, std::cout, &renderer);
     runner.Run(scenario);
     const std::vector<bench::Placement> &placements = bench.GetPanel().Placements();
@@ -402,7 +420,7 @@ int Serve(const Arguments &arguments)
     options.pictures = PictureSettingsOf(arguments);
     options.server.bind = arguments.bind.value_or("127.0.0.1");
     options.server.port = arguments.port.value_or(8018);
-    options.server.page_directory = bench::live::DefaultPageDirectory();
+    options.server.page_directory = BesideOr("page", bench::live::DefaultPageDirectory());
     options.paused = arguments.paused;
     options.panel = arguments.panel;
     options.section = arguments.section;
@@ -435,7 +453,7 @@ int Describe(const Arguments &arguments)
 {
     bench::Bench bench(arguments.module);
     bench::ResourceScript script =
-        bench::ResourceScript::Load(arguments.resources.value_or(bench::SourceResourceScript()));
+        bench::ResourceScript::Load(arguments.resources.value_or(DefaultResources(bench::SourceResourceScript())));
     std::vector<bench::GaugeObservation> gauges = bench::ObserveGauges(bench, script);
     if (!arguments.output) {
         bench::WriteGaugeReference(gauges, script, std::cout);

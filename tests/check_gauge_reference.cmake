@@ -1,6 +1,6 @@
 # Writes the gauge reference afresh and fails unless it equals the committed
 # docs/gauges.md, naming the command that regenerates it.
-execute_process(COMMAND ${BENCH} describe --module ${MODULE} --output ${OUTPUT}
+execute_process(COMMAND ${RUNNER} ${BENCH} describe --module ${MODULE} --output ${OUTPUT}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "avstack-bench describe failed (${result})")

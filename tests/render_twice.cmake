@@ -3,7 +3,7 @@
 # git as a changed file.
 foreach(run first second)
   file(REMOVE_RECURSE ${OUTPUT}/${run})
-  execute_process(COMMAND ${BENCH} render --module ${MODULE} --output ${OUTPUT}/${run}
+  execute_process(COMMAND ${RUNNER} ${BENCH} render --module ${MODULE} --output ${OUTPUT}/${run}
                   RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "render failed (${result}):\n${errors}")

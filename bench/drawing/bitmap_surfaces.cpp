@@ -1,6 +1,5 @@
 #include "bench/drawing/bitmap_surfaces.h"
 
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -9,44 +8,12 @@
 
 namespace bench::drawing {
 
-Surface MakeImage(int width, int height)
-{
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw DrawingError("cannot make a " + std::to_string(width) + " x " + std::to_string(height) +
-                           " image: " + cairo_status_to_string(cairo_surface_status(surface.get())));
-    return surface;
-}
-
-Surface CopyImage(cairo_surface_t *image)
-{
-    cairo_surface_flush(image);
-    int height = cairo_image_surface_get_height(image);
-    Surface copy = MakeImage(cairo_image_surface_get_width(image), height);
-    // One format and width, so one stride.
-    std::memcpy(cairo_image_surface_get_data(copy.get()), cairo_image_surface_get_data(image),
-                static_cast<std::size_t>(cairo_image_surface_get_stride(image)) * height);
-    cairo_surface_mark_dirty(copy.get());
-    return copy;
-}
-
-Context MakeContext(cairo_surface_t *surface)
-{
-    Context context(cairo_create(surface));
-    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS)
-        throw DrawingError(std::string("cannot draw: ") + cairo_status_to_string(cairo_status(context.get())));
-    return context;
-}
-
 Surface MakeBitmapSurface(const Bitmap &bitmap)
 {
     Surface surface = MakeImage(bitmap.width, bitmap.height);
-    cairo_surface_flush(surface.get());
-    unsigned char *data = cairo_image_surface_get_data(surface.get());
-    int stride = cairo_image_surface_get_stride(surface.get());
     const Rgb *pixel = bitmap.pixels.data();
     for (int y = 0; y < bitmap.height; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
+        uint32_t *row = surface->Row(y);
         for (int x = 0; x < bitmap.width; ++x, ++pixel) {
             uint32_t rgb = static_cast<uint32_t>(pixel->red) << 16 | static_cast<uint32_t>(pixel->green) << 8 |
                            pixel->blue;
@@ -54,7 +21,6 @@ Surface MakeBitmapSurface(const Bitmap &bitmap)
             row[x] = rgb == 0 ? 0u : 0xFF000000u | rgb;
         }
     }
-    cairo_surface_mark_dirty(surface.get());
     return surface;
 }
 
@@ -91,7 +57,7 @@ BitmapSurfaces BitmapSurfaces::FromResourceScript(const std::filesystem::path &s
     });
 }
 
-cairo_surface_t *BitmapSurfaces::Get(uint32_t id)
+const Image *BitmapSurfaces::Get(uint32_t id)
 {
     auto found = surfaces_.find(id);
     if (found == surfaces_.end())

@@ -1,4 +1,4 @@
-// The module's bitmaps as cairo images, each made once and kept. Pure black
+// The module's bitmaps as images, each made once and kept. Pure black
 // (0, 0, 0) becomes transparent, every other colour opaque: near-black
 // (1, 1, 1) is drawn.
 #pragma once
@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "bench/drawing/cairo_handles.h"
+#include "bench/drawing/image.h"
 #include "bench/host/bitmap_file.h"
 
 namespace bench::drawing {
@@ -27,7 +27,7 @@ public:
     static BitmapSurfaces FromResourceScript(const std::filesystem::path &script);
 
     // The image of bitmap `id`, loaded on first use; throws DrawingError.
-    cairo_surface_t *Get(uint32_t id);
+    const Image *Get(uint32_t id);
 
 private:
     Loader loader_;

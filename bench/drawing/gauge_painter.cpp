@@ -17,7 +17,7 @@ struct Describer {
         throw DrawingError(placement + ": " + ElementName(evaluation, index) + ": " + problem);
     }
 
-    cairo_surface_t *Bitmap(std::size_t index, int64_t id) const
+    const Image *Bitmap(std::size_t index, int64_t id) const
     {
         if (id < 0 || id > UINT32_MAX)
             Fail(index, "names bitmap " + std::to_string(id) + ", which cannot exist");
@@ -28,7 +28,7 @@ struct Describer {
         }
     }
 
-    static SceneElement Image(cairo_surface_t *bitmap, const EvaluatedElement &element)
+    static SceneElement Picture(const Image *bitmap, const EvaluatedElement &element)
     {
         SceneElement image;
         image.shape = SceneElement::Shape::Image;
@@ -43,7 +43,7 @@ struct Describer {
         double value = icon.value;
         if (!icon.has_value || !(value >= 0) || value >= icon.icon_count || std::floor(value) != value)
             return {};
-        return Image(Bitmap(index, int64_t{icon.bitmap} + static_cast<int64_t>(value)), icon);
+        return Picture(Bitmap(index, int64_t{icon.bitmap} + static_cast<int64_t>(value)), icon);
     }
 
     SceneElement Drum(std::size_t index, const EvaluatedElement &element) const
@@ -57,7 +57,7 @@ struct Describer {
         double value = element.has_value ? element.value : element.vertical_min;
         drum.strip_shown = !std::isnan(value);
         if (drum.strip_shown) {
-            double strip_height = cairo_image_surface_get_height(drum.image);
+            double strip_height = drum.image->height;
             double cell = strip_height / DrumCellCount;
             double low = std::min(element.vertical_min, element.vertical_max);
             double high = std::max(element.vertical_min, element.vertical_max);
@@ -87,21 +87,14 @@ struct Describer {
     }
 };
 
-void Draw(cairo_t *context, cairo_surface_t *bitmap, double x, double y)
-{
-    cairo_set_source_surface(context, bitmap, x, y);
-    cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_GOOD);
-    cairo_paint(context);
-}
-
 } // namespace
 
 GaugeSize SizeOfGauge(const Evaluation &evaluation, BitmapSurfaces &bitmaps)
 {
     if (evaluation.empty() || evaluation.front().kind != ElementStaticImage || evaluation.front().bitmap < 0)
         throw DrawingError("the gauge has no root bitmap to take its size from");
-    cairo_surface_t *root = bitmaps.Get(static_cast<uint32_t>(evaluation.front().bitmap));
-    return {cairo_image_surface_get_width(root), cairo_image_surface_get_height(root)};
+    const Image *root = bitmaps.Get(static_cast<uint32_t>(evaluation.front().bitmap));
+    return {root->width, root->height};
 }
 
 GaugeScene DescribeGauge(const Evaluation &evaluation, const std::string &placement, BitmapSurfaces &bitmaps,
@@ -115,7 +108,7 @@ GaugeScene DescribeGauge(const Evaluation &evaluation, const std::string &placem
             continue;
         switch (element.kind) {
         case ElementStaticImage:
-            scene[index] = Describer::Image(describe.Bitmap(index, element.bitmap), element);
+            scene[index] = Describer::Picture(describe.Bitmap(index, element.bitmap), element);
             break;
         case ElementIcon: scene[index] = describe.Icon(index, element); break;
         case ElementMovingImage: scene[index] = describe.Drum(index, element); break;
@@ -131,43 +124,40 @@ LcdBox ExtentOf(const SceneElement &element)
     switch (element.shape) {
     case SceneElement::Shape::Nothing: break;
     case SceneElement::Shape::Image:
-        return {element.x, element.y, static_cast<double>(cairo_image_surface_get_width(element.image)),
-                static_cast<double>(cairo_image_surface_get_height(element.image))};
+        return {element.x, element.y, static_cast<double>(element.image->width),
+                static_cast<double>(element.image->height)};
     case SceneElement::Shape::Drum:
-        return {element.x, element.y, static_cast<double>(cairo_image_surface_get_width(element.image)),
-                static_cast<double>(cairo_image_surface_get_height(element.image)) / DrumCellCount};
+        return {element.x, element.y, static_cast<double>(element.image->width),
+                static_cast<double>(element.image->height) / DrumCellCount};
     case SceneElement::Shape::Text: return element.box;
     }
     return {0, 0, 0, 0};
 }
 
-void PaintSceneElement(cairo_t *context, const SceneElement &element, const LcdFace &face)
+void PaintSceneElement(const Canvas &canvas, const SceneElement &element, const LcdFace &face)
 {
     switch (element.shape) {
     case SceneElement::Shape::Nothing: break;
-    case SceneElement::Shape::Image: Draw(context, element.image, element.x, element.y); break;
+    case SceneElement::Shape::Image: DrawImage(canvas, *element.image, element.x, element.y); break;
     case SceneElement::Shape::Drum: {
         LcdBox window = ExtentOf(element);
-        cairo_save(context);
-        cairo_rectangle(context, window.x, window.y, window.width, window.height);
-        cairo_clip(context);
-        Draw(context, element.companion, element.x, element.y);
+        Canvas through = canvas.ClippedTo(window.x, window.y, window.width, window.height);
+        DrawImage(through, *element.companion, element.x, element.y);
         if (element.strip_shown)
-            Draw(context, element.image, element.x, element.y - element.strip_offset);
-        cairo_restore(context);
+            DrawImage(through, *element.image, element.x, element.y - element.strip_offset);
         break;
     }
     case SceneElement::Shape::Text:
-        face.Draw(context, element.text, element.char_count, element.box, element.colours, element.highlighted);
+        face.Draw(canvas, element.text, element.char_count, element.box, element.colours, element.highlighted);
         break;
     }
 }
 
-void PaintGauge(cairo_t *context, const Evaluation &evaluation, const std::string &placement,
+void PaintGauge(const Canvas &canvas, const Evaluation &evaluation, const std::string &placement,
                 BitmapSurfaces &bitmaps, const LcdFace &face, int32_t selection)
 {
     for (const SceneElement &element : DescribeGauge(evaluation, placement, bitmaps, selection))
-        PaintSceneElement(context, element, face);
+        PaintSceneElement(canvas, element, face);
 }
 
 } // namespace bench::drawing

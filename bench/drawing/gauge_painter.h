@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <cairo.h>
-
 #include "bench/drawing/bitmap_surfaces.h"
 #include "bench/drawing/lcd_text.h"
 #include "bench/panel/element_evaluator.h"
@@ -44,8 +42,8 @@ struct SceneElement {
     enum class Shape : uint8_t { Nothing, Image, Drum, Text };
     Shape shape = Shape::Nothing;
     double x = 0, y = 0;                  // gauge pixels
-    cairo_surface_t *image = nullptr;     // the picture, or the drum's strip
-    cairo_surface_t *companion = nullptr; // behind the drum's window
+    const Image *image = nullptr;         // the picture, or the drum's strip
+    const Image *companion = nullptr;     // behind the drum's window
     bool strip_shown = false;             // false: the bare window
     double strip_offset = 0;              // how far the strip is moved up
     std::string text;
@@ -68,11 +66,11 @@ GaugeScene DescribeGauge(const Evaluation &evaluation, const std::string &placem
 // spread); empty for one that draws nothing.
 LcdBox ExtentOf(const SceneElement &element);
 
-// Draws in gauge pixels onto `context` as its transformation stands.
-void PaintSceneElement(cairo_t *context, const SceneElement &element, const LcdFace &face);
+// Draws in gauge pixels onto the canvas as its transformation stands.
+void PaintSceneElement(const Canvas &canvas, const SceneElement &element, const LcdFace &face);
 
 // Both steps at once; throws as DescribeGauge does.
-void PaintGauge(cairo_t *context, const Evaluation &evaluation, const std::string &placement,
+void PaintGauge(const Canvas &canvas, const Evaluation &evaluation, const std::string &placement,
                 BitmapSurfaces &bitmaps, const LcdFace &face, int32_t selection);
 
 } // namespace bench::drawing

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <future>
+#include <cmath>
 
 namespace bench::drawing {
 
@@ -19,16 +19,6 @@ bool IsDrawn(char character) { return character > ' ' && character < 0x7F; }
 constexpr double GlyphHeightShare = 0.70;
 constexpr double GlyphWidthShare = 0.88;
 constexpr double UnlitAlpha = 0.10;
-
-bool SameFamily(std::string a, std::string b)
-{
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
-    return lower(std::move(a)) == lower(std::move(b));
-}
 
 } // namespace
 
@@ -71,120 +61,61 @@ LcdFontSetting LcdFontSetting::Default() { return {"DSEG7 Classic", "DSEG14 Clas
 
 LcdFontSetting LcdFontSetting::Single(std::string family) { return {family, family, false}; }
 
-void SetColour(cairo_t *context, uint32_t colour, double alpha)
+LcdFace::LcdFace(LcdFontSetting setting, const std::vector<std::filesystem::path> &font_directories)
+    : setting_(std::move(setting))
 {
-    cairo_set_source_rgba(context, (colour & 0xFF) / 255.0, (colour >> 8 & 0xFF) / 255.0,
-                          (colour >> 16 & 0xFF) / 255.0, alpha);
+    digits_ = FontFace::Find(setting_.digits, font_directories);
+    letters_ = setting_.letters == setting_.digits ? digits_ : FontFace::Find(setting_.letters, font_directories);
+    digit_metrics_ = Measure(*digits_);
 }
 
-LcdFace::LcdFace(LcdFontSetting setting, FaceLoading loading) : setting_(std::move(setting))
+LcdFace::Metrics LcdFace::Measure(const FontFace &face) const
 {
-    if (loading == FaceLoading::Now)
-        Load();
-    else
-        loading_ = std::async(std::launch::async, [this] { Load(); }).share();
+    FontFace::Box ink = face.InkOf('8');
+    double per_unit = face.UnitsPerPixel(ReferenceSize);
+    int advance = face.AdvanceOf('8');
+    if (ink.top <= ink.bottom || advance <= 0)
+        throw DrawingError("the display font \"" + face.Family() + "\" (" + face.File().string() +
+                           ") has no visible \"8\"");
+    return {-ink.top * per_unit, (ink.top - ink.bottom) * per_unit, advance * per_unit};
 }
 
-void LcdFace::WaitUntilLoaded() const
+void LcdFace::DrawGlyph(const Canvas &canvas, bool letters, double size, char glyph, double x, double y,
+                        const Colour &colour) const
 {
-    if (loading_.valid())
-        loading_.get(); // throws what loading threw, every time
-}
-
-void LcdFace::Load()
-{
-    font_map_.reset(pango_cairo_font_map_new());
-    measuring_.reset(pango_font_map_create_context(font_map_.get()));
-    // Unhinted outlines at fractional positions: the same picture at any scale.
-    cairo_font_options_t *options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(measuring_.get(), options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(measuring_.get(), FALSE);
-
-    if (setting_ == LcdFontSetting::Default()) {
-        for (const std::string &family : {setting_.digits, setting_.letters}) {
-            PangoFontDescription *description = pango_font_description_from_string(family.c_str());
-            pango_font_description_set_family(description, family.c_str());
-            PangoFont *font = pango_font_map_load_font(font_map_.get(), measuring_.get(), description);
-            pango_font_description_free(description);
-            std::string found;
-            if (font != nullptr) {
-                PangoFontDescription *loaded = pango_font_describe(font);
-                found = pango_font_description_get_family(loaded) ? pango_font_description_get_family(loaded) : "";
-                pango_font_description_free(loaded);
-                g_object_unref(font);
-            }
-            if (!SameFamily(found, family))
-                throw DrawingError("the display font \"" + family + "\" is not installed (fontconfig offers \"" +
-                                   found + "\"); install Debian's fonts-dseg or choose a font with --font");
-        }
-    }
-    digit_metrics_ = Measure(setting_.digits);
-}
-
-GObject<PangoLayout> LcdFace::Layout(cairo_t *context, const std::string &family, double size,
-                                     std::string_view text) const
-{
-    GObject<PangoContext> pango(pango_font_map_create_context(font_map_.get()));
-    pango_cairo_context_set_font_options(pango.get(), pango_cairo_context_get_font_options(measuring_.get()));
-    pango_context_set_round_glyph_positions(pango.get(), FALSE);
-    if (context != nullptr)
-        pango_cairo_update_context(context, pango.get());
-    GObject<PangoLayout> layout(pango_layout_new(pango.get()));
-    PangoFontDescription *description = pango_font_description_new();
-    pango_font_description_set_family(description, family.c_str());
-    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout.get(), description);
-    pango_font_description_free(description);
-    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-    return layout;
-}
-
-const LcdFace::LaidOutGlyph &LcdFace::Glyph(cairo_t *context, bool letters, double size, char glyph) const
-{
-    cairo_matrix_t matrix;
-    cairo_get_matrix(context, &matrix);
-    GlyphKey key{letters, size, glyph, matrix.xx, matrix.yx, matrix.xy, matrix.yy};
+    const Affine &t = canvas.transform;
+    double pen_x = std::round(t.X(x) * PenSteps) / PenSteps, pen_y = std::round(t.Y(y) * PenSteps) / PenSteps;
+    double whole_x = std::floor(pen_x), whole_y = std::floor(pen_y);
+    GlyphKey key{letters, size, glyph, t.scale_x, t.scale_y, int((pen_x - whole_x) * PenSteps),
+                 int((pen_y - whole_y) * PenSteps)};
     auto found = glyphs_.find(key);
-    if (found != glyphs_.end())
-        return found->second;
-    if (glyphs_.size() >= MaximumGlyphs)
-        glyphs_.clear();
-    LaidOutGlyph laid_out{Layout(context, letters ? setting_.letters : setting_.digits, size, std::string(1, glyph)),
-                          {}, {}, 0};
-    pango_layout_get_extents(laid_out.layout.get(), &laid_out.ink, &laid_out.logical);
-    laid_out.baseline = pango_layout_get_baseline(laid_out.layout.get());
-    return glyphs_.emplace(key, std::move(laid_out)).first->second;
+    if (found == glyphs_.end()) {
+        if (glyphs_.size() >= MaximumGlyphs)
+            glyphs_.clear();
+        const FontFace &face = FaceOf(letters);
+        double per_unit = face.UnitsPerPixel(size);
+        found = glyphs_
+                    .emplace(key, face.Rasterise(static_cast<unsigned char>(glyph), t.scale_x * per_unit,
+                                                 t.scale_y * per_unit, key.shift_x / PenSteps,
+                                                 key.shift_y / PenSteps))
+                    .first;
+    }
+    const GlyphMask &mask = found->second;
+    if (mask.width > 0)
+        DrawMask(canvas, mask.coverage.data(), mask.width, mask.height, int(whole_x) + mask.left,
+                 int(whole_y) + mask.top, colour);
 }
 
-LcdFace::Metrics LcdFace::Measure(const std::string &family) const
-{
-    GObject<PangoLayout> layout = Layout(nullptr, family, ReferenceSize, "8");
-    PangoRectangle ink, logical;
-    pango_layout_get_extents(layout.get(), &ink, &logical);
-    double baseline = pango_layout_get_baseline(layout.get());
-    if (ink.height <= 0 || logical.width <= 0)
-        throw DrawingError("the display font \"" + family + "\" has no visible \"8\"");
-    return {(ink.y - baseline) / PANGO_SCALE, static_cast<double>(ink.height) / PANGO_SCALE,
-            static_cast<double>(logical.width) / PANGO_SCALE};
-}
-
-void LcdFace::Draw(cairo_t *context, std::string_view text, int32_t char_count, const LcdBox &box,
+void LcdFace::Draw(const Canvas &on, std::string_view text, int32_t char_count, const LcdBox &box,
                    const LcdColours &colours, const std::vector<bool> &highlighted) const
 {
-    WaitUntilLoaded();
-    cairo_save(context);
-    cairo_rectangle(context, box.x, box.y, box.width, box.height);
-    cairo_clip(context);
+    Canvas canvas = on.ClippedTo(box.x, box.y, box.width, box.height);
+    if (canvas.clip.Empty())
+        return;
     // Pure black is the host's transparent colour, for texts as for bitmaps:
     // a black background lets the face's own display window show.
-    if (colours.background != TransparentColour) {
-        SetColour(context, colours.background);
-        cairo_paint(context);
-    }
+    if (colours.background != TransparentColour)
+        FillRectangle(canvas, box.x, box.y, box.width, box.height, Colour::FromBgr(colours.background));
 
     LcdLine line = LayOutLcdLine(text, box.width, char_count);
     const Metrics &digit = digit_metrics_;
@@ -194,32 +125,33 @@ void LcdFace::Draw(cairo_t *context, std::string_view text, int32_t char_count, 
     // The digits' ink centred in the box's height.
     double baseline = box.y + (box.height - digit.ink_height * scale) / 2 - digit.ink_top * scale;
 
-    auto draw = [&](bool letters, char glyph, const LcdCell &cell) {
-        const LaidOutGlyph &laid_out = Glyph(context, letters, size, glyph);
-        const PangoRectangle &ink = laid_out.ink, &logical = laid_out.logical;
+    auto draw = [&](bool letters, char glyph, const LcdCell &cell, const Colour &colour) {
+        const FontFace &face = FaceOf(letters);
+        double per_unit = face.UnitsPerPixel(size);
         double left = box.x + cell.x;
         // Full cells centre the glyph's advance, so segments line up from cell
         // to cell; narrow cells centre the ink of the point or colon.
-        double x = cell.narrow ? left + cell.width / 2 - (ink.x + ink.width / 2.0) / PANGO_SCALE
-                               : left + (cell.width - static_cast<double>(logical.width) / PANGO_SCALE) / 2;
-        double y = baseline - static_cast<double>(laid_out.baseline) / PANGO_SCALE;
-        cairo_move_to(context, x, y);
-        pango_cairo_show_layout(context, laid_out.layout.get());
+        double x;
+        if (cell.narrow) {
+            FontFace::Box ink = face.InkOf(static_cast<unsigned char>(glyph));
+            x = left + cell.width / 2 - (ink.left + ink.right) / 2.0 * per_unit;
+        } else {
+            x = left + (cell.width - face.AdvanceOf(static_cast<unsigned char>(glyph)) * per_unit) / 2;
+        }
+        DrawGlyph(canvas, letters, size, glyph, x, baseline, colour);
     };
 
+    Colour unlit = Colour::FromBgr(colours.text, UnlitAlpha), text_colour = Colour::FromBgr(colours.text),
+           highlight = Colour::FromBgr(colours.highlight);
     for (const LcdCell &cell : line.cells) {
         bool letter = IsLetter(cell.character);
-        if (setting_.unlit_segments && !cell.narrow) {
-            SetColour(context, colours.text, UnlitAlpha);
-            draw(letter, letter ? '~' : '8', cell);
-        }
+        if (setting_.unlit_segments && !cell.narrow)
+            draw(letter, letter ? '~' : '8', cell, unlit);
         if (!IsDrawn(cell.character))
             continue;
         bool lit = cell.index < highlighted.size() && highlighted[cell.index];
-        SetColour(context, lit ? colours.highlight : colours.text);
-        draw(letter, cell.character, cell);
+        draw(letter, cell.character, cell, lit ? highlight : text_colour);
     }
-    cairo_restore(context);
 }
 
 } // namespace bench::drawing

@@ -7,15 +7,15 @@
 
 #include <compare>
 #include <cstdint>
-#include <future>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <pango/pangocairo.h>
-
-#include "bench/drawing/cairo_handles.h"
+#include "bench/drawing/font_face.h"
+#include "bench/drawing/image.h"
 #include "module/host_interface.h"
 
 namespace bench::drawing {
@@ -46,7 +46,7 @@ std::vector<bool> HighlightedCharacters(const HighlightTriple *highlights, int32
 
 // The faces the text is drawn in.
 struct LcdFontSetting {
-    std::string digits;  // family (a fontconfig list) for everything but letters
+    std::string digits;  // family (or a .ttf file) for everything but letters
     std::string letters; // family for A-Z and a-z
     bool unlit_segments; // faint all-segments glyph behind every full cell
 
@@ -71,66 +71,53 @@ struct LcdColours {
     friend bool operator==(const LcdColours &, const LcdColours &) = default;
 };
 
-// Loading the faces (fontconfig's start, above all) may go on beside other
-// work until the first text is drawn.
-enum class FaceLoading { Now, InBackground };
-
 class LcdFace {
 public:
-    // Throws DrawingError when the default faces are not installed: at once,
-    // or loading in the background, from the first Draw.
-    explicit LcdFace(LcdFontSetting setting, FaceLoading loading = FaceLoading::Now);
+    // Throws DrawingError naming a family that none of the folders holds.
+    LcdFace(LcdFontSetting setting, const std::vector<std::filesystem::path> &font_directories);
     LcdFace(const LcdFace &) = delete;
     LcdFace &operator=(const LcdFace &) = delete;
 
     // Fills the box with the background colour, unless that is black (the
     // transparent colour), and draws the line over it, clipped to the box.
-    void Draw(cairo_t *context, std::string_view text, int32_t char_count, const LcdBox &box,
+    void Draw(const Canvas &canvas, std::string_view text, int32_t char_count, const LcdBox &box,
               const LcdColours &colours, const std::vector<bool> &highlighted) const;
 
     const LcdFontSetting &Setting() const { return setting_; }
 
 private:
     struct Metrics {
-        double ink_top, ink_height; // of "8" at ReferenceSize, from the baseline
+        double ink_top, ink_height; // of "8" at ReferenceSize, from the baseline, y down
         double advance;
     };
     static constexpr double ReferenceSize = 100.0;
+    // Pen positions are kept to a sixteenth of a pixel, so that a glyph is
+    // rasterised once for each of at most 256 places within a pixel.
+    static constexpr double PenSteps = 16;
 
-    // A glyph laid out once for its face, size and the drawing's
-    // transformation (pango lays text out for that, translation apart).
+    // A glyph rasterised once for its face, size, the drawing's scale and
+    // where the pen stands within a pixel.
     struct GlyphKey {
         bool letters;
         double size;
         char glyph;
-        double xx, yx, xy, yy;
+        double scale_x, scale_y;
+        int shift_x, shift_y; // sixteenths of a pixel
         friend auto operator<=>(const GlyphKey &, const GlyphKey &) = default;
     };
-    struct LaidOutGlyph {
-        GObject<PangoLayout> layout;
-        PangoRectangle ink, logical;
-        int baseline;
-    };
-    // Few sizes and transformations occur; past this many glyphs the cache starts anew.
+    // Few sizes and scales occur; past this many glyphs the cache starts anew.
     static constexpr std::size_t MaximumGlyphs = 4096;
 
-    void Load();
-    void WaitUntilLoaded() const;
-    GObject<PangoLayout> Layout(cairo_t *context, const std::string &family, double size,
-                                std::string_view text) const;
-    Metrics Measure(const std::string &family) const;
-    const LaidOutGlyph &Glyph(cairo_t *context, bool letters, double size, char glyph) const;
+    const FontFace &FaceOf(bool letters) const { return letters ? *letters_ : *digits_; }
+    Metrics Measure(const FontFace &face) const;
+    // Draws one glyph with its pen at (x, y), drawing units.
+    void DrawGlyph(const Canvas &canvas, bool letters, double size, char glyph, double x, double y,
+                   const Colour &colour) const;
 
     LcdFontSetting setting_;
-    GObject<PangoFontMap> font_map_;
-    GObject<PangoContext> measuring_;
+    std::shared_ptr<const FontFace> digits_, letters_;
     Metrics digit_metrics_;
-    mutable std::map<GlyphKey, LaidOutGlyph> glyphs_;
-    // Last, so that it goes first: destroying it waits for a load under way.
-    std::shared_future<void> loading_;
+    mutable std::map<GlyphKey, GlyphMask> glyphs_;
 };
-
-// 0x00BBGGRR as cairo's red, green, blue.
-void SetColour(cairo_t *context, uint32_t colour, double alpha = 1.0);
 
 } // namespace bench::drawing

@@ -7,13 +7,9 @@ namespace bench::drawing {
 
 namespace {
 
-std::string SizeOf(cairo_surface_t *image)
-{
-    return std::to_string(cairo_image_surface_get_width(image)) + " x " +
-           std::to_string(cairo_image_surface_get_height(image));
-}
+std::string SizeOf(const Image &image) { return std::to_string(image.width) + " x " + std::to_string(image.height); }
 
-std::string Png(cairo_surface_t *image)
+std::string Png(const Image &image)
 {
     std::vector<unsigned char> png = EncodePng(image, PngCompression::File);
     return std::string(png.begin(), png.end());
@@ -33,16 +29,16 @@ diff::PictureComparer::Outcome DrawnPictureComparer::Compare(const Placement &ol
     if (unchanged && !(keep && last->second.outcome.differ))
         return last->second.outcome;
 
-    ImageComparison comparison = CompareImages(a.image.get(), b.image.get(), 0);
+    ImageComparison comparison = CompareImages(*a.image, *b.image, 0);
     Outcome outcome{.differ = comparison.differing > 0,
-                    .old_size = SizeOf(a.image.get()),
-                    .new_size = SizeOf(b.image.get()),
+                    .old_size = SizeOf(*a.image),
+                    .new_size = SizeOf(*b.image),
                     .differing_pixels = comparison.differing};
     last_[old_side.name] = {a.version, b.version, outcome};
     if (keep && outcome.differ) {
-        outcome.old_png = Png(a.image.get());
-        outcome.new_png = Png(b.image.get());
-        outcome.difference_png = Png(comparison.difference.get());
+        outcome.old_png = Png(*a.image);
+        outcome.new_png = Png(*b.image);
+        outcome.difference_png = Png(*comparison.difference);
     }
     return outcome;
 }

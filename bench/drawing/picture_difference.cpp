@@ -12,16 +12,12 @@ constexpr uint32_t BeyondTolerance = 0xFFFF0000u; // red
 constexpr uint32_t WithinTolerance = 0xFF806000u; // orange
 
 struct Pixels {
-    explicit Pixels(cairo_surface_t *image)
-        : data(cairo_image_surface_get_data(image)), stride(cairo_image_surface_get_stride(image)),
-          width(cairo_image_surface_get_width(image)), height(cairo_image_surface_get_height(image))
-    {
-    }
+    explicit Pixels(const Image &picture) : image(picture), width(picture.width), height(picture.height) {}
     bool Has(int x, int y) const { return x < width && y < height; }
-    uint32_t At(int x, int y) const { return reinterpret_cast<const uint32_t *>(data + y * stride)[x]; }
+    uint32_t At(int x, int y) const { return image.Row(y)[x]; }
 
-    const unsigned char *data;
-    int stride, width, height;
+    const Image &image;
+    int width, height;
 };
 
 int ChannelDifference(uint32_t a, uint32_t b)
@@ -40,16 +36,13 @@ uint32_t Dimmed(uint32_t pixel)
 
 } // namespace
 
-ImageComparison CompareImages(cairo_surface_t *first, cairo_surface_t *second, int tolerance)
+ImageComparison CompareImages(const Image &first, const Image &second, int tolerance)
 {
-    cairo_surface_flush(first);
-    cairo_surface_flush(second);
     Pixels a(first), b(second);
     int width = std::max(a.width, b.width), height = std::max(a.height, b.height);
     ImageComparison result{a.width == b.width && a.height == b.height, 0, 0, MakeImage(width, height)};
-    cairo_surface_flush(result.difference.get());
-    auto *out = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(result.difference.get()));
-    int out_stride = cairo_image_surface_get_stride(result.difference.get()) / 4;
+    uint32_t *out = result.difference->pixels.data();
+    int out_stride = width;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint32_t &shown = out[y * out_stride + x];
@@ -69,7 +62,6 @@ ImageComparison CompareImages(cairo_surface_t *first, cairo_surface_t *second, i
                 shown = WithinTolerance;
             }
         }
-    cairo_surface_mark_dirty(result.difference.get());
     return result;
 }
 

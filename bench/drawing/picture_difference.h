@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "bench/drawing/cairo_handles.h"
+#include "bench/drawing/image.h"
 
 namespace bench::drawing {
 
@@ -17,7 +17,7 @@ struct ImageComparison {
     Surface difference;
 };
 
-// Both ARGB images; `tolerance` per channel, 0 for an exact comparison.
-ImageComparison CompareImages(cairo_surface_t *first, cairo_surface_t *second, int tolerance);
+// `tolerance` per channel, 0 for an exact comparison.
+ImageComparison CompareImages(const Image &first, const Image &second, int tolerance);
 
 } // namespace bench::drawing

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <optional>
 
-#include <pango/pangocairo.h>
-
 #include "bench/bench.h"
 #include "bench/drawing/gauge_painter.h"
 
@@ -21,85 +19,132 @@ constexpr int LargestPanelPicture = 8192; // pixels a side
 int Pixels(double length) { return std::max(1, static_cast<int>(std::ceil(length - 1e-9))); }
 
 // The panel the gauges are set in: dark paint and a screw in each corner.
-void PaintPanel(cairo_t *context, double width, double height)
+// In panel units.
+void PaintPanel(const Canvas &canvas, double width, double height)
 {
-    cairo_pattern_t *paint = cairo_pattern_create_linear(0, 0, 0, height);
-    cairo_pattern_add_color_stop_rgb(paint, 0, 0.20, 0.21, 0.22);
-    cairo_pattern_add_color_stop_rgb(paint, 1, 0.15, 0.155, 0.165);
-    cairo_set_source(context, paint);
-    cairo_paint(context);
-    cairo_pattern_destroy(paint);
+    const Affine &t = canvas.transform;
+    const Colour top{0.20, 0.21, 0.22}, bottom{0.15, 0.155, 0.165};
+    for (int row = canvas.clip.y; row < canvas.clip.Bottom(); ++row) {
+        double along = std::clamp(((row + 0.5 - t.offset_y) / t.scale_y) / height, 0.0, 1.0);
+        Colour paint{top.red + (bottom.red - top.red) * along, top.green + (bottom.green - top.green) * along,
+                     top.blue + (bottom.blue - top.blue) * along};
+        Fill(canvas.Clipped({canvas.clip.x, row, canvas.clip.width, 1}), paint.Premultiplied());
+    }
 
-    constexpr double Inset = 16, Radius = 6;
+    constexpr double Inset = 16, Radius = 6, Outline = 1, Slot = 1.5;
+    const Colour head{0.45, 0.46, 0.47}, dark{0.10, 0.10, 0.11};
     for (double x : {Inset, width - Inset})
         for (double y : {Inset, height - Inset}) {
-            cairo_arc(context, x, y, Radius, 0, 2 * M_PI);
-            cairo_set_source_rgb(context, 0.45, 0.46, 0.47);
-            cairo_fill_preserve(context);
-            cairo_set_source_rgb(context, 0.10, 0.10, 0.11);
-            cairo_set_line_width(context, 1);
-            cairo_stroke(context);
-            cairo_move_to(context, x - Radius * 0.7, y + Radius * 0.7);
-            cairo_line_to(context, x + Radius * 0.7, y - Radius * 0.7);
-            cairo_set_line_width(context, 1.5);
-            cairo_stroke(context);
+            double reach = Radius + Outline;
+            auto distance = [x, y](double px, double py) { return std::hypot(px - x, py - y); };
+            FillShape(canvas, x - reach, y - reach, 2 * reach, 2 * reach, head,
+                      [&](double px, double py) { return distance(px, py) <= Radius; });
+            FillShape(canvas, x - reach, y - reach, 2 * reach, 2 * reach, dark,
+                      [&](double px, double py) { return std::abs(distance(px, py) - Radius) <= Outline / 2; });
+            // The slot, corner to corner at 45 degrees, square at its ends.
+            double half = Radius * 0.7 * std::sqrt(2.0);
+            FillShape(canvas, x - reach, y - reach, 2 * reach, 2 * reach, dark, [&](double px, double py) {
+                double along = ((px - x) - (py - y)) / std::sqrt(2.0), across = ((px - x) + (py - y)) / std::sqrt(2.0);
+                return std::abs(along) <= half && std::abs(across) <= Slot / 2;
+            });
         }
+}
+
+// Lines of text centred on (x, y), `size` pixels to the em, each line
+// centred on the widest. In drawing units.
+void DrawLabel(const Canvas &canvas, const FontFace &face, const std::vector<std::string> &lines, double size,
+               double x, double y, const Colour &colour)
+{
+    double per_unit = face.UnitsPerPixel(size);
+    FontFace::LineMetrics metrics = face.Line();
+    double line_height = (metrics.ascent - metrics.descent + metrics.gap) * per_unit;
+    std::vector<double> widths;
+    for (const std::string &line : lines) {
+        double width = 0;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            width += (face.AdvanceOf(static_cast<unsigned char>(line[i])) +
+                      (i + 1 < line.size() ? face.KerningOf(static_cast<unsigned char>(line[i]),
+                                                            static_cast<unsigned char>(line[i + 1]))
+                                           : 0)) *
+                     per_unit;
+        widths.push_back(width);
+    }
+    double top = y - line_height * static_cast<double>(lines.size()) / 2;
+    const Affine &t = canvas.transform;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        double pen = x - widths[l] / 2, baseline = top + line_height * static_cast<double>(l) + metrics.ascent * per_unit;
+        const std::string &line = lines[l];
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            auto character = static_cast<unsigned char>(line[i]);
+            double pen_x = t.X(pen), pen_y = t.Y(baseline);
+            double whole_x = std::floor(pen_x), whole_y = std::floor(pen_y);
+            GlyphMask mask = face.Rasterise(character, t.scale_x * per_unit, t.scale_y * per_unit, pen_x - whole_x,
+                                            pen_y - whole_y);
+            if (mask.width > 0)
+                DrawMask(canvas, mask.coverage.data(), mask.width, mask.height, int(whole_x) + mask.left,
+                         int(whole_y) + mask.top, colour);
+            pen += face.AdvanceOf(character) * per_unit;
+            if (i + 1 < line.size())
+                pen += face.KerningOf(character, static_cast<unsigned char>(line[i + 1])) * per_unit;
+        }
+    }
 }
 
 // A gauge of another file: an outlined box with its FILE!GAUGE name,
 // shrunk to fit the box. In panel units.
-void PaintForeignGauge(cairo_t *context, const PanelRect &box, const std::string &file, const std::string &gauge)
+void PaintForeignGauge(const Canvas &on, const FontFace &label, const PanelRect &box, const std::string &file,
+                       const std::string &gauge)
 {
-    constexpr double Line = 2;
-    cairo_save(context);
-    cairo_rectangle(context, box.x, box.y, box.width, box.height);
-    cairo_clip(context);
-    cairo_rectangle(context, box.x + Line / 2, box.y + Line / 2, std::max(0.0, box.width - Line),
-                    std::max(0.0, box.height - Line));
-    cairo_set_source_rgba(context, 1, 1, 1, 0.06);
-    cairo_fill_preserve(context);
-    cairo_set_source_rgb(context, 0.62, 0.66, 0.70);
-    cairo_set_line_width(context, Line);
-    cairo_set_dash(context, std::array<double, 2>{6, 4}.data(), 2, 0);
-    cairo_stroke(context);
+    constexpr double Line = 2, Dash = 6, Gap = 4, LabelSize = 14;
+    Canvas canvas = on.ClippedTo(box.x, box.y, box.width, box.height);
+    // The outline runs along the rectangle inset by half a line.
+    double x0 = box.x + Line / 2, y0 = box.y + Line / 2;
+    double width = std::max(0.0, box.width - Line), height = std::max(0.0, box.height - Line);
+    FillRectangle(canvas, x0, y0, width, height, {1, 1, 1, 0.06});
+    FillShape(canvas, box.x, box.y, box.width, box.height, {0.62, 0.66, 0.70}, [&](double px, double py) {
+        double left = std::abs(px - x0), right = std::abs(px - (x0 + width));
+        double upper = std::abs(py - y0), lower = std::abs(py - (y0 + height));
+        bool along_x = px >= x0 - Line / 2 && px <= x0 + width + Line / 2;
+        bool along_y = py >= y0 - Line / 2 && py <= y0 + height + Line / 2;
+        // How far along the outline, clockwise from the top-left corner.
+        double travelled;
+        if (upper <= Line / 2 && along_x)
+            travelled = px - x0;
+        else if (right <= Line / 2 && along_y)
+            travelled = width + (py - y0);
+        else if (lower <= Line / 2 && along_x)
+            travelled = width + height + (x0 + width - px);
+        else if (left <= Line / 2 && along_y)
+            travelled = 2 * width + height + (y0 + height - py);
+        else
+            return false;
+        return std::fmod(std::max(travelled, 0.0), Dash + Gap) < Dash;
+    });
 
-    GObject<PangoLayout> layout(pango_cairo_create_layout(context));
-    PangoFontDescription *font = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(font, 14 * PANGO_SCALE);
-    pango_layout_set_font_description(layout.get(), font);
-    pango_font_description_free(font);
-    pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
     double room = std::max(1.0, box.width - 4 * Line);
-    int text_width = 0, text_height = 0;
-    double shrink = 1.0;
+    double per_unit = label.UnitsPerPixel(LabelSize);
+    auto width_of = [&](const std::string &text) {
+        double total = 0;
+        for (char c : text)
+            total += label.AdvanceOf(static_cast<unsigned char>(c)) * per_unit;
+        return total;
+    };
     // One line if it fits well enough, else the file above the gauge.
-    for (const char *separator : {"!", "!\n"}) {
-        std::string name = file + separator + gauge;
-        pango_layout_set_text(layout.get(), name.c_str(), static_cast<int>(name.size()));
-        pango_layout_get_pixel_size(layout.get(), &text_width, &text_height);
-        shrink = text_width > room ? room / text_width : 1.0;
-        if (shrink > 0.75)
-            break;
+    std::vector<std::string> lines{file + "!" + gauge};
+    double shrink = width_of(lines[0]) > room ? room / width_of(lines[0]) : 1.0;
+    if (shrink <= 0.75) {
+        lines = {file + "!", gauge};
+        double widest = std::max(width_of(lines[0]), width_of(lines[1]));
+        shrink = widest > room ? room / widest : 1.0;
     }
-    cairo_translate(context, box.x + box.width / 2, box.y + box.height / 2);
-    cairo_scale(context, shrink, shrink);
-    cairo_move_to(context, -text_width / 2.0, -text_height / 2.0);
-    cairo_set_source_rgb(context, 0.80, 0.83, 0.86);
-    pango_cairo_show_layout(context, layout.get());
-    cairo_restore(context);
+    double centre_x = box.x + box.width / 2, centre_y = box.y + box.height / 2;
+    Canvas shrunk = canvas.Transformed(Affine{}.Translated(centre_x, centre_y).Scaled(shrink, shrink));
+    DrawLabel(shrunk, label, lines, LabelSize, 0, 0, {0.80, 0.83, 0.86});
 }
 
 bool SameRect(const PanelRect &a, const PanelRect &b)
 {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-// Whether the context's clip reaches into the rectangle (device pixels).
-bool Touches(cairo_t *context, int x, int y, int width, int height)
-{
-    double x0, y0, x1, y1;
-    cairo_clip_extents(context, &x0, &y0, &x1, &y1);
-    return x < x1 && x0 < x + width && y < y1 && y0 < y + height;
 }
 
 void RequireWindowFits(int width, int height)
@@ -123,7 +168,7 @@ std::filesystem::path DefaultResourceScript() { return AVSTACK_RESOURCE_SCRIPT; 
 
 PictureRenderer::PictureRenderer(PictureSettings settings)
     : settings_(std::move(settings)), bitmaps_(BitmapSurfaces::FromResourceScript(settings_.resource_script)),
-      face_(settings_.font, FaceLoading::InBackground)
+      face_(settings_.font, settings_.font_directories)
 {
     if (!(settings_.scale > 0 && settings_.scale <= LargestScale))
         throw DrawingError("the picture scale must be above 0 and at most " + std::to_string(int(LargestScale)));
@@ -135,8 +180,13 @@ LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t se
     GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
     GaugeScene scene = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
     int width = Pixels(size.width * settings_.scale), height = Pixels(size.height * settings_.scale);
-    GaugePlacing placing{{}, size, false, {0, 0, width, height}};
+    GaugePlacing placing{{}, size, false, {0, 0, width, height}, ResampledOrNone()};
     placing.transformation.scale = settings_.scale;
+    if (!settings_.keep_pictures) {
+        GaugeLayer layer(placing);
+        layer.Update(scene, face_);
+        return {layer.Picture(), ++versions_};
+    }
 
     auto found = placement_pictures_.find(placement.name);
     if (found != placement_pictures_.end() && !(found->second.layer.Placing().size == size)) {
@@ -149,9 +199,9 @@ LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t se
         found = placement_pictures_.emplace(placement.name, PlacementPicture{GaugeLayer(placing)}).first;
     }
     PlacementPicture &picture = found->second;
-    if (!cairo_region_is_empty(picture.layer.Update(scene, face_).get()))
+    if (!picture.layer.Update(scene, face_).Empty())
         picture.version = ++versions_;
-    return {Share(picture.layer.Image()), picture.version};
+    return {picture.layer.Picture(), picture.version};
 }
 
 int PictureRenderer::ShadowReach() const
@@ -162,11 +212,9 @@ int PictureRenderer::ShadowReach() const
 GaugePlacing PictureRenderer::PlacingOnPanel(const PanelRect &slot, GaugeSize size, int width, int height) const
 {
     GaugePlacing placing{{settings_.scale, true, slot.x, slot.y, slot.width / size.width, slot.height / size.height},
-                         size, true, {}};
-    cairo_matrix_t matrix = placing.transformation.Matrix();
-    double x0 = 0, y0 = 0, x1 = size.width, y1 = size.height;
-    cairo_matrix_transform_point(&matrix, &x0, &y0);
-    cairo_matrix_transform_point(&matrix, &x1, &y1);
+                         size, true, {}, ResampledOrNone()};
+    Affine matrix = placing.transformation.Matrix();
+    double x0 = matrix.X(0), y0 = matrix.Y(0), x1 = matrix.X(size.width), y1 = matrix.Y(size.height);
     int left = std::max(static_cast<int>(std::floor(x0)), 0), top = std::max(static_cast<int>(std::floor(y0)), 0);
     int right = std::min(static_cast<int>(std::ceil(x1)), width);
     int bottom = std::min(static_cast<int>(std::ceil(y1)), height);
@@ -178,7 +226,7 @@ GaugePlacing PictureRenderer::PlacingOnPanel(const PanelRect &slot, GaugeSize si
     return placing;
 }
 
-cairo_rectangle_int_t PictureRenderer::PictureArea(const PanelRect &slot, int width, int height) const
+IntRect PictureRenderer::PictureArea(const PanelRect &slot, int width, int height) const
 {
     double scale = settings_.scale;
     int left = std::max(static_cast<int>(std::floor(slot.x * scale)), 0);
@@ -192,15 +240,13 @@ cairo_rectangle_int_t PictureRenderer::PictureArea(const PanelRect &slot, int wi
 
 PictureRenderer::BoxImage PictureRenderer::DrawBox(const PanelPiece &piece, int width, int height) const
 {
-    cairo_rectangle_int_t area = PictureArea(piece.slot, width, height);
+    IntRect area = PictureArea(piece.slot, width, height);
     if (area.width == 0)
         return {};
-    BoxImage box{MakeImage(area.width, area.height), area.x, area.y};
-    Context context = MakeContext(box.image.get());
-    cairo_translate(context.get(), -area.x, -area.y);
-    cairo_scale(context.get(), settings_.scale, settings_.scale);
-    PaintForeignGauge(context.get(), piece.slot, piece.file, piece.gauge);
-    cairo_surface_flush(box.image.get());
+    BoxImage box{MakeImage(area.width, area.height, area.x, area.y), area.x, area.y};
+    Canvas canvas(*box.image);
+    canvas.transform = {settings_.scale, settings_.scale, 0, 0};
+    PaintForeignGauge(canvas, LabelFace(), piece.slot, piece.file, piece.gauge);
     return box;
 }
 
@@ -262,15 +308,13 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
     for (const PanelPiece &piece : setting.pieces) {
         if (!piece.box)
             placings.push_back(PlacingOnPanel(piece.slot, piece.size, width, height));
-        cairo_rectangle_int_t area = PictureArea(piece.slot, width, height);
-        cover += std::size_t(area.width) * std::size_t(area.height);
+        cover += PictureArea(piece.slot, width, height).Area();
     }
 
-    if (setting.pieces.size() > MaximumPanelPieces ||
+    if (!settings_.keep_pictures || setting.pieces.size() > MaximumPanelPieces ||
         cover > std::size_t(MaximumPanelCover) * std::size_t(width) * std::size_t(height)) {
         kept.reset();
         Surface frame = MakeImage(width, height);
-        Context context = MakeContext(frame.get());
         std::optional<GaugeLayer> layer;
         BoxImage box;
         std::vector<const PanelPiece *> boxes;
@@ -278,7 +322,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
             if (piece.box)
                 boxes.push_back(&piece);
         Compose(
-            context.get(), setting, nullptr,
+            Canvas(*frame), setting, nullptr,
             [&](std::size_t gauge) -> const GaugeLayer & {
                 layer.reset();
                 layer.emplace(placings[gauge]);
@@ -290,11 +334,10 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
                 box = DrawBox(*boxes[index], width, height);
                 return box;
             });
-        cairo_surface_flush(frame.get());
         return {std::move(frame), ++versions_};
     }
 
-    Region changed = EmptyRegion();
+    Region changed;
     bool whole = kept == nullptr || kept->setting.width != setting.width || kept->setting.height != setting.height ||
                  kept->setting.colour != setting.colour || kept->setting.bitmap != setting.bitmap ||
                  !std::equal(kept->setting.pieces.begin(), kept->setting.pieces.end(), setting.pieces.begin(),
@@ -312,110 +355,79 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
                 fresh->boxes.push_back(DrawBox(piece, width, height));
         fresh->setting = std::move(setting);
         kept = std::move(fresh);
-        cairo_rectangle_int_t all{0, 0, width, height};
-        cairo_region_union_rectangle(changed.get(), &all);
+        changed.Add({0, 0, width, height});
     }
 
     // A gauge's changed pixels, and where its shadow falls from them.
     int shadow = ShadowReach() - ShadowBlur;
     for (std::size_t i = 0; i < kept->layers.size(); ++i) {
         Region gauge = kept->layers[i].Update(scenes[i], face_);
-        for (int r = 0, count = cairo_region_num_rectangles(gauge.get()); r < count; ++r) {
-            cairo_rectangle_int_t rectangle;
-            cairo_region_get_rectangle(gauge.get(), r, &rectangle);
-            cairo_region_union_rectangle(changed.get(), &rectangle);
+        for (IntRect rectangle : gauge.Rectangles()) {
+            changed.Add(rectangle);
             rectangle.x += shadow;
             rectangle.y += shadow;
             rectangle.width += ShadowBlur;
             rectangle.height += ShadowBlur;
-            cairo_region_union_rectangle(changed.get(), &rectangle);
+            changed.Add(rectangle);
         }
     }
-    if (!cairo_region_is_empty(changed.get())) {
-        if (Shared(kept->frame.get()))
-            kept->frame = CopyImage(kept->frame.get());
+    if (!changed.Empty()) {
+        if (Shared(kept->frame))
+            kept->frame = CopyImage(*kept->frame);
         // The panel painted over nothing is its image, made when a part of
         // the picture is first drawn again.
         if (!whole && kept->panel == nullptr) {
             kept->panel = MakeImage(width, height);
-            Context panel = MakeContext(kept->panel.get());
-            cairo_scale(panel.get(), settings_.scale, settings_.scale);
-            PaintBackground(panel.get(), kept->setting);
-            cairo_surface_flush(kept->panel.get());
+            Canvas panel(*kept->panel);
+            panel.transform = {settings_.scale, settings_.scale, 0, 0};
+            PaintBackground(panel, kept->setting);
         }
-        Context context = MakeContext(kept->frame.get());
-        ClipTo(context.get(), changed.get());
         PanelPicture &picture = *kept;
-        Compose(context.get(), picture.setting, whole ? nullptr : picture.panel.get(),
-                [&](std::size_t gauge) -> const GaugeLayer & { return picture.layers[gauge]; },
-                [&](std::size_t box) -> const BoxImage & { return picture.boxes[box]; });
-        cairo_surface_flush(kept->frame.get());
+        for (const IntRect &rectangle : changed.Rectangles())
+            Compose(Canvas(*kept->frame).Clipped(rectangle), picture.setting, whole ? nullptr : picture.panel.get(),
+                    [&](std::size_t gauge) -> const GaugeLayer & { return picture.layers[gauge]; },
+                    [&](std::size_t box) -> const BoxImage & { return picture.boxes[box]; });
         kept->version = ++versions_;
     }
-    return {Share(kept->frame.get()), kept->version};
+    return {kept->frame, kept->version};
 }
 
-void PictureRenderer::Compose(cairo_t *cr, const PanelSetting &setting, cairo_surface_t *panel,
+void PictureRenderer::Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel,
                               const LayerOf &layer_of, const BoxOf &box_of)
 {
     if (panel == nullptr) {
-        cairo_save(cr);
-        cairo_scale(cr, settings_.scale, settings_.scale);
-        PaintBackground(cr, setting);
-        cairo_restore(cr);
+        Canvas units = canvas;
+        units.transform = {settings_.scale, settings_.scale, 0, 0};
+        PaintBackground(units, setting);
     } else {
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, panel, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        CopyPixels(canvas, *panel);
     }
     std::size_t gauges = 0, boxes = 0;
     for (const PanelPiece &piece : setting.pieces) {
         if (!piece.box) {
-            ComposeGauge(cr, layer_of(gauges++), piece);
+            ComposeGauge(canvas, layer_of(gauges++));
             continue;
         }
         const BoxImage &box = box_of(boxes++);
-        if (box.image == nullptr)
-            continue;
-        int width = cairo_image_surface_get_width(box.image.get());
-        int height = cairo_image_surface_get_height(box.image.get());
-        if (!Touches(cr, box.x, box.y, width, height))
-            continue;
-        cairo_set_source_surface(cr, box.image.get(), box.x, box.y);
-        cairo_rectangle(cr, box.x, box.y, width, height);
-        cairo_fill(cr);
+        if (box.image != nullptr)
+            ComposeImage(canvas, *box.image);
     }
 }
 
-void PictureRenderer::ComposeGauge(cairo_t *cr, const GaugeLayer &layer, const PanelPiece &piece) const
+void PictureRenderer::ComposeGauge(const Canvas &canvas, const GaugeLayer &layer) const
 {
     // Only the gauge's area and its shadow's: everywhere else the layer is
     // transparent and would leave the pixels as they are.
-    const cairo_rectangle_int_t &area = layer.Placing().picture_area;
+    const IntRect &area = layer.Placing().picture_area;
     if (area.width == 0 || area.height == 0)
         return;
-    cairo_save(cr);
-    cairo_rectangle(cr, area.x, area.y, area.width + ShadowReach(), area.height + ShadowReach());
-    cairo_clip(cr);
-    // In the gauge's own pixels, the layer seen as a group of them would be,
-    // so that the shadow's offset rounds as it always has.
-    layer.Placing().transformation.ApplyTo(cr);
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    cairo_pattern_t *gauge = cairo_pattern_create_for_surface(layer.Image());
-    cairo_pattern_set_matrix(gauge, &matrix);
-    // A shadow of the gauge's own outline (round or square) on the panel.
-    cairo_save(cr);
-    cairo_translate(cr, ShadowOffset * piece.size.width / piece.slot.width,
-                    ShadowOffset * piece.size.height / piece.slot.height);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
-    cairo_mask(cr, gauge);
-    cairo_restore(cr);
-    cairo_set_source(cr, gauge);
-    cairo_paint(cr);
-    cairo_pattern_destroy(gauge);
-    cairo_restore(cr);
+    Canvas reach = canvas.Clipped({area.x, area.y, area.width + ShadowReach(), area.height + ShadowReach()});
+    if (reach.clip.Empty())
+        return;
+    // A shadow of the gauge's own outline (round or square) on the panel,
+    // its offset in panel units whatever the gauge's stretch.
+    double offset = ShadowOffset * settings_.scale;
+    ComposeWithShadow(reach, *layer.Picture(), offset, offset, {0, 0, 0, 0.6});
 }
 
 PictureRenderer::PanelSetting PictureRenderer::SettingOf(const PanelLayout &layout) const
@@ -423,37 +435,27 @@ PictureRenderer::PanelSetting PictureRenderer::SettingOf(const PanelLayout &layo
     return {layout.width, layout.height, {}, layout.background_colour, layout.background_bitmap};
 }
 
-void PictureRenderer::PaintBackground(cairo_t *cr, const PanelSetting &setting)
+void PictureRenderer::PaintBackground(const Canvas &canvas, const PanelSetting &setting)
 {
     if (!setting.colour && setting.bitmap == nullptr) {
-        PaintPanel(cr, setting.width, setting.height);
+        PaintPanel(canvas, setting.width, setting.height);
         return;
     }
-    cairo_save(cr);
     // What the bitmap leaves transparent shows the colour, else nothing.
-    if (setting.colour) {
-        cairo_set_source_rgb(cr, setting.colour->red / 255.0, setting.colour->green / 255.0,
-                             setting.colour->blue / 255.0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    } else {
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    }
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    Fill(canvas, setting.colour ? Colour{setting.colour->red / 255.0, setting.colour->green / 255.0,
+                                         setting.colour->blue / 255.0}
+                                      .Premultiplied()
+                                : 0);
     if (setting.bitmap != nullptr) {
         if (background_bitmap_ != setting.bitmap) {
             background_image_ = MakeBitmapSurface(*setting.bitmap);
             background_bitmap_ = setting.bitmap;
         }
-        cairo_rectangle(cr, 0, 0, setting.width, setting.height);
-        cairo_clip(cr);
-        cairo_scale(cr, setting.width / setting.bitmap->width, setting.height / setting.bitmap->height);
-        cairo_set_source_surface(cr, background_image_.get(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_paint(cr);
+        Canvas stretched = canvas.ClippedTo(0, 0, setting.width, setting.height)
+                               .Transformed(Affine{}.Scaled(setting.width / setting.bitmap->width,
+                                                            setting.height / setting.bitmap->height));
+        DrawImage(stretched, *background_image_, 0, 0, Edges::Repeated);
     }
-    cairo_restore(cr);
 }
 
 Surface PictureRenderer::DrawPanelBackground(const PanelLayout &layout)
@@ -462,45 +464,50 @@ Surface PictureRenderer::DrawPanelBackground(const PanelLayout &layout)
     int width = Pixels(setting.width * settings_.scale), height = Pixels(setting.height * settings_.scale);
     RequireWindowFits(width, height);
     Surface image = MakeImage(width, height);
-    Context context = MakeContext(image.get());
-    cairo_scale(context.get(), settings_.scale, settings_.scale);
-    PaintBackground(context.get(), setting);
-    cairo_surface_flush(image.get());
+    Canvas canvas(*image);
+    canvas.transform = {settings_.scale, settings_.scale, 0, 0};
+    PaintBackground(canvas, setting);
     return image;
+}
+
+const FontFace &PictureRenderer::LabelFace() const
+{
+    if (label_face_ == nullptr)
+        label_face_ = FontFace::Find(LabelFamily, settings_.font_directories);
+    return *label_face_;
 }
 
 Surface PictureRenderer::DrawPlacement(const Placement &placement, int32_t selection)
 {
-    return CopyImage(PlacementFrame(placement, selection).image.get());
+    return CopyImage(*PlacementFrame(placement, selection).image);
 }
 
 Surface PictureRenderer::DrawStack(const std::vector<Placement> &placements, int32_t selection)
 {
-    return CopyImage(StackFrame(placements, selection).image.get());
+    return CopyImage(*StackFrame(placements, selection).image);
 }
 
 Surface PictureRenderer::DrawPanelWindow(const PanelLayout &layout, const std::vector<Placement> &placements,
                                          int32_t selection)
 {
-    return CopyImage(PanelWindowFrame(layout, placements, selection).image.get());
+    return CopyImage(*PanelWindowFrame(layout, placements, selection).image);
 }
 
 void PictureRenderer::RenderPlacement(const Bench &bench, const Placement &placement,
                                       const std::filesystem::path &file)
 {
-    WritePng(file_encoder_, PlacementFrame(placement, bench.Selection()).image.get(), file);
+    WritePng(file_encoder_, *PlacementFrame(placement, bench.Selection()).image, file);
 }
 
 void PictureRenderer::RenderStack(const Bench &bench, const std::filesystem::path &file)
 {
-    WritePng(file_encoder_, StackFrame(bench.GetPanel().Placements(), bench.Selection()).image.get(), file);
+    WritePng(file_encoder_, *StackFrame(bench.GetPanel().Placements(), bench.Selection()).image, file);
 }
 
 void PictureRenderer::RenderPanelWindow(const Bench &bench, const PanelLayout &layout,
                                         const std::filesystem::path &file)
 {
-    WritePng(file_encoder_, PanelWindowFrame(layout, bench.GetPanel().Placements(), bench.Selection()).image.get(),
-             file);
+    WritePng(file_encoder_, *PanelWindowFrame(layout, bench.GetPanel().Placements(), bench.Selection()).image, file);
 }
 
 PictureRenderer &DeferredRenderer::Get()

@@ -1,6 +1,5 @@
 // The bench's pictures: a placed gauge as last evaluated, the whole
-// avionics stack, or a panel.cfg window, drawn with cairo and written as PNG
-// files.
+// avionics stack, or a panel.cfg window, drawn and written as PNG files.
 //
 // A renderer keeps what does not change between frames: the bitmaps as
 // images, the display faces and their laid-out glyphs, and each picture it
@@ -18,10 +17,11 @@
 #include <vector>
 
 #include "bench/drawing/bitmap_surfaces.h"
-#include "bench/drawing/cairo_handles.h"
+#include "bench/drawing/font_face.h"
+#include "bench/drawing/image.h"
 #include "bench/drawing/lcd_text.h"
 #include "bench/drawing/png_writer.h"
-#include "bench/drawing/renderer.h"
+#include "bench/scenario/renderer.h"
 #include "bench/drawing/retained_picture.h"
 #include "bench/drawing/stack_layout.h"
 #include "bench/panel/panel_layout.h"
@@ -35,7 +35,16 @@ struct PictureSettings {
     std::filesystem::path resource_script; // numbers the bitmaps
     double scale = 1.0;                    // picture pixels per gauge pixel (per panel unit for the stack and windows)
     LcdFontSetting font = LcdFontSetting::Default();
+    // Kept from frame to frame (live frames); false draws each picture anew
+    // and lets it go, a gauge at a time, so that memory follows the largest
+    // picture (render's files).
+    bool keep_pictures = true;
+    // Searched in order for the display faces and the label face.
+    std::vector<std::filesystem::path> font_directories = DefaultFontDirectories();
 };
+
+// The face another file's gauges are named in.
+constexpr const char *LabelFamily = "DejaVu Sans";
 
 // A picture the renderer keeps, to read (encode, copy) and never draw on.
 // It may be held as long as wanted: the renderer draws the next frame into
@@ -133,23 +142,28 @@ private:
     int ShadowReach() const;
     GaugePlacing PlacingOnPanel(const PanelRect &slot, GaugeSize size, int width, int height) const;
     // The picture's pixels a slot covers, within the picture (empty outside it).
-    cairo_rectangle_int_t PictureArea(const PanelRect &slot, int width, int height) const;
+    IntRect PictureArea(const PanelRect &slot, int width, int height) const;
     BoxImage DrawBox(const PanelPiece &piece, int width, int height) const;
     // `scenes` has one scene for each gauge piece, in order.
     LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
                          const std::vector<GaugeScene> &scenes);
-    // Paints the panel (from `panel`, if made) and its pieces under the
-    // context's clip, in picture pixels.
-    void Compose(cairo_t *context, const PanelSetting &setting, cairo_surface_t *panel, const LayerOf &layer_of,
+    // Paints the panel (from `panel`, if made) and its pieces within the
+    // canvas's clip, in picture pixels.
+    void Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel, const LayerOf &layer_of,
                  const BoxOf &box_of);
-    void ComposeGauge(cairo_t *context, const GaugeLayer &layer, const PanelPiece &piece) const;
-    // The setting's background over the context's clip, in panel units.
-    void PaintBackground(cairo_t *context, const PanelSetting &setting);
+    void ComposeGauge(const Canvas &canvas, const GaugeLayer &layer) const;
+    // The setting's background within the canvas's clip, in panel units.
+    void PaintBackground(const Canvas &canvas, const PanelSetting &setting);
+    const FontFace &LabelFace() const;
+    // Resampled bitmaps are kept only for pictures that are kept.
+    ResampledImages *ResampledOrNone() const { return settings_.keep_pictures ? &resampled_ : nullptr; }
     PanelSetting SettingOf(const PanelLayout &layout) const;
 
     PictureSettings settings_;
     BitmapSurfaces bitmaps_;
+    mutable ResampledImages resampled_; // the bitmaps at the scales and stretches they are drawn at
     LcdFace face_;
+    mutable std::shared_ptr<const FontFace> label_face_; // found when a box is first drawn
     PngEncoder file_encoder_{PngCompression::File};
     std::map<std::string, PlacementPicture, std::less<>> placement_pictures_;
     std::unique_ptr<PanelPicture> stack_;

@@ -2,7 +2,10 @@
 
 namespace bench::drawing {
 
-PngFiles::PngFiles(PngCompression compression) : encoder_(compression), worker_([this] { Work(); }) {}
+PngFiles::PngFiles(PngCompression compression, std::size_t most_bytes)
+    : encoder_(compression), most_bytes_(most_bytes), worker_([this] { Work(); })
+{
+}
 
 PngFiles::~PngFiles()
 {
@@ -27,8 +30,13 @@ void PngFiles::ThrowAnyError()
 void PngFiles::Write(Surface image, std::filesystem::path file)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return jobs_.size() < MostQueued || error_ != nullptr; });
+    std::size_t bytes = image->Bytes();
+    changed_.wait(lock, [&] {
+        return (jobs_.size() < MostQueued && (held_bytes_ == 0 || held_bytes_ + bytes <= most_bytes_)) ||
+               error_ != nullptr;
+    });
     ThrowAnyError();
+    held_bytes_ += bytes;
     jobs_.push_back({std::move(image), std::move(file)});
     changed_.notify_all();
 }
@@ -53,15 +61,19 @@ void PngFiles::Work()
         lock.unlock();
         std::exception_ptr error;
         try {
-            WritePng(encoder_, job.image.get(), job.file);
+            WritePng(encoder_, *job.image, job.file);
         } catch (...) {
             error = std::current_exception();
         }
+        std::size_t bytes = job.image->Bytes();
         job.image.reset();
         lock.lock();
         busy_ = false;
+        held_bytes_ -= bytes;
         if (error != nullptr && error_ == nullptr) {
             error_ = error;
+            for (const Job &dropped : jobs_)
+                held_bytes_ -= dropped.image->Bytes();
             jobs_.clear();
         }
         changed_.notify_all();

@@ -11,22 +11,26 @@
 #include <mutex>
 #include <thread>
 
-#include "bench/drawing/cairo_handles.h"
+#include "bench/drawing/image.h"
 #include "bench/drawing/png_writer.h"
 
 namespace bench::drawing {
 
 class PngFiles {
 public:
-    explicit PngFiles(PngCompression compression = PngCompression::File);
+    // At most `most_bytes` of pictures are held, queued or being written,
+    // beside the one handed over (which is always taken).
+    explicit PngFiles(PngCompression compression = PngCompression::File,
+                      std::size_t most_bytes = std::size_t{64} << 20);
     // Waits for the files still to be written; their errors are lost unless
     // Finish was called.
     ~PngFiles();
     PngFiles(const PngFiles &) = delete;
     PngFiles &operator=(const PngFiles &) = delete;
 
-    // Queues the picture; waits while a few are queued already, so that
-    // memory stays bounded. Throws the error of an earlier file, if any.
+    // Queues the picture; waits while a few are queued already or the
+    // pictures held would pass the bytes allowed, so that memory stays
+    // bounded. Throws the error of an earlier file, if any.
     void Write(Surface image, std::filesystem::path file);
 
     // Waits until every file is written; throws the first error (a
@@ -44,6 +48,8 @@ private:
     void ThrowAnyError();
 
     PngEncoder encoder_;
+    std::size_t most_bytes_;
+    std::size_t held_bytes_ = 0; // queued and being written
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Job> jobs_;

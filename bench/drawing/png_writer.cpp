@@ -7,10 +7,7 @@
 #include <memory>
 #include <string>
 
-#include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
-
-#include "bench/drawing/cairo_handles.h"
+#include <stb/stb_image.h>
 
 namespace bench::drawing {
 
@@ -22,18 +19,6 @@ constexpr unsigned char ColourRgb = 2, ColourRgba = 6;
 constexpr std::size_t LargestDataChunk = std::size_t{1} << 18;
 // Scanlines converted at a time.
 constexpr std::size_t RowBlockBytes = std::size_t{1} << 16;
-
-// igzip's levels: 1 is its fastest with real matching, 2 a little smaller.
-int LevelOf(PngCompression compression)
-{
-    switch (compression) {
-    case PngCompression::LiveFrame: return 1;
-    case PngCompression::File: return 2;
-    }
-    return 2;
-}
-
-std::size_t LevelBufferSize(int level) { return level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT; }
 
 void PutBigEndian(std::vector<unsigned char> &out, uint32_t value)
 {
@@ -47,26 +32,41 @@ void PutChunk(std::vector<unsigned char> &out, const char (&type)[5], const unsi
     std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data, data + size);
-    PutBigEndian(out, crc32_gzip_refl(0, out.data() + start, size + 4));
+    PutBigEndian(out, Crc32(0, out.data() + start, size + 4));
 }
 
-bool EveryPixelOpaque(const unsigned char *data, int width, int height, int stride)
+bool EveryPixelOpaque(const Image &image)
 {
-    for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<std::size_t>(y) * stride);
-        uint32_t all = 0xFF000000u;
-        for (int x = 0; x < width; ++x)
-            all &= row[x];
-        if (all != 0xFF000000u)
+    // Four alphas at a time, and an early answer at the first row that has a translucent pixel.
+    const uint32_t *pixel = image.pixels.data();
+    std::size_t count = image.pixels.size(), i = 0;
+    while (i < count) {
+        std::size_t end = std::min(count, i + std::size_t(std::max(image.width, 4)));
+        uint32_t all[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+        for (; i + 4 <= end; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                all[lane] &= pixel[i + std::size_t(lane)];
+        for (; i < end; ++i)
+            all[0] &= pixel[i];
+        if ((all[0] & all[1] & all[2] & all[3]) >> 24 != 0xFF)
             return false;
     }
     return true;
 }
 
-// Straight colours of one row, as PNG stores them: unpremultiplied as
-// cairo's own writer does, so that both give the same pixels back.
-void StraightRow(unsigned char *out, const uint32_t *row, int width, bool opaque)
+// Straight colours of one row, as PNG stores them, each rounded to the nearest.
+void StraightRow(unsigned char *__restrict out, const uint32_t *__restrict row, int width, bool opaque)
 {
+    if (opaque) {
+        // Every alpha 255: the colours are straight already, only reordered.
+        for (int x = 0; x < width; ++x, out += 3) {
+            uint32_t pixel = row[x];
+            out[0] = static_cast<unsigned char>(pixel >> 16);
+            out[1] = static_cast<unsigned char>(pixel >> 8);
+            out[2] = static_cast<unsigned char>(pixel);
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) {
         uint32_t pixel = row[x];
         uint32_t alpha = pixel >> 24, red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
@@ -86,26 +86,39 @@ void StraightRow(unsigned char *out, const uint32_t *row, int width, bool opaque
     }
 }
 
+// Each byte less the one above it, eight bytes at a time: each byte's
+// difference is taken with its top bit set aside, so that no borrow crosses
+// into the next byte, and the top bit put back.
+void SubtractRow(unsigned char *__restrict out, const unsigned char *__restrict row,
+                 const unsigned char *__restrict above, std::size_t length)
+{
+    constexpr uint64_t High = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, row + i, 8);
+        std::memcpy(&b, above + i, 8);
+        uint64_t difference = ((a | High) - (b & ~High)) ^ ((a ^ ~b) & High);
+        std::memcpy(out + i, &difference, 8);
+    }
+    for (; i < length; ++i)
+        out[i] = static_cast<unsigned char>(row[i] - above[i]);
+}
+
 } // namespace
 
 PngEncoder::PngEncoder(PngCompression compression)
-    : level_(LevelOf(compression)), filtered_(compression == PngCompression::File),
-      level_buffer_(LevelBufferSize(level_))
+    : deflate_(compression == PngCompression::LiveFrame ? DeflateLevel::Fastest : DeflateLevel::Smaller),
+      filtered_(compression == PngCompression::File)
 {
 }
 
-const std::vector<unsigned char> &PngEncoder::Encode(cairo_surface_t *image)
+const std::vector<unsigned char> &PngEncoder::Encode(const Image &image)
 {
-    if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
-        throw DrawingError("only ARGB images can be written as PNG");
-    cairo_surface_flush(image);
-    int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-    int stride = cairo_image_surface_get_stride(image);
-    const unsigned char *data = cairo_image_surface_get_data(image);
-    if (width <= 0 || height <= 0 || data == nullptr)
+    int width = image.width, height = image.height;
+    if (width <= 0 || height <= 0 || image.pixels.size() != std::size_t(width) * std::size_t(height))
         throw DrawingError("an empty image cannot be written as PNG");
-    bool opaque = EveryPixelOpaque(data, width, height, stride);
+    bool opaque = EveryPixelOpaque(image);
 
     png_.assign(Signature, Signature + sizeof Signature);
     unsigned char header[13];
@@ -122,64 +135,74 @@ const std::vector<unsigned char> &PngEncoder::Encode(cairo_surface_t *image)
     std::size_t row_bytes = 1 + (opaque ? 3 : 4) * static_cast<std::size_t>(width);
     int block_rows = static_cast<int>(std::max<std::size_t>(1, RowBlockBytes / row_bytes));
     lines_.resize(row_bytes * static_cast<std::size_t>(block_rows));
-    chunk_.resize(LargestDataChunk);
-    std::size_t filled = 0;
-    isal_zstream stream;
-    isal_deflate_init(&stream);
-    stream.level = static_cast<uint32_t>(level_);
-    stream.level_buf = level_buffer_.data();
-    stream.level_buf_size = static_cast<uint32_t>(level_buffer_.size());
-    stream.gzip_flag = IGZIP_ZLIB;
-    stream.flush = NO_FLUSH;
+    compressed_.clear();
+    deflate_.Begin();
     std::size_t length = row_bytes - 1;
     row_.assign(length, 0);
     above_.assign(length, 0); // the row above the first is zero
     for (int first = 0; first < height; first += block_rows) {
         int rows = std::min(block_rows, height - first);
         for (int y = first; y < first + rows; ++y) {
-            StraightRow(row_.data(), reinterpret_cast<const uint32_t *>(data + static_cast<std::size_t>(y) * stride),
-                        width, opaque);
             unsigned char *out = lines_.data() + row_bytes * static_cast<std::size_t>(y - first);
             // PNG's filter Up, each byte less the one above it: smoothly shaded
             // and flat areas, large pictures above all, compress far better.
             out[0] = filtered_ ? 2 : 0;
             if (filtered_) {
-                for (std::size_t i = 0; i < length; ++i)
-                    out[1 + i] = static_cast<unsigned char>(row_[i] - above_[i]);
+                StraightRow(row_.data(), image.Row(y), width, opaque);
+                SubtractRow(out + 1, row_.data(), above_.data(), length);
+                row_.swap(above_);
             } else {
-                std::memcpy(out + 1, row_.data(), length);
+                StraightRow(out + 1, image.Row(y), width, opaque);
             }
-            row_.swap(above_);
         }
-        stream.next_in = lines_.data();
-        stream.avail_in = static_cast<uint32_t>(row_bytes * static_cast<std::size_t>(rows));
-        stream.end_of_stream = first + rows >= height ? 1 : 0;
-        do {
-            stream.next_out = chunk_.data() + filled;
-            stream.avail_out = static_cast<uint32_t>(chunk_.size() - filled);
-            int status = isal_deflate(&stream);
-            if (status != COMP_OK)
-                throw DrawingError("the picture could not be compressed (igzip status " + std::to_string(status) +
-                                   ")");
-            filled = chunk_.size() - stream.avail_out;
-            if (filled == chunk_.size()) {
-                PutChunk(png_, "IDAT", chunk_.data(), filled);
-                filled = 0;
-            }
-        } while (stream.avail_in > 0 || (stream.end_of_stream && stream.internal_state.state != ZSTATE_END));
+        deflate_.Compress(lines_.data(), row_bytes * static_cast<std::size_t>(rows), first + rows >= height,
+                          compressed_);
+        // Whole chunks as they fill, so that the compressed picture is never held twice.
+        std::size_t whole = compressed_.size() / LargestDataChunk * LargestDataChunk;
+        for (std::size_t at = 0; at < whole; at += LargestDataChunk)
+            PutChunk(png_, "IDAT", compressed_.data() + at, LargestDataChunk);
+        compressed_.erase(compressed_.begin(), compressed_.begin() + static_cast<std::ptrdiff_t>(whole));
     }
-    if (filled > 0)
-        PutChunk(png_, "IDAT", chunk_.data(), filled);
+    if (!compressed_.empty())
+        PutChunk(png_, "IDAT", compressed_.data(), compressed_.size());
     PutChunk(png_, "IEND", nullptr, 0);
     return png_;
 }
 
-std::vector<unsigned char> EncodePng(cairo_surface_t *image, PngCompression compression)
+std::vector<unsigned char> EncodePng(const Image &image, PngCompression compression)
 {
     return PngEncoder(compression).Encode(image);
 }
 
-void WritePng(PngEncoder &encoder, cairo_surface_t *image, const std::filesystem::path &file)
+Surface ReadPng(const std::vector<unsigned char> &png, const std::string &name)
+{
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<unsigned char, void (*)(void *)> pixels(
+        stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4),
+        stbi_image_free);
+    if (pixels == nullptr)
+        throw DrawingError(name + " is not a PNG picture that can be read: " + stbi_failure_reason());
+    Surface image = MakeImage(width, height);
+    const unsigned char *from = pixels.get();
+    for (uint32_t &pixel : image->pixels) {
+        uint32_t alpha = from[3];
+        auto premultiplied = [alpha](uint32_t channel) { return alpha == 255 ? channel : Divide255(channel * alpha); };
+        pixel = alpha << 24 | premultiplied(from[0]) << 16 | premultiplied(from[1]) << 8 | premultiplied(from[2]);
+        from += 4;
+    }
+    return image;
+}
+
+Surface ReadPngFile(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw DrawingError("cannot open " + file.string());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadPng(bytes, file.string());
+}
+
+void WritePng(PngEncoder &encoder, const Image &image, const std::filesystem::path &file)
 {
     const std::vector<unsigned char> &png = encoder.Encode(image);
     std::error_code error;
@@ -194,7 +217,7 @@ void WritePng(PngEncoder &encoder, cairo_surface_t *image, const std::filesystem
         throw DrawingError("cannot write " + file.string() + ": " + std::strerror(errno));
 }
 
-void WritePng(cairo_surface_t *image, const std::filesystem::path &file, PngCompression compression)
+void WritePng(const Image &image, const std::filesystem::path &file, PngCompression compression)
 {
     PngEncoder encoder(compression);
     WritePng(encoder, image, file);

@@ -6,33 +6,19 @@
 #include <memory>
 #include <vector>
 
-#include <cairo.h>
-
-#include "bench/drawing/cairo_handles.h"
 #include "bench/drawing/gauge_painter.h"
+#include "bench/drawing/image.h"
 
 namespace bench::drawing {
 
-struct RegionRelease {
-    void operator()(cairo_region_t *region) const { cairo_region_destroy(region); }
-};
-// Pixels of a picture: where it must be drawn again.
-using Region = std::unique_ptr<cairo_region_t, RegionRelease>;
-Region EmptyRegion();
-// Clips the context to the region's rectangles, in device pixels.
-void ClipTo(cairo_t *context, const cairo_region_t *region);
-
 // Gauge pixels to picture pixels: the picture's scale, then for a gauge in
 // the stack its slot's origin (panel units) and its stretch to the slot.
-// Applied step by step, as cairo composes them (a matrix set at once has an
-// inverse that rounds otherwise).
 struct GaugeTransform {
     double scale = 1;
     bool in_slot = false;
     double slot_x = 0, slot_y = 0, stretch_x = 1, stretch_y = 1;
 
-    void ApplyTo(cairo_t *context) const;
-    cairo_matrix_t Matrix() const;
+    Affine Matrix() const;
 };
 
 // Where a gauge lies in the picture it is drawn for.
@@ -40,14 +26,13 @@ struct GaugePlacing {
     GaugeTransform transformation;
     GaugeSize size;                     // the gauge's own, in gauge pixels
     bool clipped;                       // nothing outside the gauge's own rectangle
-    cairo_rectangle_int_t picture_area; // the picture's pixels the gauge may reach
+    IntRect picture_area;               // the picture's pixels the gauge may reach
+    ResampledImages *resampled = nullptr; // where its scaled bitmaps are kept, if anywhere
 };
 
-// One gauge drawn into a transparent image of its own, at its place in the
-// picture. The image reaches from the picture's origin to the area's far
-// corner: drawn in the picture's own pixels, the gauge comes out exactly as
-// drawn straight into the picture (an offset origin rounds otherwise). The
-// rows above the area are never touched, so they take no memory.
+// One gauge drawn into a transparent image of its own, as large as its area
+// and standing at its place in the picture: drawn in the picture's own
+// pixels, the gauge comes out exactly as drawn straight into the picture.
 //
 // What stays, made when a part is first drawn again: the scene's first
 // element (the face) drawn once, which changed pixels start from; and for an
@@ -63,14 +48,13 @@ public:
     // pixels that changed (all of the area the first time).
     Region Update(const GaugeScene &scene, const LcdFace &face);
 
-    cairo_surface_t *Image() const { return image_.get(); }
+    const Surface &Picture() const { return image_; }
     const GaugePlacing &Placing() const { return placing_; }
 
 private:
     struct Patch {
         SceneElement element;
-        cairo_rectangle_int_t area;
-        Surface pixels;
+        Surface pixels; // standing where they were taken
         uint64_t used; // the update that last used it
     };
     static constexpr std::size_t PatchesPerElement = 12;
@@ -78,14 +62,15 @@ private:
 
     // Picture pixels an element may change: its extent, spread by the
     // filters, within the area; empty for one that draws nothing.
-    cairo_rectangle_int_t Reach(const SceneElement &element) const;
+    IntRect Reach(const SceneElement &element) const;
     void DrawBase(const SceneElement &root, const LcdFace &face);
-    void DrawGauge(cairo_t *context) const;
+    // The gauge's own drawing units on a canvas of picture pixels.
+    Canvas GaugeCanvas(const Canvas &picture) const;
     const Patch *FindPatch(std::size_t index, const SceneElement &element);
-    void KeepPatch(std::size_t index, const SceneElement &element, const cairo_rectangle_int_t &area);
+    void KeepPatch(std::size_t index, const SceneElement &element, const IntRect &area);
 
     GaugePlacing placing_;
-    cairo_matrix_t matrix_;
+    Affine matrix_;
     double spread_; // picture pixels a filter may carry paint beyond an element's extent
     Surface image_;
     Surface base_;

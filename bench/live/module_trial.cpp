@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 extern char **environ;
+#endif
 
 namespace bench::live {
 
@@ -22,6 +26,7 @@ namespace {
 constexpr std::size_t KeptOutput = 64 * 1024;
 constexpr std::size_t ToldProblems = 5;
 
+#if !defined(_WIN32)
 struct Child {
     pid_t pid = -1;
     int output = -1; // the read end of its standard output and error
@@ -93,6 +98,8 @@ bool ReadUntilClosed(int output, std::string &text, std::chrono::steady_clock::t
     }
 }
 
+#endif
+
 std::vector<std::string> Lines(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -103,12 +110,12 @@ std::vector<std::string> Lines(const std::string &text)
     return lines;
 }
 
-std::string Reason(int status, const std::string &output)
+// Why check failed: `crash` names how the process died, if it did.
+std::string Reason(const std::string &crash, int code, const std::string &output)
 {
     std::vector<std::string> lines = Lines(output);
-    if (WIFSIGNALED(status))
-        return std::string("it crashed in check: ") + strsignal(WTERMSIG(status));
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!crash.empty())
+        return "it crashed in check: " + crash;
     if (code == 1) {
         // check lists each problem, then their count.
         std::string reason = "it fails check";
@@ -129,6 +136,98 @@ std::string Reason(int status, const std::string &output)
 
 } // namespace
 
+#if defined(_WIN32)
+namespace {
+
+// One argument as the C runtime's command line parser reads it back.
+std::wstring Quoted(const std::wstring &argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+struct Handle {
+    HANDLE handle = nullptr;
+    ~Handle()
+    {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+};
+
+} // namespace
+
+TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const std::filesystem::path &module,
+                               std::chrono::milliseconds timeout)
+{
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle read_end, write_end, nothing;
+    if (!CreatePipe(&read_end.handle, &write_end.handle, &inherited, 0) ||
+        !SetHandleInformation(read_end.handle, HANDLE_FLAG_INHERIT, 0))
+        return {false, "it could not be checked: cannot make a pipe (error " + std::to_string(GetLastError()) + ")"};
+    nothing.handle = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing.handle;
+    startup.hStdOutput = write_end.handle;
+    startup.hStdError = write_end.handle;
+    std::wstring command = Quoted(bench_program.wstring()) + L" check --module " + Quoted(module.wstring());
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(bench_program.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &process))
+        return {false, "it could not be checked: cannot run " + bench_program.string() + " (error " +
+                           std::to_string(GetLastError()) + ")"};
+    Handle process_handle{process.hProcess}, thread_handle{process.hThread};
+    CloseHandle(write_end.handle);
+    write_end.handle = nullptr;
+
+    // Its output is read on a thread of its own until the pipe closes, which
+    // it does when the process ends (or is ended).
+    std::string output;
+    std::thread reader([&] {
+        char buffer[4096];
+        DWORD count = 0;
+        while (ReadFile(read_end.handle, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+            std::size_t room = KeptOutput - std::min(KeptOutput, output.size());
+            output.append(buffer, std::min<std::size_t>(room, count));
+        }
+    });
+    bool ended = WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    reader.join();
+    if (!ended)
+        return {false, "check did not end within " + std::to_string(timeout.count()) + " ms"};
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (code == 0)
+        return {true, {}};
+    // Windows ends a crashed process with its exception's code, 0xC0000005 and the like.
+    if (code >= 0xC0000000u) {
+        std::ostringstream crash;
+        crash << "exception 0x" << std::hex << std::uppercase << code;
+        return {false, Reason(crash.str(), -1, output)};
+    }
+    return {false, Reason("", static_cast<int>(code), output)};
+}
+#else
 TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const std::filesystem::path &module,
                                std::chrono::milliseconds timeout)
 {
@@ -162,7 +261,10 @@ TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const
         return {false, "check did not end within " + std::to_string(timeout.count()) + " ms"};
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return {true, {}};
-    return {false, Reason(status, output)};
+    return {false, Reason(WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "",
+                          WIFEXITED(status) ? WEXITSTATUS(status) : -1, output)};
 }
+
+#endif
 
 } // namespace bench::live

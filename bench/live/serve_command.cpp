@@ -7,10 +7,19 @@
 #include <sstream>
 #include <vector>
 
+#if defined(_WIN32)
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <winsock2.h> // before windows.h, which would bring the old winsock.h that Asio refuses
+#include <windows.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <pthread.h>
+#endif
 
 #include <boost/asio/ip/address.hpp>
 
@@ -48,10 +57,12 @@ SessionSettings SessionSettingsOf(const ServeOptions &options)
 
 namespace {
 
-// This machine's own addresses beyond loopback, as a LAN sees them.
-std::vector<std::string> MachineAddresses(bool version4, bool version6)
+// This machine's own addresses beyond loopback, as a LAN sees them. The
+// Windows bench names none: its wildcard binding is printed as loopback alone.
+std::vector<std::string> MachineAddresses([[maybe_unused]] bool version4, [[maybe_unused]] bool version6)
 {
     std::vector<std::string> addresses;
+#if !defined(_WIN32)
     ifaddrs *list = nullptr;
     if (getifaddrs(&list) != 0)
         return addresses;
@@ -72,6 +83,7 @@ std::vector<std::string> MachineAddresses(bool version4, bool version6)
         addresses.push_back(address.to_string());
     }
     freeifaddrs(list);
+#endif
     return addresses;
 }
 
@@ -107,8 +119,39 @@ void PrintAddresses(const LiveServer &server, int port, std::ostream &out)
     out << std::flush;
 }
 
+#if defined(_WIN32)
+namespace {
+
+// The console's Ctrl+C, Ctrl+Break or close, which Windows hands to a
+// handler of the process's own on a thread of its own.
+std::atomic<DWORD> &ConsoleEvent()
+{
+    static std::atomic<DWORD> event{~DWORD{0}};
+    return event;
+}
+
+BOOL WINAPI TakeConsoleEvent(DWORD event)
+{
+    ConsoleEvent() = event;
+    return TRUE;
+}
+
+// Waits for a console event; its name.
+std::string WaitForStop()
+{
+    while (ConsoleEvent() == ~DWORD{0})
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ConsoleEvent() == CTRL_C_EVENT ? "Ctrl+C" : "console closed";
+}
+
+} // namespace
+#endif
+
 int Serve(const ServeOptions &options, std::ostream &out)
 {
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(TakeConsoleEvent, TRUE);
+#else
     // The signals are taken by sigwait below; every thread started from here
     // on inherits the mask, so none of them is interrupted by one.
     sigset_t signals;
@@ -118,6 +161,7 @@ int Serve(const ServeOptions &options, std::ostream &out)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     // A client that vanishes mid-write must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     SessionSettings session = SessionSettingsOf(options);
     std::optional<TemporaryCopy> loaded;
@@ -146,11 +190,16 @@ int Serve(const ServeOptions &options, std::ostream &out)
             tell("watching " + options.module.string() + (options.panel ? ", " + options.panel->string() : "") +
                  (options.scenario ? ", " + options.scenario->string() : ""));
         }
+#if defined(_WIN32)
+        std::string stopped_by = WaitForStop();
+#else
         int received = 0;
         sigwait(&signals, &received);
+        std::string stopped_by = received == SIGINT ? "SIGINT" : "SIGTERM";
+#endif
         if (reloader)
             reloader->Stop();
-        tell(std::string("stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + "), unloading the module");
+        tell("stopping (" + stopped_by + "), unloading the module");
     }
     out << "live panel: stopped" << std::endl;
     return 0;

@@ -84,21 +84,15 @@ int TicksOf(const Scenario &scenario)
     return ticks;
 }
 
-bool SamePixels(cairo_surface_t *image, const std::vector<unsigned char> &pixels)
+bool SamePixels(const drawing::Image &image, const std::vector<unsigned char> &pixels)
 {
-    cairo_surface_flush(image);
-    std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(image)) *
-                       static_cast<std::size_t>(cairo_image_surface_get_height(image));
-    return size == pixels.size() && std::memcmp(cairo_image_surface_get_data(image), pixels.data(), size) == 0;
+    return image.Bytes() == pixels.size() && std::memcmp(image.pixels.data(), pixels.data(), pixels.size()) == 0;
 }
 
-void KeepPixels(cairo_surface_t *image, std::vector<unsigned char> &pixels)
+void KeepPixels(const drawing::Image &image, std::vector<unsigned char> &pixels)
 {
-    cairo_surface_flush(image);
-    std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(image)) *
-                       static_cast<std::size_t>(cairo_image_surface_get_height(image));
-    const unsigned char *data = cairo_image_surface_get_data(image);
-    pixels.assign(data, data + size);
+    const auto *data = reinterpret_cast<const unsigned char *>(image.pixels.data());
+    pixels.assign(data, data + image.Bytes());
 }
 
 std::string UnitSuffix(const Control &control) { return *control.unit ? std::string(" ") + control.unit : ""; }
@@ -252,8 +246,7 @@ void Session::Measure()
     std::map<std::string, std::pair<int, int>> sizes;
     for (const Placement &placement : bench_.GetPanel().Placements()) {
         drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
-        sizes[placement.name] = {cairo_image_surface_get_width(frame.image.get()),
-                                 cairo_image_surface_get_height(frame.image.get())};
+        sizes[placement.name] = {frame.image->width, frame.image->height};
     }
     if (sizes != pixel_sizes_ || layout_revision_ == 0) {
         pixel_sizes_ = std::move(sizes);
@@ -335,12 +328,12 @@ void Session::Refresh()
             continue;
         uint64_t previous = shown.drawn;
         shown.drawn = frame.version;
-        if (shown.version != 0 && SamePixels(frame.image.get(), shown.pixels)) {
+        if (shown.version != 0 && SamePixels(*frame.image, shown.pixels)) {
             if (shown.encoded[0].png != nullptr && shown.encoded[0].frame == previous)
                 shown.encoded[0].frame = frame.version; // its PNG holds these pixels too
             continue;
         }
-        KeepPixels(frame.image.get(), shown.pixels);
+        KeepPixels(*frame.image, shown.pixels);
         ++shown.version;
     }
 }
@@ -644,7 +637,7 @@ std::string Session::BackgroundPictureName() const
 PictureShelf::Picture Session::BackgroundPicture()
 {
     if (background_png_ == nullptr) {
-        const std::vector<unsigned char> &png = encoder_.Encode(renderer_.DrawPanelBackground(*panel_layout_).get());
+        const std::vector<unsigned char> &png = encoder_.Encode(*renderer_.DrawPanelBackground(*panel_layout_));
         background_png_ = std::make_shared<const std::string>(png.begin(), png.end());
     }
     return {0, background_png_};
@@ -679,7 +672,7 @@ PictureShelf::Picture Session::Picture(const std::string &name, int scale)
     drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
     Encoded &encoded = shown.encoded[scale - 1];
     if (encoded.png == nullptr || frame.version != encoded.frame) {
-        const std::vector<unsigned char> &png = encoder_.Encode(frame.image.get());
+        const std::vector<unsigned char> &png = encoder_.Encode(*frame.image);
         encoded.png = std::make_shared<const std::string>(png.begin(), png.end());
         encoded.frame = frame.version;
     }

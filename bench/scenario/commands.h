@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "bench/drawing/renderer.h"
+#include "bench/scenario/renderer.h"
 #include "bench/scenario/check_report.h"
 #include "bench/scenario/language.h"
 #include "bench/scenario/ramps.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "bench/drawing/renderer.h"
+#include "bench/scenario/renderer.h"
 #include "bench/scenario/check_report.h"
 #include "bench/scenario/language.h"
 #include "bench/scenario/parser.h"

@@ -89,9 +89,9 @@ double MemcpySeconds(std::size_t bytes)
     return best;
 }
 
-std::size_t PixelBytes(cairo_surface_t *image)
+std::size_t PixelBytes(const bench::drawing::Image *image)
 {
-    return static_cast<std::size_t>(cairo_image_surface_get_stride(image)) * cairo_image_surface_get_height(image);
+    return image->Bytes();
 }
 
 // Times `frame` per iteration, after `between` (untimed), and reports it as
@@ -257,36 +257,19 @@ void StackFirstFrame(benchmark::State &state)
 }
 BENCHMARK(StackFirstFrame)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
-cairo_status_t Collect(void *closure, const unsigned char *data, unsigned int length)
-{
-    auto *bytes = static_cast<std::vector<unsigned char> *>(closure);
-    bytes->insert(bytes->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// PNG encoding of the stack picture, apart from drawing it: cairo's own
-// writer (what the bench used before), a live frame and a file.
+// PNG encoding of the stack picture, apart from drawing it: a live frame and a file.
 void StackPng(benchmark::State &state)
 {
     auto host = ScenarioBench();
     PictureRenderer renderer = MakeRenderer(ScaleOf(state));
     Surface picture = renderer.DrawStack(host->GetPanel().Placements(), 0);
-    std::vector<unsigned char> cairos;
     PngEncoder encoder(state.range(1) == 1 ? PngCompression::LiveFrame : PngCompression::File);
     std::size_t size = 0;
-    TimeAgainstMemcpy(state, PixelBytes(picture.get()), [] {}, [&] {
-        if (state.range(1) == 0) {
-            cairos.clear();
-            cairo_surface_write_to_png_stream(picture.get(), Collect, &cairos);
-            size = cairos.size();
-        } else {
-            size = encoder.Encode(picture.get()).size();
-        }
-    });
+    TimeAgainstMemcpy(state, PixelBytes(picture.get()), [] {}, [&] { size = encoder.Encode(*picture).size(); });
     state.counters["png_KB"] = static_cast<double>(size) / 1e3;
-    state.SetLabel(state.range(1) == 0 ? "cairo" : state.range(1) == 1 ? "live frame" : "file");
+    state.SetLabel(state.range(1) == 1 ? "live frame" : "file");
 }
-BENCHMARK(StackPng)->ArgsProduct({{50, 100, 200}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(StackPng)->ArgsProduct({{50, 100, 200}, {1, 2}})->Unit(benchmark::kMillisecond);
 
 // Runs the bench once with its output thrown away; the seconds it took.
 double RunBench(const std::vector<std::string> &arguments)

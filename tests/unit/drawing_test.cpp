@@ -141,16 +141,12 @@ protected:
         Evaluation evaluation{Element(ElementStaticImage, Root, 0, 0)};
         evaluation.insert(evaluation.end(), elements.begin(), elements.end());
         image = MakeImage(12, 12);
-        Context context = MakeContext(image.get());
-        PaintGauge(context.get(), evaluation, "Fixture", bitmaps, face, selection);
-        cairo_surface_flush(image.get());
+        PaintGauge(Canvas(*image), evaluation, "Fixture", bitmaps, face, selection);
     }
 
     Pixel At(int x, int y) const
     {
-        const unsigned char *data = cairo_image_surface_get_data(image.get());
-        int stride = cairo_image_surface_get_stride(image.get());
-        uint32_t argb = reinterpret_cast<const uint32_t *>(data + y * stride)[x];
+        uint32_t argb = image->Row(y)[x];
         return {static_cast<uint8_t>(argb >> 24), static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
                 static_cast<uint8_t>(argb)};
     }
@@ -173,7 +169,7 @@ protected:
 
     std::map<uint32_t, Bitmap> library;
     BitmapSurfaces bitmaps;
-    LcdFace face{LcdFontSetting::Default()};
+    LcdFace face{LcdFontSetting::Default(), DefaultFontDirectories()};
     Surface image;
 };
 
@@ -271,9 +267,7 @@ protected:
         string.highlights = Highlights;
         Evaluation evaluation{Element(ElementStaticImage, Root, 0, 0), string};
         image = MakeImage(60, 40);
-        Context context = MakeContext(image.get());
-        PaintGauge(context.get(), evaluation, "Fixture", bitmaps, face, selection);
-        cairo_surface_flush(image.get());
+        PaintGauge(Canvas(*image), evaluation, "Fixture", bitmaps, face, selection);
     }
 
     // The strongest text colour in one character's half of the box.

@@ -50,20 +50,16 @@ const Step Steps[] = {
 // clang-format on
 
 // How many pixels differ, and the first of them.
-std::string Differences(cairo_surface_t *expected, cairo_surface_t *actual)
+std::string Differences(const Image *expected, const Image *actual)
 {
-    int width = cairo_image_surface_get_width(expected), height = cairo_image_surface_get_height(expected);
-    if (width != cairo_image_surface_get_width(actual) || height != cairo_image_surface_get_height(actual))
+    int width = expected->width, height = expected->height;
+    if (width != actual->width || height != actual->height)
         return "sizes differ";
-    cairo_surface_flush(expected);
-    cairo_surface_flush(actual);
     int count = 0;
     std::ostringstream first;
     for (int y = 0; y < height; ++y) {
-        auto *a = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(expected) +
-                                                     y * cairo_image_surface_get_stride(expected));
-        auto *b = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(actual) +
-                                                     y * cairo_image_surface_get_stride(actual));
+        const uint32_t *a = expected->Row(y);
+        const uint32_t *b = actual->Row(y);
         for (int x = 0; x < width; ++x)
             if (a[x] != b[x] && count++ == 0)
                 first << " (first at " << x << ", " << y << ": " << std::hex << a[x] << " drawn as " << b[x] << ")";
@@ -160,7 +156,7 @@ TEST(LiveFrameVersions, ChangeExactlyWhenWhatIsShownChanges)
     const Placement &transponder = bench.GetPanel().Get("RadioTrans");
     const Placement &dme = bench.GetPanel().Get("RadioDME");
     LiveFrame stack = renderer.StackFrame(placements, 0);
-    Surface first_pixels = CopyImage(stack.image.get());
+    Surface first_pixels = CopyImage(*stack.image);
     uint64_t gauge = renderer.PlacementFrame(transponder, 0).version;
     uint64_t other = renderer.PlacementFrame(dme, 0).version;
 
@@ -178,7 +174,7 @@ TEST(LiveFrameVersions, ChangeExactlyWhenWhatIsShownChanges)
     EXPECT_GT(renderer.PlacementFrame(transponder, 0).version, gauge);
     EXPECT_EQ(renderer.PlacementFrame(dme, 0).version, other) << "the DME shows what it showed";
 
-    cairo_surface_t *let_go = changed.image.get();
+    const Image *let_go = changed.image.get();
     stack = {};
     same = {};
     changed = {};
@@ -251,9 +247,7 @@ TEST(LiveFrameCopies, DrawingOnACopyLeavesTheKeptPicture)
     PictureRenderer renderer({.resource_script = DefaultResourceScript()});
     const std::vector<Placement> &placements = bench.GetPanel().Placements();
     Surface copy = renderer.DrawStack(placements, 0);
-    Context context = MakeContext(copy.get());
-    cairo_set_source_rgb(context.get(), 1, 0, 0);
-    cairo_paint(context.get());
+    Fill(Canvas(*copy), 0xFFFF0000u);
     EXPECT_EQ(Differences(PictureRenderer({.resource_script = DefaultResourceScript()}).DrawStack(placements, 0).get(),
                           renderer.DrawStack(placements, 0).get()),
               "");
@@ -279,7 +273,7 @@ TEST(GaugeLayers, OverlappingElementsAreDrawnAgainNotCopied)
         default: return filled(4, 4, {200, 200, 0});
         }
     });
-    LcdFace face{LcdFontSetting::Default()};
+    LcdFace face{LcdFontSetting::Default(), DefaultFontDirectories()};
     auto evaluation = [](double lower, double upper) {
         Evaluation elements(3);
         elements[0] = {{.kind = ElementStaticImage, .bitmap = Root}};
@@ -299,10 +293,10 @@ TEST(GaugeLayers, OverlappingElementsAreDrawnAgainNotCopied)
             Evaluation drawn = evaluation(lower, upper);
             layer.Update(DescribeGauge(drawn, "Fixture", bitmaps, 0), face);
             Surface expected = MakeImage(size, size);
-            Context context = MakeContext(expected.get());
-            cairo_scale(context.get(), scale, scale);
-            PaintGauge(context.get(), drawn, "Fixture", bitmaps, face, 0);
-            EXPECT_EQ(Differences(expected.get(), layer.Image()), "");
+            Canvas canvas(*expected);
+            canvas.transform = {scale, scale, 0, 0};
+            PaintGauge(canvas, drawn, "Fixture", bitmaps, face, 0);
+            EXPECT_EQ(Differences(expected.get(), layer.Picture().get()), "");
         }
     }
 }

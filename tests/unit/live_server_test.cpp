@@ -229,16 +229,16 @@ TEST_F(LiveServerTest, APictureIsTheRenderersOwnAndItsVersionMovesOnlyWithWhatIt
         drawing::PictureRenderer renderer(settings);
         return renderer.DrawPlacement(session.GetBench().GetPanel().Get("RadioAdf"), 0);
     });
-    int width = cairo_image_surface_get_width(drawn.get()), height = cairo_image_surface_get_height(drawn.get());
-    ASSERT_EQ(cairo_image_surface_get_width(served.get()), width);
-    ASSERT_EQ(cairo_image_surface_get_height(served.get()), height);
-    int stride = cairo_image_surface_get_stride(drawn.get());
+    int width = drawn->width, height = drawn->height;
+    ASSERT_EQ(served->width, width);
+    ASSERT_EQ(served->height, height);
+    int stride = 4 * drawn->width;
     // Pixels that are not fully transparent or opaque lose precision in a PNG either way; none differ more.
     int differing = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width * 4; ++x) {
-            int a = cairo_image_surface_get_data(drawn.get())[y * stride + x];
-            int b = cairo_image_surface_get_data(served.get())[y * cairo_image_surface_get_stride(served.get()) + x];
+            int a = reinterpret_cast<const unsigned char *>(drawn->pixels.data())[y * stride + x];
+            int b = reinterpret_cast<const unsigned char *>(served->pixels.data())[y * stride + x];
             differing += std::abs(a - b) > 1;
         }
     EXPECT_EQ(differing, 0);
@@ -273,14 +273,14 @@ int ServedUnlikeDrawn(LivePanel &panel, httplib::Client &client, const std::stri
         Bench &bench = session.GetBench();
         return renderer.DrawPlacement(bench.GetPanel().Get(name), bench.Selection());
     });
-    if (served == nullptr || cairo_image_surface_get_width(served.get()) != cairo_image_surface_get_width(drawn.get()) ||
-        cairo_image_surface_get_height(served.get()) != cairo_image_surface_get_height(drawn.get()))
+    if (served == nullptr || served->width != drawn->width ||
+        served->height != drawn->height)
         return -1;
     int differing = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(drawn.get()); ++y)
-        for (int x = 0; x < cairo_image_surface_get_width(drawn.get()) * 4; ++x) {
-            int a = cairo_image_surface_get_data(drawn.get())[y * cairo_image_surface_get_stride(drawn.get()) + x];
-            int b = cairo_image_surface_get_data(served.get())[y * cairo_image_surface_get_stride(served.get()) + x];
+    for (int y = 0; y < drawn->height; ++y)
+        for (int x = 0; x < drawn->width * 4; ++x) {
+            int a = reinterpret_cast<const unsigned char *>(drawn->pixels.data())[y * 4 * drawn->width + x];
+            int b = reinterpret_cast<const unsigned char *>(served->pixels.data())[y * 4 * drawn->width + x];
             differing += std::abs(a - b) > 1;
         }
     return differing;
@@ -381,8 +381,8 @@ TEST_F(LiveServerTest, APictureIsServedAtTwiceItsScaleWhenAsked)
     ASSERT_EQ(sharp->status, 200);
     drawing::Surface image = drawing::DecodePng(sharp->body);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(cairo_image_surface_get_width(image.get()), 1200);
-    EXPECT_EQ(cairo_image_surface_get_height(image.get()), 298);
+    EXPECT_EQ(image->width, 1200);
+    EXPECT_EQ(image->height, 298);
     PostOk("/api/controls/adf", {{"value", 400}});
     Step();
     std::string version = std::to_string(Get("/api/state")["versions"]["RadioAdf"].get<uint64_t>());
@@ -805,12 +805,8 @@ TEST(LivePanel, APanelConfigWindowPlacesTheGaugesWhereItSays)
     EXPECT_EQ(client.Get("/api/pictures/FuelFlow.png")->status, 200);
 }
 
-// The pixel of a cairo image (premultiplied ARGB) at (x, y).
-uint32_t PixelAt(cairo_surface_t *image, int x, int y)
-{
-    return reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(image) +
-                                              y * cairo_image_surface_get_stride(image))[x];
-}
+// The pixel of an image (premultiplied ARGB) at (x, y).
+uint32_t PixelAt(const drawing::Image *image, int x, int y) { return image->Row(y)[x]; }
 
 // An aircraft's window over its bitmap, and its virtual cockpit's texture:
 // the layout in the picture's own units, and the background served as the
@@ -854,8 +850,8 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
         ASSERT_EQ(result->status, 200);
         drawing::Surface background = drawing::DecodePng(result->body);
         ASSERT_NE(background, nullptr);
-        EXPECT_EQ(cairo_image_surface_get_width(background.get()), test.width);
-        EXPECT_EQ(cairo_image_surface_get_height(background.get()), test.height);
+        EXPECT_EQ(background->width, test.width);
+        EXPECT_EQ(background->height, test.height);
         EXPECT_EQ(PixelAt(background.get(), test.pixel_x, test.pixel_y), test.pixel)
             << std::hex << PixelAt(background.get(), test.pixel_x, test.pixel_y);
     }
@@ -869,7 +865,7 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
     EXPECT_EQ(json::parse(client.Get("/api/layout")->body)["background"]["picture"], "panel.background_");
     drawing::Surface adf = drawing::DecodePng(client.Get("/api/pictures/panel.background.png")->body);
     ASSERT_NE(adf, nullptr);
-    EXPECT_EQ(cairo_image_surface_get_width(adf.get()), 600);
+    EXPECT_EQ(adf->width, 600);
     EXPECT_EQ(client.Get("/api/pictures/panel.background_.png")->status, 200);
 
     settings.panel = ReadPanelConfig(std::string(AVSTACK_SOURCE_DIR) + "/tests/panels/sizes_and_foreign_gauges.cfg");

@@ -177,29 +177,29 @@ TEST_P(Pictures, MatchTheStoredPicture)
     Surface drawn = placement == "stack"   ? renderer.DrawStack(bench.GetPanel().Placements(), bench.Selection())
                     : placement == "panel" ? window()
                                            : renderer.DrawPlacement(bench.GetPanel().Get(placement), bench.Selection());
-    WritePng(drawn.get(), actual_file);
+    WritePng(*drawn, actual_file);
 
     if (Blessing(test.name)) {
-        WritePng(drawn.get(), stored);
+        WritePng(*drawn, stored);
         std::cout << "blessed " << stored.string() << "\n";
         return;
     }
     if (std::optional<std::string> missing = MissingStoredPicture(stored, actual_file, test.name))
         FAIL() << *missing;
 
-    Surface expected = ReadPng(stored);
+    Surface expected = ReadPicture(stored);
     ASSERT_NE(expected, nullptr) << "cannot read " << stored.string();
-    Surface actual = ReadPng(actual_file);
+    Surface actual = ReadPicture(actual_file);
     ASSERT_NE(actual, nullptr) << "cannot read back " << actual_file.string();
-    ImageComparison comparison = CompareImages(expected.get(), actual.get(), PixelTolerance);
+    ImageComparison comparison = CompareImages(*expected, *actual, PixelTolerance);
     ASSERT_TRUE(comparison.same_size) << test.name << ": the picture is "
-                                      << cairo_image_surface_get_width(actual.get()) << " x "
-                                      << cairo_image_surface_get_height(actual.get()) << ", the stored one "
-                                      << cairo_image_surface_get_width(expected.get()) << " x "
-                                      << cairo_image_surface_get_height(expected.get()) << "; actual picture "
+                                      << actual->width << " x "
+                                      << actual->height << ", the stored one "
+                                      << expected->width << " x "
+                                      << expected->height << "; actual picture "
                                       << actual_file.string();
     if (comparison.differing > OutlierPixels) {
-        WritePng(comparison.difference.get(), difference_file);
+        WritePng(*comparison.difference, difference_file);
         ADD_FAILURE() << test.name << ": " << comparison.differing << " pixels differ by more than "
                       << PixelTolerance << " per channel (at most " << OutlierPixels
                       << " may; the largest difference is " << comparison.largest << ")\n  actual:     "
@@ -252,8 +252,10 @@ TEST(PictureStore, EveryStoredFileBelongsToACase)
                 expected.insert(std::string(test.name) + ".scn");
         }
     std::set<std::string> stored;
+    // Folders are other tests' (render/ holds what `render` writes).
     for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(StoredPictures))
-        stored.insert(entry.path().filename().string());
+        if (entry.is_regular_file())
+            stored.insert(entry.path().filename().string());
     EXPECT_EQ(stored, expected);
 }
 
@@ -275,11 +277,11 @@ TEST(RenderLines, WritePicturesBesideTheScenario)
     ScenarioRunner runner(bench, failures, &renderer);
     runner.Run(ReadScenarioFile(scenario));
 
-    Surface adf = ReadPng(directory / "adf.png");
+    Surface adf = ReadPicture(directory / "adf.png");
     ASSERT_NE(adf, nullptr);
-    EXPECT_EQ(cairo_image_surface_get_width(adf.get()), 300); // 600 x 149 at half scale
-    EXPECT_EQ(cairo_image_surface_get_height(adf.get()), 75);
-    EXPECT_NE(ReadPng(directory / "deeper" / "stack.png"), nullptr);
+    EXPECT_EQ(adf->width, 300); // 600 x 149 at half scale
+    EXPECT_EQ(adf->height, 75);
+    EXPECT_NE(ReadPicture(directory / "deeper" / "stack.png"), nullptr);
 }
 
 TEST(RenderLines, UnevaluatedPlacementIsAnErrorOfItsLine)

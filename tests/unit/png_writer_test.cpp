@@ -1,7 +1,7 @@
-// The PNG writer: what it writes reads back (through libpng, which checks
-// every chunk's CRC and the stream's checksum) as what cairo's own writer's
-// files read back as, at both levels, for opaque and translucent pictures
-// and one large enough for many data chunks; and errors name the file.
+// The PNG writer: what it writes reads back (through stb's decoder, after
+// every chunk's length and CRC are checked here) as the very pixels it was
+// given, at both levels, for opaque and translucent pictures and one large
+// enough for many data chunks; and errors name the file.
 #if defined(AVSTACK_DRAWING)
 
 #include <cstring>
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/drawing/deflate_stream.h"
 #include "bench/drawing/png_files.h"
 #include "bench/drawing/png_writer.h"
 #include "png_reading.h"
@@ -20,25 +21,36 @@
 namespace bench::drawing {
 namespace {
 
-cairo_status_t CollectBytes(void *closure, const unsigned char *data, unsigned int length)
+// Whether every chunk after the signature has the length and CRC it claims,
+// and the last is IEND.
+bool ChunksWhole(const std::vector<unsigned char> &png)
 {
-    auto *bytes = static_cast<std::vector<unsigned char> *>(closure);
-    bytes->insert(bytes->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
+    std::size_t at = 8;
+    std::string type;
+    while (at + 12 <= png.size()) {
+        uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+                          png[at + 3];
+        if (at + 12 + length > png.size())
+            return false;
+        uint32_t stored = uint32_t(png[at + 8 + length]) << 24 | uint32_t(png[at + 9 + length]) << 16 |
+                          uint32_t(png[at + 10 + length]) << 8 | png[at + 11 + length];
+        if (Crc32(0, png.data() + at + 4, length + 4) != stored)
+            return false;
+        type.assign(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        at += 12 + length;
+    }
+    return at == png.size() && type == "IEND";
 }
 
-bool SamePixels(cairo_surface_t *a, cairo_surface_t *b)
+// A PNG read back as premultiplied pixels; null if it cannot be read.
+Surface Decode(const std::vector<unsigned char> &png)
 {
-    int height = cairo_image_surface_get_height(a);
-    if (cairo_image_surface_get_width(a) != cairo_image_surface_get_width(b) ||
-        height != cairo_image_surface_get_height(b))
-        return false;
-    for (int y = 0; y < height; ++y)
-        if (std::memcmp(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a),
-                        cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b),
-                        4 * static_cast<std::size_t>(cairo_image_surface_get_width(a))) != 0)
-            return false;
-    return true;
+    return ChunksWhole(png) ? DecodePng(std::span<const unsigned char>(png)) : nullptr;
+}
+
+bool SamePixels(const Image *a, const Image *b)
+{
+    return a->width == b->width && a->height == b->height && a->pixels == b->pixels;
 }
 
 // Premultiplied pixels from `colour(x, y)`.
@@ -47,12 +59,10 @@ Surface Picture(int width, int height, Colour colour)
 {
     Surface image = MakeImage(width, height);
     for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(image.get()) +
-                                                 y * cairo_image_surface_get_stride(image.get()));
+        uint32_t *row = image->Row(y);
         for (int x = 0; x < width; ++x)
             row[x] = colour(x, y);
     }
-    cairo_surface_mark_dirty(image.get());
     return image;
 }
 
@@ -85,19 +95,16 @@ const PngCase PngCases[] = {
 
 class PngWriting : public ::testing::TestWithParam<PngCase> {};
 
-TEST_P(PngWriting, ReadsBackAsCairosOwnWriterDoes)
+TEST_P(PngWriting, ReadsBackAsThePixelsItWasGiven)
 {
     Surface picture = GetParam().picture();
-    std::vector<unsigned char> theirs;
-    ASSERT_EQ(cairo_surface_write_to_png_stream(picture.get(), CollectBytes, &theirs), CAIRO_STATUS_SUCCESS);
-    Surface expected = DecodePng(theirs);
     for (PngCompression compression : {PngCompression::LiveFrame, PngCompression::File}) {
-        std::vector<unsigned char> ours = EncodePng(picture.get(), compression);
+        std::vector<unsigned char> ours = EncodePng(*picture, compression);
         ASSERT_GT(ours.size(), 26u);
         EXPECT_EQ(ours[25], GetParam().colour_type);
-        Surface read = DecodePng(ours);
-        ASSERT_NE(read, nullptr) << "libpng refuses the file";
-        EXPECT_TRUE(SamePixels(expected.get(), read.get()));
+        Surface read = Decode(ours);
+        ASSERT_NE(read, nullptr) << "the file's chunks or stream are broken";
+        EXPECT_TRUE(SamePixels(picture.get(), read.get()));
     }
 }
 
@@ -116,7 +123,7 @@ TEST(PngEncoders, KeepNothingOfTheLastPicture)
     PngEncoder encoder(PngCompression::LiveFrame);
     for (int size : {40, 3, 90, 1}) {
         Surface picture = Picture(size, size, [&](int x, int y) { return 0xFF000000u | ((x * y * size) & 0xFFFFFF); });
-        Surface read = DecodePng(encoder.Encode(picture.get()));
+        Surface read = Decode(encoder.Encode(*picture));
         ASSERT_NE(read, nullptr) << size;
         EXPECT_TRUE(SamePixels(picture.get(), read.get())) << size;
     }
@@ -124,8 +131,10 @@ TEST(PngEncoders, KeepNothingOfTheLastPicture)
 
 TEST(PngErrors, NameWhatCannotBeWritten)
 {
-    Surface alpha_only(cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4));
-    EXPECT_THROW(EncodePng(alpha_only.get(), PngCompression::File), DrawingError);
+    Image broken; // pixels missing for its size
+    broken.width = 4;
+    broken.height = 4;
+    EXPECT_THROW(EncodePng(broken, PngCompression::File), DrawingError);
 
     std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-png-errors";
     std::filesystem::create_directories(directory);
@@ -133,7 +142,7 @@ TEST(PngErrors, NameWhatCannotBeWritten)
     std::filesystem::path impossible = directory / "a-file" / "picture.png";
     Surface picture = Picture(2, 2, [](int, int) { return 0xFF102030u; });
     try {
-        WritePng(picture.get(), impossible);
+        WritePng(*picture, impossible);
         FAIL() << "no error";
     } catch (const DrawingError &error) {
         EXPECT_NE(std::string(error.what()).find((directory / "a-file").string()), std::string::npos)
@@ -143,8 +152,8 @@ TEST(PngErrors, NameWhatCannotBeWritten)
     // On their own thread: the error comes out of Finish; the files before it are written.
     PngFiles files;
     std::filesystem::remove(directory / "first.png");
-    files.Write(Share(picture.get()), directory / "first.png");
-    files.Write(Share(picture.get()), impossible);
+    files.Write(Share(picture), directory / "first.png");
+    files.Write(Share(picture), impossible);
     EXPECT_THROW(files.Finish(), DrawingError);
     EXPECT_TRUE(std::filesystem::exists(directory / "first.png"));
 }

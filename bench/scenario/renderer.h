@@ -1,4 +1,4 @@
-// Drawing, as the scenario runner asks for it. The bench core holds no
+// Drawing, as the scenario runner asks for it (its render lines). The bench core holds no
 // drawing; a renderer is handed to the runner where one is built in.
 #pragma once
 
