@@ -91,6 +91,18 @@ Taps MakeTaps(int from, int pixels, double origin, double scale, int length, Edg
 
 bool Whole(double value) { return value == std::floor(value); }
 
+// `width` premultiplied pixels over a row: an opaque one replaces, a clear one leaves.
+void ComposeRow(const uint32_t *from, uint32_t *to, int width)
+{
+    for (int column = 0; column < width; ++column) {
+        uint32_t pixel = from[column];
+        if (pixel >> 24 == 0xFF)
+            to[column] = pixel;
+        else if (pixel != 0)
+            to[column] = Over(pixel, to[column]);
+    }
+}
+
 } // namespace
 
 uint32_t Colour::Premultiplied() const
@@ -244,17 +256,8 @@ void DrawImage(const Canvas &canvas, const Image &source, double x, double y, Ed
     if (plain && edges == Edges::Transparent) {
         int ox = int(origin_x), oy = int(origin_y);
         IntRect common = Intersection(area, {ox, oy, source.width, source.height});
-        for (int row = common.y; row < common.Bottom(); ++row) {
-            const uint32_t *from = source.Row(row - oy) + (common.x - ox);
-            uint32_t *to = target.At(common.x, row);
-            for (int column = 0; column < common.width; ++column) {
-                uint32_t pixel = from[column];
-                if (pixel >> 24 == 0xFF)
-                    to[column] = pixel;
-                else if (pixel != 0)
-                    to[column] = Over(pixel, to[column]);
-            }
-        }
+        for (int row = common.y; row < common.Bottom(); ++row)
+            ComposeRow(source.Row(row - oy) + (common.x - ox), target.At(common.x, row), common.width);
         return;
     }
 
@@ -400,17 +403,8 @@ void CopyPixels(const Canvas &canvas, const Image &source)
 void ComposeImage(const Canvas &canvas, const Image &source)
 {
     IntRect common = Intersection(canvas.clip, {source.left, source.top, source.width, source.height});
-    for (int row = common.y; row < common.Bottom(); ++row) {
-        const uint32_t *from = source.At(common.x, row);
-        uint32_t *to = canvas.image->At(common.x, row);
-        for (int column = 0; column < common.width; ++column) {
-            uint32_t pixel = from[column];
-            if (pixel >> 24 == 0xFF)
-                to[column] = pixel;
-            else if (pixel != 0)
-                to[column] = Over(pixel, to[column]);
-        }
-    }
+    for (int row = common.y; row < common.Bottom(); ++row)
+        ComposeRow(source.At(common.x, row), canvas.image->At(common.x, row), common.width);
 }
 
 void Fill(const Canvas &canvas, uint32_t premultiplied)

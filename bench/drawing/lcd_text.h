@@ -16,6 +16,7 @@
 
 #include "bench/drawing/font_face.h"
 #include "bench/drawing/image.h"
+#include "bench/panel/table_limits.h"
 #include "module/host_interface.h"
 
 namespace bench::drawing {
@@ -41,7 +42,6 @@ LcdLine LayOutLcdLine(std::string_view text, double box_width, int32_t char_coun
 // Which characters take the highlight colour: those from first to last index
 // of every triple whose code is `selection` (never for selection 0). Reads
 // at most MaximumHighlightTriples triples of a list that lacks its end.
-constexpr int MaximumHighlightTriples = 64;
 std::vector<bool> HighlightedCharacters(const HighlightTriple *highlights, int32_t selection, std::size_t length);
 
 // The faces the text is drawn in.
@@ -83,7 +83,6 @@ public:
     void Draw(const Canvas &canvas, std::string_view text, int32_t char_count, const LcdBox &box,
               const LcdColours &colours, const std::vector<bool> &highlighted) const;
 
-    const LcdFontSetting &Setting() const { return setting_; }
 
 private:
     struct Metrics {
