@@ -222,7 +222,8 @@ Response GetPicture(const RouteCall &call)
 
 Response PostClick(const RouteCall &call)
 {
-    return Answer([&] {
+    std::vector<std::shared_ptr<const std::string>> parts;
+    Response response = Answer([&] {
         json body = call.Body();
         std::string gauge = Text(body, "gauge");
         int32_t x = Integer(body, "x", -100000, 100000), y = Integer(body, "y", -100000, 100000);
@@ -236,17 +237,31 @@ Response PostClick(const RouteCall &call)
         // The clicking page may take the pictures the click changed in the answer, a request sooner.
         bool pictures = body.contains("pictures") && Flag(body, "pictures");
         int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::LargestPictureScale) : 1;
-        return call.host.Call([=](Session &session) {
+        bool raw = call.request.takes_parts;
+        // The parts come back with the answer: a job left behind by a timeout holds nothing of this call's.
+        auto [clicked, shown] = call.host.Call([=](Session &session) {
+            std::vector<std::shared_ptr<const std::string>> attached;
             json answer = session.Click(gauge, x, y, button);
             if (pictures && answer.contains("changed"))
                 for (const json &name : answer["changed"]) {
                     PictureShelf::Picture picture = session.Picture(name.get<std::string>(), scale);
-                    answer["pictures"][name.get<std::string>()] = {{"version", picture.version},
-                                                                   {"png", Base64(*picture.png)}};
+                    json &entry = answer["pictures"][name.get<std::string>()];
+                    entry = {{"version", picture.version}};
+                    if (raw) {
+                        entry["part"] = attached.size();
+                        attached.push_back(picture.png);
+                    } else {
+                        entry["png"] = Base64(*picture.png);
+                    }
                 }
-            return answer;
+            return std::pair{answer, attached};
         });
+        parts = std::move(shown);
+        return clicked;
     });
+    if (response.status == 200)
+        response.parts = std::move(parts);
+    return response;
 }
 
 Response PostKnob(const RouteCall &call)
@@ -464,6 +479,20 @@ RequestHandler::Admission RequestHandler::Admit(const Request &request) const
     // A JSON body: a page of another site cannot send one without asking first, and is not answered.
     if (changes && !IsJsonMediaType(request.content_type))
         return {Role::None, Error(415, "a request's body is JSON, sent as Content-Type: application/json")};
+    return {decision.role, std::nullopt};
+}
+
+RequestHandler::Admission RequestHandler::AdmitHands(const Request &request) const
+{
+    // A browser opens a WebSocket to any site with the user's cookie: the Origin check is what refuses other sites.
+    Decision decision = access_.Decide({.host = request.host,
+                                        .origin = request.origin,
+                                        .fetch_site = request.fetch_site,
+                                        .token = request.token,
+                                        .loopback_connection = request.loopback_connection},
+                                       true);
+    if (decision.role == Role::None)
+        return {Role::None, Error(decision.status, decision.reason)};
     return {decision.role, std::nullopt};
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@ struct Request {
     std::string fetch_site;   // the Sec-Fetch-Site header, "" when none was sent
     std::string token;        // the caller's token, "" when it gave none
     bool loopback_connection = true; // both ends of its connection are loopback addresses
+    bool takes_parts = false;        // pictures may come as raw parts beside the body (the hands socket)
 };
 
 struct Response {
@@ -36,6 +38,8 @@ struct Response {
     std::string content_type;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // besides Content-Type
+    // Raw bytes the body names by index ("part": 0), for a caller that takes parts.
+    std::vector<std::shared_ptr<const std::string>> parts;
 };
 
 class RequestHandler {
@@ -52,6 +56,8 @@ public:
     };
     // The checks every request passes first, its page's files and feed too.
     Admission Admit(const Request &request) const;
+    // A request to open the hands socket, which changes the panel as a POST does.
+    Admission AdmitHands(const Request &request) const;
     // An API request, admitted or not: Admit() first, then its route.
     Response Handle(const Request &request) const;
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -14,7 +15,9 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
+#include "bench/live/hands_socket.h"
 #include "bench/live/request_handler.h"
 
 namespace bench::live {
@@ -42,6 +45,7 @@ constexpr PageFile PageFiles[] = {
     {"/page/markers.js", "markers.js", "text/javascript; charset=utf-8"},
     {"/page/layout.js", "layout.js", "text/javascript; charset=utf-8"},
     {"/page/hands.js", "hands.js", "text/javascript; charset=utf-8"},
+    {"/page/hands-socket.js", "hands-socket.js", "text/javascript; charset=utf-8"},
     {"/page/areas.js", "areas.js", "text/javascript; charset=utf-8"},
     {"/page/view.js", "view.js", "text/javascript; charset=utf-8"},
     {"/page/flight.js", "flight.js", "text/javascript; charset=utf-8"},
@@ -187,7 +191,7 @@ struct LiveServer::Core {
     ChangeFeed &feed;
     FeedHub hub;
     ConnectionCounts counts;
-    std::atomic<int> open_feeds = 0;
+    std::atomic<int> open_feeds = 0, open_hands = 0;
     asio::ip::address bound;
 
     std::mutex stopping;
@@ -205,12 +209,26 @@ namespace {
 
 using Core = LiveServer::Core;
 
+// A place under a cap, given back when its last holder lets go of it.
+class Lease {
+public:
+    explicit Lease(std::function<void()> release) : release_(std::move(release)) {}
+    ~Lease() { release_(); }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+
+private:
+    std::function<void()> release_;
+};
+
 // One client connection: requests read one at a time, each refused or served,
-// until a refusal, the client's end, a deadline, or a feed.
+// until a refusal, the client's end, a deadline, a feed, or the hands socket
+// it becomes.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(Core &core, tcp::socket socket, asio::ip::address client, bool loopback)
-        : core_(core), limits_(core.settings.limits), stream_(std::move(socket)), client_(std::move(client)),
+        : core_(core), limits_(core.settings.limits), stream_(std::move(socket)),
+          place_(std::make_shared<Lease>([&counts = core.counts, client] { counts.Close(client); })),
           loopback_(loopback), buffer_(limits_.header_bytes + limits_.body_bytes)
     {
     }
@@ -218,7 +236,6 @@ public:
     {
         if (feed_)
             --core_.open_feeds;
-        core_.counts.Close(client_);
     }
 
     void Start() { ReadHead(); }
@@ -239,6 +256,7 @@ private:
     void Serve(Request request);
     void ServePage(const PageFile &page, const Request &request);
     void OpenFeed();
+    void OpenHands(Request request);
     void Refuse(int status, const std::string &message);
     void Refuse(Response answer);
     void Send(Response answer, bool keep_alive);
@@ -250,7 +268,7 @@ private:
     Core &core_;
     const ServerLimits &limits_;
     beast::tcp_stream stream_;
-    asio::ip::address client_;
+    std::shared_ptr<Lease> place_; // among the connections, by client; the hands socket takes it over
     bool loopback_;
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
@@ -415,6 +433,8 @@ void Connection::Serve(Request request)
                 return ServePage(page, request);
         if (request.path == "/api/events")
             return OpenFeed();
+        if (request.path == "/api/hands")
+            return OpenHands(std::move(request));
     }
     if (!request.path.starts_with("/api/"))
         return Send(RequestHandler::Error(404, "no such page or API"), false);
@@ -542,6 +562,28 @@ void Connection::OpenFeed()
         sending_ += "data: " + latest.text + "\n\n";
     core_.hub.Join(shared_from_this());
     WriteFeed();
+}
+
+void Connection::OpenHands(Request request)
+{
+    if (!beast::websocket::is_upgrade(parser_->get()))
+        return Send(RequestHandler::Error(426, "the hands socket is opened as a WebSocket"), false);
+    RequestHandler::Admission admission = core_.handler.AdmitHands(request);
+    if (admission.refusal)
+        return Refuse(std::move(*admission.refusal));
+    // A client waits for the opening's answer before it sends a message: bytes already read are refused.
+    if (buffer_.size() != 0)
+        return Refuse(400, "nothing is sent before the hands socket is open");
+    if (core_.open_hands.fetch_add(1) >= limits_.hands_sockets) {
+        --core_.open_hands;
+        return Send(RequestHandler::Error(503, "too many hands sockets are open on this live panel"), false);
+    }
+    auto hands = std::make_shared<Lease>([&open = core_.open_hands, place = place_] { --open; });
+    ServeHands(std::move(stream_), parser_->release(), std::move(request), core_.handler,
+               {.message_bytes = limits_.body_bytes,
+                .handshake_deadline = limits_.request_deadline,
+                .idle_deadline = limits_.hands_idle},
+               std::move(hands));
 }
 
 void Connection::WriteFeed()

@@ -1,5 +1,6 @@
 // The live panel's HTTP side: connections, the framing of requests, the
-// page's files and the state feed (Server-Sent Events). Who may ask and the
+// page's files, the state feed (Server-Sent Events) and the opening of the
+// hands socket (hands_socket.h). Who may ask and the
 // API's routes are the RequestHandler's, which the server forwards to.
 //
 // Every limit is stated once, in ServerLimits. A request is refused before
@@ -35,6 +36,9 @@ struct ServerLimits {
     int connections = 512;            // open at once, all clients together
     int connections_per_client = 128; // from one address
     int feeds = 48;                   // open state feeds
+    int hands_sockets = 48;           // open hands sockets (clicks over a WebSocket)
+    // A hands socket is pinged at half of this; one that stays silent all of it is closed.
+    std::chrono::milliseconds hands_idle{30000};
 };
 
 struct ServerSettings {

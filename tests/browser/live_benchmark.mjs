@@ -196,22 +196,25 @@ if (wanted(5)) {
     return { x: box.left + (172.5 / 600) * box.width, y: box.top + ((y + 0.5) / 149) * box.height };
   }, y);
   const up = await point(20), down = await point(50);
-  const painted = [], answered = [];
+  const painted = [], answered = [], drawn = [];
   for (let i = 0; i < 200; ++i) {
     const before = await page.evaluate(() => window.__live.painted.RadioAdf?.version ?? window.__live.shown.RadioAdf.version);
     const where = i % 2 ? down : up;
     await page.mouse.click(where.x, where.y);
-    await page.waitForFunction((before) => window.__live.painted.RadioAdf?.version > before, before, { polling: 1 });
+    await page.waitForFunction((before) => window.__live.painted.RadioAdf?.version > before, before, { polling: 'raf' }); // once a frame: a 1 ms poll would take the page's thread from the click
     const times = await page.evaluate(() => ({ input: window.__live.input.at, answered: window.__live.answered.at,
+                                                shown: window.__live.shown.RadioAdf.at,
                                                 painted: window.__live.painted.RadioAdf.at }));
     painted.push(times.painted - times.input);
     answered.push(times.answered - times.input);
+    drawn.push(times.shown - times.answered);
     await sleep(20 + Math.random() * 40); // not in step with the ticks
   }
   console.log(`click to painted picture in the page, 200 clicks: ${spread(painted)} ` +
               `(goal: p95 at most 30 ms; the tick period is ${TickPeriod.toFixed(1)} ms)`);
   // The rest of it is the wait for the browser's next frame (up to 16.7 ms at 60 Hz).
   console.log(`  of it, the click's answer in the page: ${spread(answered)}`);
+  console.log(`  then its picture decoded and drawn into the page: ${spread(drawn)}`);
   await page.context().close();
 
   const state = async () => (await fetch(`${server.url}api/state`)).json();

@@ -13,6 +13,7 @@
 // AVSTACK_OUTPUT_DIR where screenshots go, AVSTACK_CHROMIUM the browser
 // (default: `chromium` on PATH). A missing browser fails; nothing is skipped.
 import { test, before, after } from 'node:test';
+import { EventEmitter } from 'node:events';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync, existsSync } from 'node:fs';
@@ -128,6 +129,7 @@ async function open(url, where = context) {
   const page = await where.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
+  page.posts = tellPosts(page);
   await page.goto(url);
   await page.waitForFunction(() => window.__live?.ready && window.__live.state &&
     [...document.querySelectorAll('.gauge[data-gauge]:not(.foreign)')].every((box) => window.__live.shown[box.dataset.gauge]));
@@ -135,13 +137,39 @@ async function open(url, where = context) {
   return page;
 }
 
-// POSTs the page sends to a path, counted from now.
-function countPosts(page, path) {
-  const counted = { count: 0 };
+// Tells what the page posts, by HTTP or over the hands socket, from its start:
+// ('sent', path) and ('answered', path, body).
+function tellPosts(page) {
+  const posts = new EventEmitter();
   page.on('request', (request) => {
-    if (request.method() === 'POST' && new URL(request.url()).pathname === path) ++counted.count;
+    if (request.method() === 'POST') posts.emit('sent', new URL(request.url()).pathname);
   });
-  return counted;
+  page.on('response', async (response) => {
+    if (response.request().method() === 'POST')
+      posts.emit('answered', new URL(response.url()).pathname, await response.json().catch(() => null));
+  });
+  page.on('websocket', (socket) => {
+    const owed = []; // the paths of the messages sent, answered in order
+    socket.on('framesent', ({ payload }) => {
+      const sent = JSON.parse(String(payload)).post;
+      owed.push(sent);
+      posts.emit('sent', sent);
+    });
+    socket.on('framereceived', ({ payload }) => {
+      const bytes = Buffer.from(payload);
+      const head = JSON.parse(bytes.subarray(4, 4 + bytes.readUInt32LE(0)).toString());
+      posts.emit('answered', owed.shift(), head.body);
+    });
+  });
+  return posts;
+}
+
+// What a page opened by open() posts to a path from now: `count` sent, `answers` their bodies.
+function watchPosts(page, path) {
+  const watched = { count: 0, answers: [] };
+  page.posts.on('sent', (sent) => { if (sent === path) ++watched.count; });
+  page.posts.on('answered', (answered, body) => { if (answered === path) watched.answers.push(body); });
+  return watched;
 }
 
 const value = (page, id) => page.evaluate((id) => window.__live.state.values[id], id);
@@ -279,7 +307,7 @@ test('clicks, hovering and the switches reach the gauges', async (t) => {
 
   await t.test('a value no host would send is refused with its reason, sent once, and the reason goes with a good value',
     async () => {
-      const posts = countPosts(page, '/api/controls/com1_standby');
+      const posts = watchPosts(page, '/api/controls/com1_standby');
       const input = '[data-control="com1_standby"] input', error = '[data-control="com1_standby"] .error';
       await page.fill(input, '140');
       await page.press(input, 'Enter');
@@ -515,6 +543,8 @@ test('a tablet opens the panel by its tokened address; the view-only address sho
     assert.equal(new URL(page.url()).search, '', 'the token is dropped from the address bar');
     assert.equal(await page.evaluate(() => document.cookie), '', 'the cookie is out of the page\'s reach');
     assert.equal(await page.evaluate(() => window.__live.layout.role), 'control');
+    // Its clicks go over the hands socket, opened with the cookie from this LAN name.
+    await until('the hands socket open', () => page.evaluate(() => window.__live.hands.ready));
     await page.click('[data-control="SW_DME_ON"] button:text-is("off")');
     await until('the DME switched off', () => page.evaluate(() => window.__live.state.values.SW_DME_ON === 0));
     await page.screenshot({ path: path.join(outputDir, 'tablet.png') });
@@ -526,7 +556,13 @@ test('a tablet opens the panel by its tokened address; the view-only address sho
     const answer = await viewer.evaluate(async () => (await fetch('/api/clock', {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"step": 1}' })).status);
     assert.equal(answer, 403);
-    const posts = countPosts(viewer, '/api/click'), turns = countPosts(viewer, '/api/knobs');
+    const opened = await viewer.evaluate(() => new Promise((resolve) => {
+      const socket = new WebSocket(`ws://${location.host}/api/hands`);
+      socket.onopen = () => resolve(true);
+      socket.onclose = () => resolve(false);
+    }));
+    assert.equal(opened, false, 'the view-only address opens no hands socket');
+    const posts = watchPosts(viewer, '/api/click'), turns = watchPosts(viewer, '/api/knobs');
     await clickGauge(viewer, 'RadioCom1Nav1', 100, 85);
     // Neither the wheel, the keys nor the bench's knobs work from here.
     assert.equal(await viewer.locator('.gauge .hot').count(), 0);
@@ -938,13 +974,10 @@ test('a bench restarted with another panel.cfg: the page takes its layout, and t
                        ['RadioAdf', 'RadioDME', 'FuelFlow']);
       await until('its pictures', () => page.evaluate(() => ['RadioAdf', 'RadioDME', 'FuelFlow']
         .every((name) => window.__live.shown[name])));
-      const posts = [];
-      page.on('response', async (response) => {
-        if (new URL(response.url()).pathname === '/api/click') posts.push(await response.json());
-      });
+      const posts = watchPosts(page, '/api/click');
       await clickGauge(page, 'RadioAdf', 172, 20);
-      await until('the click answered', () => posts.length === 1);
-      assert.equal(posts[0].hit, true);
+      await until('the click answered', () => posts.answers.length === 1);
+      assert.equal(posts.answers[0].hit, true);
       await until('the ADF stepped on the new bench', async () => (await value(page, 'adf')) === 1355.5);
     } finally {
       await second.stop();

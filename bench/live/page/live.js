@@ -11,6 +11,7 @@ import { Hands, innermost, knobAt, CursorKinds, ShortestHold } from '/page/hands
 import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
 import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
 import { wireFlight, showFlight } from '/page/flight.js';
+import { HandsSocket } from '/page/hands-socket.js';
 
 const view = viewOf(location.search);
 const onlyGauge = view.gauge; // one gauge alone: at its own pixel size, the size asked for, or the screen's (kiosk)
@@ -23,14 +24,30 @@ const live = (window.__live = {
 });
 
 const $ = (selector) => document.querySelector(selector);
+// Written only when they change: even the same text written again costs the page a layout.
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+function setHidden(element, hidden) {
+  if (element.hidden !== hidden) element.hidden = hidden;
+}
+function setStyle(element, property, value) {
+  if (element.style[property] !== value) element.style[property] = value;
+}
 const narrow = window.matchMedia('(max-width: 899px)');
 const tones = new MarkerTones();
 live.tones = tones;
 
 // ---------------------------------------------------------------- requests
 
+// Clicks and knobs go over the hands socket when it is open.
+const hands = new HandsSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/api/hands`);
+live.hands = hands;
+const handsRoutes = new Set(['/api/click', '/api/knobs']);
+
 async function post(path, body = {}) {
   if (viewOnly()) throw new Error('this address is view-only');
+  if (hands.ready && handsRoutes.has(path)) return hands.post(path, body);
   const response = await fetch(path, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -151,7 +168,7 @@ function handsOf(entry) {
         .then((answer) => {
           live.answered = { at: performance.now() };
           for (const [name, picture] of Object.entries(answer.pictures || {}))
-            given(name, picture.version, new Blob([bytesOf(picture.png)], { type: 'image/png' }));
+            given(name, picture.version, new Blob([picture.bytes ?? bytesOf(picture.png)], { type: 'image/png' }));
         })
         .catch((error) => tell(error.message))
         .finally(() => {
@@ -243,7 +260,7 @@ function hover(entry, event) {
   const knob = knobAt(slot.knobs, x, y);
   const cursor = innermost(areas, x, y, (area) => area.cursor !== null);
   box.classList.toggle('over-knob', Boolean(knob) && !viewOnly());
-  box.style.cursor = knob || viewOnly() ? '' : cursor ? (CursorKinds[cursor.cursor] || 'default') : 'default';
+  setStyle(box, 'cursor', knob || viewOnly() ? '' : cursor ? (CursorKinds[cursor.cursor] || 'default') : 'default');
   let text = '';
   if (knob) {
     const control = live.layout.controls.find((candidate) => candidate.id === knob.control);
@@ -256,11 +273,12 @@ function hover(entry, event) {
     if (tip) text = tip.tooltip_text || `tooltip 0x${tip.tooltip.toString(16)}`;
   }
   const tooltip = $('#tooltip');
-  tooltip.hidden = !text;
+  setHidden(tooltip, !text);
   if (text) {
-    tooltip.textContent = text;
-    tooltip.style.left = `${Math.min(event.clientX + 14, window.innerWidth - 260)}px`;
-    tooltip.style.top = `${event.clientY + 16}px`;
+    setText(tooltip, text);
+    // Moved, not placed: a move costs the page no layout.
+    const left = Math.min(event.clientX + 14, window.innerWidth - 260), top = event.clientY + 16;
+    setStyle(tooltip, 'transform', `translate(${left}px, ${top}px)`);
   }
 }
 
@@ -567,8 +585,8 @@ function apply(state) {
     return true;
   };
   if (changed('clock', [state.clock, state.seconds, state.tick])) {
-    $('#tick').textContent = state.clock.running ? `${state.seconds} s` : `tick ${state.tick}`;
-    $('#run').textContent = state.clock.running ? 'Pause' : 'Run';
+    setText($('#tick'), state.clock.running ? `${state.seconds} s` : `tick ${state.tick}`);
+    setText($('#run'), state.clock.running ? 'Pause' : 'Run');
     for (const button of document.querySelectorAll('#speeds button'))
       button.classList.toggle('on', Number(button.dataset.speed) === state.clock.speed);
   }
@@ -591,7 +609,7 @@ function apply(state) {
 // What serve --watch last took or refused: a rebuilt module, a panel.cfg, the start file.
 function showReload(note) {
   const shown = $('#reload');
-  shown.hidden = !note;
+  setHidden(shown, !note);
   if (!note || Number(shown.dataset.sequence) === note.sequence) return;
   shown.dataset.sequence = note.sequence;
   shown.textContent = note.text;
@@ -609,23 +627,34 @@ const LogDelay = 100;
 function laterLog() {
   if (logDue === null) logDue = setTimeout(() => { logDue = null; refreshLog(); }, LogDelay);
 }
+// The key events, newest first; rebuilt only when they changed.
+let shownEvents = '';
+function showEvents(events) {
+  const key = JSON.stringify(events);
+  if (key === shownEvents) return;
+  shownEvents = key;
+  const rows = events.reverse().map((event) => {
+    const row = document.createElement('tr');
+    const name = event.name ? `${event.name} (${event.event})` : event.event;
+    for (const text of [event.tick, name, event.value, event.source, event.change || '—']) {
+      const cell = document.createElement('td');
+      cell.textContent = text;
+      row.append(cell);
+    }
+    return row;
+  });
+  $('#events tbody').replaceChildren(...rows);
+}
+
 async function refreshLog() {
   if (logBusy) return;
   logBusy = true;
   try {
     const log = await (await fetch('/api/log')).json();
     lastEvent = live.state?.last_event ?? lastEvent;
-    const rows = log.events.slice(-100).reverse().map((event) => {
-      const row = document.createElement('tr');
-      const name = event.name ? `${event.name} (${event.event})` : event.event;
-      for (const text of [event.tick, name, event.value, event.source, event.change || '—']) {
-        const cell = document.createElement('td');
-        cell.textContent = text;
-        row.append(cell);
-      }
-      return row;
-    });
-    $('#events tbody').replaceChildren(...rows);
+    showEvents(log.events.slice(-100));
+    // A closed list is built when it is opened.
+    if (!$('#calls-section').open) return;
     const filter = $('#calls-filter').value.trim().toLowerCase();
     const calls = log.calls.filter((call) => !filter || call.toLowerCase().includes(filter));
     $('#calls-span').textContent =
@@ -673,6 +702,7 @@ function wireBar() {
     $('#sound').textContent = on ? 'Sound on' : 'Sound off';
   });
   $('#calls-filter').addEventListener('input', refreshLog);
+  $('#calls-section').addEventListener('toggle', () => { if ($('#calls-section').open) refreshLog(); });
   setInterval(() => { if ($('#calls-section').open && connected) refreshLog(); }, 1000);
   const selection = $('#selection');
   selection.addEventListener('change', () =>
@@ -741,6 +771,7 @@ async function start() {
 let feed = null;
 let retry = null;
 function connect() {
+  if (!viewOnly()) hands.open();
   if (feed) return;
   feed = new EventSource('/api/events');
   feed.onmessage = (message) => apply(JSON.parse(message.data));
@@ -761,6 +792,7 @@ function connect() {
   };
 }
 function disconnect() {
+  hands.close();
   feed?.close();
   feed = null;
 }

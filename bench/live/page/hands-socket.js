@@ -1,0 +1,69 @@
+// The page's hands over one WebSocket (/api/hands): a click or a knob goes as
+// a message and its answer comes back as one, with the pictures it changed as
+// raw bytes. That spares each click a request of the browser's own and the
+// pictures' base64. While the socket is not open the page posts as before.
+export class HandsSocket {
+  constructor(address) {
+    this.address = address;
+    this.socket = null;
+    this.waiting = []; // the answers owed, in the order sent
+    this.wanted = false;
+    this.retry = null;
+  }
+
+  get ready() {
+    return this.socket?.readyState === WebSocket.OPEN;
+  }
+
+  open() {
+    this.wanted = true;
+    if (this.socket) return;
+    const socket = new WebSocket(this.address);
+    socket.binaryType = 'arraybuffer';
+    socket.onmessage = (event) => this.answer(event.data);
+    socket.onclose = () => {
+      if (this.socket !== socket) return;
+      this.socket = null;
+      for (const owed of this.waiting.splice(0)) owed.reject(new Error('the bench closed the connection'));
+      // A bench restarted or away: tried again now and then, the posts meanwhile as before.
+      clearTimeout(this.retry);
+      if (this.wanted) this.retry = setTimeout(() => this.open(), 2000);
+    };
+    this.socket = socket;
+  }
+
+  close() {
+    this.wanted = false;
+    clearTimeout(this.retry);
+    this.socket?.close();
+  }
+
+  // The route's answer, as a POST's would be; its pictures' parts as `bytes`.
+  post(path, body) {
+    return new Promise((resolve, reject) => {
+      this.waiting.push({ resolve, reject });
+      this.socket.send(JSON.stringify({ post: path, body }));
+    });
+  }
+
+  answer(data) {
+    const owed = this.waiting.shift();
+    if (!owed) return;
+    try {
+      const length = new DataView(data).getUint32(0, true);
+      const head = JSON.parse(new TextDecoder().decode(new Uint8Array(data, 4, length)));
+      let at = 4 + length;
+      const parts = head.parts.map((size) => {
+        const part = new Uint8Array(data, at, size);
+        at += size;
+        return part;
+      });
+      if (head.status >= 400) throw new Error(head.body?.error || `${head.status}`);
+      for (const picture of Object.values(head.body?.pictures || {}))
+        if (Number.isInteger(picture.part)) picture.bytes = parts[picture.part];
+      owed.resolve(head.body);
+    } catch (error) {
+      owed.reject(error);
+    }
+  }
+}
