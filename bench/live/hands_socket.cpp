@@ -53,6 +53,7 @@ void HandsSocket::Start(http::request<http::string_body> upgrade)
     beast::get_lowest_layer(socket_).expires_never();
     socket_.set_option(websocket::stream_base::timeout{limits_.handshake_deadline, limits_.idle_deadline, true});
     socket_.read_message_max(limits_.message_bytes);
+    socket_.auto_fragment(false); // an answer in one frame: the page reads it whole anyway
     socket_.set_option(websocket::stream_base::decorator([](websocket::response_type &answer) {
         answer.set("X-Content-Type-Options", "nosniff");
     }));

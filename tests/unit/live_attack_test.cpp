@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,26 @@ public:
         return true;
     }
     void EndSending() { ::shutdown(socket_, SHUT_WR); }
+    // Bytes as they come, until `enough` says so, the server closes, or 5 s.
+    std::string ReceiveUntil(const std::function<bool(const std::string &)> &enough, bool *closed = nullptr)
+    {
+        std::string bytes;
+        char buffer[65536];
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!enough(bytes) && std::chrono::steady_clock::now() < end) {
+            pollfd wait{socket_, POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0)
+                continue;
+            ssize_t now = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (now <= 0) {
+                if (closed != nullptr)
+                    *closed = true;
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(now));
+        }
+        return bytes;
+    }
     // Everything until the server closes, until nothing came for `quiet`, or for 5 s at most.
     Exchange Receive(std::chrono::milliseconds quiet = std::chrono::milliseconds(1500))
     {
@@ -419,6 +441,359 @@ TEST_F(LiveAttackTest, OneClientCannotHoldEveryConnection)
     Exchange exchange = other.Receive();
     ASSERT_EQ(exchange.answers.size(), 1u);
     EXPECT_EQ(exchange.answers[0].status, 200);
+}
+
+// ---------------------------------------------------------------- the hands socket
+
+// A client's WebSocket frame: masked, as a client's must be, unless told otherwise.
+std::string Frame(int opcode, const std::string &payload, bool masked = true, bool final = true)
+{
+    std::string frame(1, static_cast<char>((final ? 0x80 : 0) | opcode));
+    char mask_bit = masked ? char(0x80) : char(0);
+    std::size_t size = payload.size();
+    if (size < 126) {
+        frame += static_cast<char>(mask_bit | static_cast<char>(size));
+    } else if (size < 65536) {
+        frame += static_cast<char>(mask_bit | 126);
+        frame += static_cast<char>(size >> 8), frame += static_cast<char>(size & 0xFF);
+    } else {
+        frame += static_cast<char>(mask_bit | 127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame += static_cast<char>(size >> shift & 0xFF);
+    }
+    const char key[4] = {0x3c, 0x5a, 0x0f, 0x71};
+    if (!masked)
+        return frame + payload;
+    frame.append(key, 4);
+    for (std::size_t i = 0; i < size; ++i)
+        frame += static_cast<char>(payload[i] ^ key[i % 4]);
+    return frame;
+}
+
+struct ServerFrame {
+    int opcode = -1;
+    std::string payload;
+    bool final = true;
+};
+
+// The server's frames at the start of `bytes` (unmasked, each whole); the rest is left.
+std::vector<ServerFrame> Frames(std::string &bytes)
+{
+    std::vector<ServerFrame> frames;
+    for (;;) {
+        if (bytes.size() < 2)
+            return frames;
+        auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+        std::size_t size = byte(1) & 0x7F, at = 2;
+        if (size == 126) {
+            if (bytes.size() < 4)
+                return frames;
+            size = byte(2) << 8 | byte(3), at = 4;
+        } else if (size == 127) {
+            if (bytes.size() < 10)
+                return frames;
+            size = 0;
+            for (std::size_t i = 2; i < 10; ++i)
+                size = size << 8 | byte(i);
+            at = 10;
+        }
+        if (bytes.size() < at + size)
+            return frames;
+        frames.push_back({byte(0) & 0x0F, bytes.substr(at, size), (byte(0) & 0x80) != 0});
+        bytes.erase(0, at + size);
+    }
+}
+
+// A message's answer: its head and its parts.
+struct HandsAnswer {
+    json head;
+    std::vector<std::string> parts;
+};
+
+HandsAnswer Unpack(const std::string &message)
+{
+    HandsAnswer answer;
+    if (message.size() < 4)
+        return answer;
+    uint32_t length = 0;
+    for (int i = 3; i >= 0; --i)
+        length = length << 8 | static_cast<unsigned char>(message[static_cast<std::size_t>(i)]);
+    answer.head = json::parse(message.substr(4, length));
+    std::size_t at = 4 + length;
+    for (const json &size : answer.head["parts"]) {
+        answer.parts.push_back(message.substr(at, size.get<std::size_t>()));
+        at += size.get<std::size_t>();
+    }
+    return answer;
+}
+
+std::string Upgrade(const std::string &host, const std::string &extra = "")
+{
+    return "GET /api/hands HTTP/1.1\r\nHost: " + host +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + extra + "\r\n";
+}
+
+// A raw client that has opened the hands socket.
+class HandsClient {
+public:
+    HandsClient(int port, const std::string &host) : client_(port)
+    {
+        client_.Send(Upgrade(host, "Origin: http://" + host + "\r\n"));
+        std::string bytes = client_.ReceiveUntil([](const std::string &got) { return got.find("\r\n\r\n") != std::string::npos; });
+        std::size_t end = bytes.find("\r\n\r\n");
+        opening_ = bytes.substr(0, end);
+        rest_ = end == std::string::npos ? "" : bytes.substr(end + 4);
+    }
+    const std::string &Opening() const { return opening_; }
+    bool Open() const { return opening_.starts_with("HTTP/1.1 101"); }
+    void Send(const std::string &frame) { client_.Send(frame); }
+    // The next frame from the server; opcode -1 when none came.
+    ServerFrame Next()
+    {
+        std::vector<ServerFrame> frames = Frames(rest_);
+        if (frames.empty()) {
+            std::string more = client_.ReceiveUntil([&](const std::string &got) {
+                std::string all = rest_ + got;
+                return !Frames(all).empty();
+            }, &closed_);
+            rest_ += more;
+            frames = Frames(rest_);
+        }
+        if (frames.empty())
+            return {};
+        // Frames() took them all off: put back those after the first.
+        std::string back;
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            back += Frame(frames[i].opcode, frames[i].payload, false, frames[i].final);
+        rest_ = back + rest_;
+        return frames[0];
+    }
+    HandsAnswer Post(const std::string &message)
+    {
+        Send(Frame(0x1, message));
+        ServerFrame frame = Next();
+        while (!frame.final && frame.opcode != -1) {
+            ServerFrame more = Next();
+            if (more.opcode != 0x0)
+                break;
+            frame.payload += more.payload, frame.final = more.final;
+        }
+        EXPECT_EQ(frame.opcode, 0x2) << "an answer is one binary message";
+        return frame.opcode == 0x2 ? Unpack(frame.payload) : HandsAnswer{};
+    }
+    // True when the server ends the connection within a few seconds.
+    bool Closes()
+    {
+        client_.ReceiveUntil([](const std::string &) { return false; }, &closed_);
+        return closed_;
+    }
+
+private:
+    RawClient client_;
+    std::string opening_, rest_;
+    bool closed_ = false;
+};
+
+int CloseCode(const ServerFrame &frame)
+{
+    if (frame.opcode != 0x8 || frame.payload.size() < 2)
+        return -1;
+    return static_cast<unsigned char>(frame.payload[0]) << 8 | static_cast<unsigned char>(frame.payload[1]);
+}
+
+const char *const TensUp = R"({"post": "/api/click", "body": {"gauge": "RadioAdf", "x": 172, "y": 20, "pictures": true}})";
+
+TEST_F(LiveAttackTest, AClickOverTheHandsSocketComesBackWithItsPictureAsRawBytes)
+{
+    HandsClient hands(panel_.Port(), host_);
+    ASSERT_TRUE(hands.Open()) << hands.Opening();
+    double before = State()["values"]["adf"];
+    HandsAnswer answer = hands.Post(TensUp);
+    ASSERT_EQ(answer.head["status"], 200) << answer.head.dump();
+    const json &body = answer.head["body"];
+    EXPECT_EQ(body["hit"], true);
+    ASSERT_TRUE(body["pictures"].contains("RadioAdf")) << body.dump();
+    const json &picture = body["pictures"]["RadioAdf"];
+    EXPECT_FALSE(picture.contains("png")) << "no base64 beside the raw bytes";
+    ASSERT_EQ(picture["part"], 0);
+    ASSERT_EQ(answer.parts.size(), 1u);
+    // The same bytes as the picture the server serves at that version.
+    Exchange served = Send("GET /api/pictures/RadioAdf.png?v=" + std::to_string(picture["version"].get<uint64_t>()) +
+                           " HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+    ASSERT_EQ(served.answers.size(), 1u);
+    EXPECT_EQ(answer.parts[0], served.answers[0].body);
+    EXPECT_EQ(State()["values"]["adf"], before + 10);
+    // Knobs go the same way, answered in order on the same socket.
+    HandsAnswer knob = hands.Post(R"({"post": "/api/knobs", "body": {"gauge": "RadioDME", "knob": "power", "action": "flip"}})");
+    EXPECT_EQ(knob.head["status"], 200) << knob.head.dump();
+    EXPECT_TRUE(knob.parts.empty());
+}
+
+struct BadMessage {
+    const char *name;
+    const char *message;
+    int status;
+    const char *reason;
+};
+
+void PrintTo(const BadMessage &bad, std::ostream *out) { *out << bad.name; }
+
+const BadMessage BadMessages[] = {
+    {"not_json", "click!", 400, "a JSON object"},
+    {"an_array", "[1, 2]", 400, "a JSON object"},
+    {"no_route", R"({"body": {}})", 400, "names the API route"},
+    {"a_route_outside_the_api", R"({"post": "/index.html"})", 400, "names the API route"},
+    {"a_route_that_is_no_post", R"({"post": "/api/state"})", 404, "no such page or API"},
+    {"a_body_that_is_no_object", R"({"post": "/api/click", "body": "x=1"})", 400, "is a JSON object"},
+    {"a_click_without_a_gauge", R"({"post": "/api/click", "body": {"x": 1, "y": 2}})", 400, "gauge"},
+};
+
+class LiveHandsMessage : public LiveAttackTest, public testing::WithParamInterface<BadMessage> {};
+
+TEST_P(LiveHandsMessage, IsAnsweredWithItsReasonAndTheSocketGoesOn)
+{
+    const BadMessage &bad = GetParam();
+    HandsClient hands(panel_.Port(), host_);
+    ASSERT_TRUE(hands.Open()) << hands.Opening();
+    HandsAnswer answer = hands.Post(bad.message);
+    EXPECT_EQ(answer.head["status"], bad.status) << answer.head.dump();
+    EXPECT_NE(answer.head["body"].value("error", "").find(bad.reason), std::string::npos) << answer.head.dump();
+    EXPECT_EQ(hands.Post(TensUp).head["status"], 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, LiveHandsMessage, testing::ValuesIn(BadMessages),
+                         [](const testing::TestParamInfo<BadMessage> &info) { return info.param.name; });
+
+struct BadFrame {
+    const char *name;
+    int close_code; // of the server's close frame; 0: the connection just ends
+    std::string (*frames)();
+};
+
+void PrintTo(const BadFrame &bad, std::ostream *out) { *out << bad.name; }
+
+std::string SwitchOffMessage() { return R"({"post": "/api/controls/SW_DME_ON", "body": {"value": 0}})"; }
+
+const BadFrame BadFrames[] = {
+    // A client's frames are masked; one that is not is a protocol error.
+    {"unmasked", 1002, [] { return Frame(0x1, SwitchOffMessage(), false); }},
+    {"binary", 1003, [] { return Frame(0x2, SwitchOffMessage()); }},
+    {"over_4096_bytes", 1009, [] { return Frame(0x1, std::string(5000, ' ') + SwitchOffMessage()); }},
+    {"declared_as_eight_exabytes", 1009,
+     [] {
+         std::string frame = Frame(0x1, std::string(70000, ' '));
+         frame[2] = 0x7F; // the length's top byte
+         return frame.substr(0, 14);
+     }},
+    {"over_4096_bytes_in_pieces", 1009,
+     [] {
+         std::string pieces = Frame(0x1, std::string(3000, ' '), true, false);
+         for (int i = 0; i < 3; ++i)
+             pieces += Frame(0x0, std::string(3000, ' '), true, false);
+         return pieces + Frame(0x0, SwitchOffMessage());
+     }},
+    {"not_utf8", 1007, [] { return Frame(0x1, "{\"post\": \"/api/\xff\xfe\"}"); }},
+    {"a_continuation_with_no_start", 1002, [] { return Frame(0x0, SwitchOffMessage()); }},
+    {"an_unknown_opcode", 1002, [] { return Frame(0x5, SwitchOffMessage()); }},
+    {"a_ping_of_200_bytes", 1002, [] { return Frame(0x9, std::string(200, 'p')); }},
+};
+
+class LiveHandsFrame : public LiveAttackTest, public testing::WithParamInterface<BadFrame> {};
+
+TEST_P(LiveHandsFrame, EndsTheSocketAndNothingRuns)
+{
+    const BadFrame &bad = GetParam();
+    HandsClient hands(panel_.Port(), host_);
+    ASSERT_TRUE(hands.Open()) << hands.Opening();
+    hands.Send(bad.frames());
+    ServerFrame frame = hands.Next();
+    EXPECT_EQ(CloseCode(frame), bad.close_code) << "opcode " << frame.opcode;
+    hands.Send(Frame(0x8, frame.payload)); // the close answered, as a browser does
+    EXPECT_TRUE(hands.Closes());
+    EXPECT_EQ(State()["values"]["SW_DME_ON"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, LiveHandsFrame, testing::ValuesIn(BadFrames),
+                         [](const testing::TestParamInfo<BadFrame> &info) { return info.param.name; });
+
+struct BadOpening {
+    const char *name;
+    int status;
+    const char *reason;
+    std::string (*bytes)(const std::string &host);
+};
+
+void PrintTo(const BadOpening &bad, std::ostream *out) { *out << bad.name; }
+
+const BadOpening BadOpenings[] = {
+    // A browser opens a WebSocket to any site with the user's cookie, saying whose page asks.
+    {"from_another_site", 403, "another site",
+     [](const std::string &host) { return Upgrade(host, "Origin: http://evil.example\r\n"); }},
+    {"from_a_cross_site_page", 403, "another site",
+     [](const std::string &host) { return Upgrade(host, "Sec-Fetch-Site: cross-site\r\n"); }},
+    {"by_another_name", 403, "answers only to the address it prints",
+     [](const std::string &) { return Upgrade("evil.example"); }},
+    {"with_the_view_token", 403, "view-only",
+     [](const std::string &host) { return Upgrade(host, "Authorization: Bearer " + TestTokens.view + "\r\n"); }},
+    {"with_a_wrong_token", 401, "not the live panel's token",
+     [](const std::string &host) { return Upgrade(host, "Authorization: Bearer 0000\r\n"); }},
+    {"without_the_upgrade", 426, "opened as a WebSocket",
+     [](const std::string &host) { return "GET /api/hands HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; }},
+    {"with_a_message_before_its_answer", 400, "before the hands socket is open",
+     [](const std::string &host) { return Upgrade(host) + Frame(0x1, SwitchOffMessage()); }},
+};
+
+class LiveHandsOpening : public LiveAttackTest, public testing::WithParamInterface<BadOpening> {};
+
+TEST_P(LiveHandsOpening, IsRefusedAndTheConnectionCloses)
+{
+    const BadOpening &bad = GetParam();
+    Exchange exchange = Send(bad.bytes(host_), false);
+    ASSERT_EQ(exchange.answers.size(), 1u) << "received " << exchange.received << " bytes";
+    EXPECT_EQ(exchange.answers[0].status, bad.status) << exchange.answers[0].body;
+    EXPECT_NE(exchange.answers[0].body.find(bad.reason), std::string::npos) << exchange.answers[0].body;
+    EXPECT_TRUE(exchange.closed);
+    EXPECT_EQ(State()["values"]["SW_DME_ON"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, LiveHandsOpening, testing::ValuesIn(BadOpenings),
+                         [](const testing::TestParamInfo<BadOpening> &info) { return info.param.name; });
+
+TEST_F(LiveAttackTest, HandsSocketsAreCapped)
+{
+    ServerSettings capped = Server();
+    capped.limits.hands_sockets = 2;
+    LivePanel panel(Settings(), capped);
+    std::string host = "127.0.0.1:" + std::to_string(panel.Port());
+    std::vector<std::unique_ptr<HandsClient>> open;
+    for (int i = 0; i < 2; ++i) {
+        open.push_back(std::make_unique<HandsClient>(panel.Port(), host));
+        EXPECT_TRUE(open.back()->Open()) << open.back()->Opening();
+    }
+    HandsClient third(panel.Port(), host);
+    EXPECT_TRUE(third.Opening().starts_with("HTTP/1.1 503")) << third.Opening();
+    // One closed gives its place back.
+    open.pop_back();
+    bool reopened = false;
+    for (int attempt = 0; attempt < 50 && !reopened; ++attempt) {
+        reopened = HandsClient(panel.Port(), host).Open();
+        if (!reopened)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(reopened);
+}
+
+TEST_F(LiveAttackTest, ASilentHandsSocketIsPingedThenLetGo)
+{
+    ServerSettings quick = Server();
+    quick.limits.hands_idle = std::chrono::milliseconds(400);
+    LivePanel panel(Settings(), quick);
+    HandsClient hands(panel.Port(), "127.0.0.1:" + std::to_string(panel.Port()));
+    ASSERT_TRUE(hands.Open()) << hands.Opening();
+    EXPECT_EQ(hands.Next().opcode, 0x9) << "a ping at half the idle time";
+    // Never answered: the socket ends.
+    EXPECT_TRUE(hands.Closes());
 }
 
 // Loopback, however --bind spells it, keeps the Host check on.
