@@ -4,7 +4,7 @@
 // its deadlines; what it sends must be HTTP answers one after another, each
 // with a status the panel answers; a refusal must say Connection: close and
 // be the last thing sent, so that nothing after a refused request is ever
-// read as a request.
+// read as a request. An opened hands socket sends WebSocket frames only.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,6 +36,7 @@ bench::live::ServerSettings QuickServer()
     settings.tokens = bench::live::Tokens{"c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0", "7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e"};
     settings.limits.request_deadline = std::chrono::milliseconds(300);
     settings.limits.linger = std::chrono::milliseconds(50);
+    settings.limits.hands_idle = std::chrono::milliseconds(300);
     return settings;
 }
 
@@ -72,10 +73,38 @@ std::string FieldOf(std::string_view head, std::string_view name)
     return std::string(head.substr(start, head.find("\r\n", start) - start));
 }
 
+// What follows the opening of the hands socket: whole frames as a server
+// sends them (unmasked), nothing after a close.
+void CheckFrames(const std::string &received, std::string_view rest)
+{
+    while (!rest.empty()) {
+        auto byte = [&](std::size_t at) { return static_cast<unsigned char>(rest[at]); };
+        if (rest.size() < 2 || (byte(1) & 0x80) != 0)
+            Fault(received, "bytes after the socket's opening that are no server frame");
+        uint64_t length = byte(1) & 0x7F;
+        std::size_t at = 2;
+        if (length >= 126) {
+            std::size_t bytes = length == 126 ? 2 : 8;
+            if (rest.size() < 2 + bytes)
+                Fault(received, "a frame's length cut short");
+            length = 0;
+            for (std::size_t i = 0; i < bytes; ++i)
+                length = length << 8 | byte(2 + i);
+            at += bytes;
+        }
+        if (rest.size() - at < length)
+            Fault(received, "a frame shorter than its length");
+        bool close = (byte(0) & 0x0F) == 0x8;
+        rest.remove_prefix(at + length);
+        if (close && !rest.empty())
+            Fault(received, "bytes after the socket's close");
+    }
+}
+
 // Each answer in turn; a feed (no length, open-ended) ends the reading.
 void Check(const std::string &received)
 {
-    static const std::set<int> statuses = {200, 303, 400, 401, 403, 404, 405, 411, 415, 431, 500, 503};
+    static const std::set<int> statuses = {101, 200, 303, 400, 401, 403, 404, 405, 411, 415, 426, 431, 500, 503};
     std::string_view rest = received;
     while (!rest.empty()) {
         if (!rest.starts_with("HTTP/1.1 ") || rest.size() < 12)
@@ -89,6 +118,8 @@ void Check(const std::string &received)
             Fault(received, "a status the panel does not answer");
         if (FieldOf(head, "content-type") == "text/event-stream")
             return;
+        if (status == 101)
+            return CheckFrames(received, rest.substr(end + 4));
         std::string length = FieldOf(head, "content-length");
         if (length.empty())
             Fault(received, "an answer without a length");
