@@ -1,5 +1,9 @@
 #include "bench/live/file_watch.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace bench::live {
 
 FileWatch::FileWatch(std::vector<std::filesystem::path> files, WatchTimes times, Changed changed)
@@ -20,14 +24,26 @@ FileWatch::~FileWatch()
 
 FileWatch::Stamp FileWatch::StampOf(const std::filesystem::path &file)
 {
-    std::error_code error;
     Stamp stamp;
+#if defined(_WIN32)
+    // The C library's file times there are whole seconds: a file written again
+    // within the second, at the same size, would look unchanged.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {};
+    stamp.size = std::uintmax_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    stamp.written = int64_t(uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime);
+#else
+    std::error_code error;
     stamp.size = std::filesystem::file_size(file, error);
     if (error)
         return {};
-    stamp.time = std::filesystem::last_write_time(file, error);
+    std::filesystem::file_time_type time = std::filesystem::last_write_time(file, error);
     if (error)
         return {};
+    stamp.written = time.time_since_epoch().count();
+#endif
     stamp.exists = true;
     return stamp;
 }

@@ -38,7 +38,7 @@ private:
     struct Stamp {
         bool exists = false;
         std::uintmax_t size = 0;
-        std::filesystem::file_time_type time{};
+        int64_t written = 0; // the time of the last write, in the system's own units
         bool operator==(const Stamp &) const = default;
     };
     static Stamp StampOf(const std::filesystem::path &file);

@@ -987,9 +987,7 @@ test('a bench restarted with another panel.cfg: the page takes its layout, and t
   }
 });
 
-test('serve --watch takes a rebuilt module in place and refuses a file that is no module',
-     // Under the emulator the Windows bench's watch sees no reload: not yet made to work there.
-     { skip: runner ? 'the Windows bench under Wine sees no rebuilt module' : false }, async () => {
+test('serve --watch takes a rebuilt module in place and refuses a file that is no module', async () => {
   const directory = mkdtempSync(path.join(tmpdir(), 'avstack-watch-'));
   const copy = path.join(directory, path.basename(moduleFile));
   copyFileSync(moduleFile, copy);
@@ -1003,7 +1001,7 @@ test('serve --watch takes a rebuilt module in place and refuses a file that is n
     copyFileSync(moduleFile, copy); // a build writes the module anew
     await until('the reload in the page', async () =>
       /^reloaded .* \(\d+ ms\)$/.test(await page.locator('#reload').innerText()), 15000);
-    assert.match(server.output(), /live panel: reloaded .*\(\d+ ms\)\n/);
+    assert.match(server.output(), /live panel: reloaded .*\(\d+ ms\)\r?\n/); // a Windows bench ends its lines with CR LF
     assert.equal(await page.evaluate(() => window.__live.state.values.com1_standby), 121.5);
 
     writeFileSync(copy, 'not a module\n');
