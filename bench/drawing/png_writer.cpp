@@ -169,6 +169,17 @@ const std::vector<unsigned char> &PngEncoder::Encode(const Image &image)
     return png_;
 }
 
+std::string StraightRgba(const Image &image, const IntRect &area)
+{
+    IntRect inside = Intersection(area, {0, 0, image.width, image.height});
+    std::size_t row_bytes = std::size_t(inside.width) * 4;
+    std::string bytes(row_bytes * std::size_t(inside.height), '\0');
+    auto *out = reinterpret_cast<unsigned char *>(bytes.data());
+    for (int y = inside.y; y < inside.Bottom(); ++y, out += row_bytes)
+        StraightRow(out, image.Row(y) + inside.x, inside.width, false);
+    return bytes;
+}
+
 std::vector<unsigned char> EncodePng(const Image &image, PngCompression compression)
 {
     return PngEncoder(compression).Encode(image);

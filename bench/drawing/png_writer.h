@@ -40,6 +40,10 @@ private:
 
 std::vector<unsigned char> EncodePng(const Image &image, PngCompression compression);
 
+// The straight RGBA bytes of `area` of the image, row after row, each channel
+// as a PNG of the image holds it.
+std::string StraightRgba(const Image &image, const IntRect &area);
+
 // A PNG file's pixels, premultiplied; throws DrawingError naming `name`.
 Surface ReadPng(const std::vector<unsigned char> &png, const std::string &name);
 Surface ReadPngFile(const std::filesystem::path &file);

@@ -238,14 +238,36 @@ Response PostClick(const RouteCall &call)
         bool pictures = body.contains("pictures") && Flag(body, "pictures");
         int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::LargestPictureScale) : 1;
         bool raw = call.request.takes_parts;
+        // The versions the page shows: over a connection on this machine, what changed since is sent as pixels.
+        std::map<std::string, uint64_t> bases;
+        bool patches = raw && call.request.loopback_connection && body.contains("shown");
+        if (patches) {
+            const json &versions = body["shown"];
+            if (!versions.is_object() || versions.size() > 256)
+                throw RequestError{400, "\"shown\" gives each gauge's version: {\"RadioAdf\": 12}"};
+            for (const auto &[name, version] : versions.items())
+                if (version.is_number_unsigned())
+                    bases[name] = version.get<uint64_t>();
+        }
         // The parts come back with the answer: a job left behind by a timeout holds nothing of this call's.
         auto [clicked, shown] = call.host.Call([=](Session &session) {
             std::vector<std::shared_ptr<const std::string>> attached;
             json answer = session.Click(gauge, x, y, button);
             if (pictures && answer.contains("changed"))
                 for (const json &name : answer["changed"]) {
-                    PictureShelf::Picture picture = session.Picture(name.get<std::string>(), scale);
                     json &entry = answer["pictures"][name.get<std::string>()];
+                    auto base = bases.find(name.get<std::string>());
+                    if (patches)
+                        if (auto patch = session.PatchSince(name.get<std::string>(), base == bases.end() ? std::nullopt
+                                                                                    : std::optional(base->second),
+                                                            scale)) {
+                            entry = {{"version", patch->version}, {"base", patch->base}, {"part", attached.size()},
+                                     {"format", "rgba"}, {"x", patch->area.x}, {"y", patch->area.y},
+                                     {"width", patch->area.width}, {"height", patch->area.height}};
+                            attached.push_back(patch->rgba);
+                            continue;
+                        }
+                    PictureShelf::Picture picture = session.Picture(name.get<std::string>(), scale);
                     entry = {{"version", picture.version}};
                     if (raw) {
                         entry["part"] = attached.size();

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "bench/drawing/png_writer.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/host/resource_script.h"
 #include "bench/scenario/flights.h"
@@ -679,6 +680,58 @@ PictureShelf::Picture Session::Picture(const std::string &name, int scale)
     PictureShelf::Picture picture{shown.version, encoded.png};
     shelf_.Put(shelved, picture);
     return picture;
+}
+
+namespace {
+
+// The smallest rectangle holding every pixel in which two pictures of one size differ.
+drawing::IntRect ChangedArea(const drawing::Image &before, const drawing::Image &after)
+{
+    int top = 0, bottom = after.height;
+    auto same_row = [&](int y) { return std::equal(before.Row(y), before.Row(y) + after.width, after.Row(y)); };
+    while (top < bottom && same_row(top))
+        ++top;
+    while (bottom > top && same_row(bottom - 1))
+        --bottom;
+    if (top == bottom)
+        return {};
+    int left = after.width, right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t *old_row = before.Row(y), *new_row = after.Row(y);
+        for (int x = 0; x < left; ++x)
+            if (old_row[x] != new_row[x]) {
+                left = x;
+                break;
+            }
+        for (int x = after.width; x > right; --x)
+            if (old_row[x - 1] != new_row[x - 1]) {
+                right = x;
+                break;
+            }
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+} // namespace
+
+std::optional<Session::Patch> Session::PatchSince(const std::string &name, std::optional<uint64_t> base, int scale)
+{
+    if (scale < 1 || scale > LargestPictureScale)
+        throw BadValue("a picture's scale is 1 or 2");
+    const Placement &placement = PlacementNamed(name);
+    ShownVersion &shown = shown_.at(name);
+    drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
+    ShownVersion::Patched &patched = shown.patched[scale - 1];
+    std::optional<Patch> patch;
+    if (base && patched.image != nullptr && patched.version == *base && patched.image->width == frame.image->width &&
+        patched.image->height == frame.image->height) {
+        drawing::IntRect area = ChangedArea(*patched.image, *frame.image);
+        patch = Patch{shown.version, *base, area,
+                      std::make_shared<const std::string>(drawing::StraightRgba(*frame.image, area))};
+    }
+    // The base of the next patch, whether this one could be taken or not.
+    patched = {shown.version, drawing::CopyImage(*frame.image)};
+    return patch;
 }
 
 } // namespace bench::live

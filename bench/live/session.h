@@ -130,6 +130,17 @@ public:
     // too, under the name the layout gives it.
     PictureShelf::Picture Picture(const std::string &placement, int scale = 1);
     static constexpr int LargestPictureScale = 2;
+    // What changed of the placement's picture since version `base`, as a
+    // rectangle of straight RGBA bytes, for a page on this machine: there bytes
+    // cost nothing, and decoding a whole PNG is what the page would wait for.
+    // Nothing without a base, or when it is not the version the last patch
+    // was taken at; each call keeps the picture as the next one's base.
+    struct Patch {
+        uint64_t version, base;
+        drawing::IntRect area;
+        std::shared_ptr<const std::string> rgba;
+    };
+    std::optional<Patch> PatchSince(const std::string &placement, std::optional<uint64_t> base, int scale = 1);
 
     // The JSON views, in session_views.cpp.
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
@@ -152,6 +163,11 @@ private:
         uint64_t drawn = 0;                 // the renderer's frame version `pixels` were taken from
         std::vector<unsigned char> pixels;  // the picture of `version`, at scale 1
         Encoded encoded[LargestPictureScale];
+        // The picture a patch was last taken against, by scale: the base of the next.
+        struct Patched {
+            uint64_t version = 0;
+            drawing::Surface image;
+        } patched[LargestPictureScale];
     };
     struct LoggedEvent {
         uint64_t sequence;

@@ -25,7 +25,9 @@
 
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/live_panel.h"
+#include "bench/drawing/png_writer.h"
 #include "bench/scenario/default_scenario.h"
+#include "tests/unit/png_reading.h"
 
 namespace bench::live {
 namespace {
@@ -630,6 +632,62 @@ TEST_F(LiveAttackTest, AClickOverTheHandsSocketComesBackWithItsPictureAsRawBytes
     EXPECT_TRUE(knob.parts.empty());
 }
 
+TEST_F(LiveAttackTest, AClickOnThisMachineSendsOnlyThePixelsThatChangedSinceTheVersionShown)
+{
+    HandsClient hands(panel_.Port(), host_);
+    ASSERT_TRUE(hands.Open()) << hands.Opening();
+    // The first click has no picture to patch: a whole PNG.
+    auto click = [&](const json &shown) {
+        json message = {{"post", "/api/click"},
+                        {"body", {{"gauge", "RadioAdf"}, {"x", 172}, {"y", 20}, {"pictures", true}, {"shown", shown}}}};
+        return hands.Post(message.dump());
+    };
+    HandsAnswer first = click(json::object());
+    const json &whole = first.head["body"]["pictures"]["RadioAdf"];
+    ASSERT_FALSE(whole.contains("format")) << whole.dump();
+    drawing::Surface before = drawing::DecodePng(first.parts.at(0));
+    ASSERT_NE(before, nullptr);
+    uint64_t base = whole["version"];
+
+    HandsAnswer second = click({{"RadioAdf", base}});
+    const json &patch = second.head["body"]["pictures"]["RadioAdf"];
+    ASSERT_EQ(patch.value("format", ""), "rgba") << patch.dump();
+    EXPECT_EQ(patch["base"], base);
+    drawing::IntRect area{patch["x"], patch["y"], patch["width"], patch["height"]};
+    ASSERT_FALSE(area.Empty());
+    EXPECT_LT(area.Area() * 4, before->pixels.size()) << "a digit's worth, not the picture";
+    const std::string &pixels = second.parts.at(0);
+    ASSERT_EQ(pixels.size(), area.Area() * 4);
+    // The patch over the picture it was taken from gives the new version's picture.
+    Exchange served = Send("GET /api/pictures/RadioAdf.png?v=" + std::to_string(patch["version"].get<uint64_t>()) +
+                           " HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+    ASSERT_EQ(served.answers.size(), 1u);
+    drawing::Surface after = drawing::DecodePng(served.answers[0].body);
+    ASSERT_NE(after, nullptr);
+    drawing::IntRect everything{0, 0, after->width, after->height};
+    std::string expected = drawing::StraightRgba(*after, everything), patched = drawing::StraightRgba(*before, everything);
+    for (int row = 0; row < area.height; ++row)
+        patched.replace((std::size_t(area.y + row) * std::size_t(after->width) + std::size_t(area.x)) * 4,
+                        std::size_t(area.width) * 4, pixels, std::size_t(row) * std::size_t(area.width) * 4,
+                        std::size_t(area.width) * 4);
+    EXPECT_TRUE(patched == expected) << "the patched picture differs from the served one";
+
+    // A version the bench did not patch from last is answered whole.
+    HandsAnswer stale = click({{"RadioAdf", base}});
+    EXPECT_FALSE(stale.head["body"]["pictures"]["RadioAdf"].contains("format"));
+}
+
+TEST_F(LiveAttackTest, ThePostedClickIgnoresTheVersionsShownAndAnswersWholePictures)
+{
+    std::string body = R"({"gauge": "RadioAdf", "x": 172, "y": 20, "pictures": true, "shown": {"RadioAdf": 1}})";
+    for (int i = 0; i < 2; ++i) {
+        Exchange exchange = Send(Post(host_, "/api/click", body));
+        ASSERT_EQ(exchange.answers.size(), 1u);
+        json picture = json::parse(exchange.answers[0].body)["pictures"]["RadioAdf"];
+        EXPECT_TRUE(picture.contains("png")) << picture.dump().substr(0, 200);
+    }
+}
+
 struct BadMessage {
     const char *name;
     const char *message;
@@ -647,6 +705,9 @@ const BadMessage BadMessages[] = {
     {"a_route_that_is_no_post", R"({"post": "/api/state"})", 404, "no such page or API"},
     {"a_body_that_is_no_object", R"({"post": "/api/click", "body": "x=1"})", 400, "is a JSON object"},
     {"a_click_without_a_gauge", R"({"post": "/api/click", "body": {"x": 1, "y": 2}})", 400, "gauge"},
+    {"versions_shown_that_are_no_object",
+     R"({"post": "/api/click", "body": {"gauge": "RadioAdf", "x": 172, "y": 20, "pictures": true, "shown": [3]}})", 400,
+     "each gauge's version"},
 };
 
 class LiveHandsMessage : public LiveAttackTest, public testing::WithParamInterface<BadMessage> {};

@@ -164,11 +164,13 @@ function handsOf(entry) {
       live.input = { gauge: slot.name, at };
       // The answer carries the pictures the click changed: shown without asking for them.
       ++clicking;
-      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale: gauges.get(slot.name).scale })
+      // With the versions shown: what changed since may come back as pixels, drawn without decoding.
+      const shown = Object.fromEntries([...gauges].map(([name, entry]) => [name, entry.version]));
+      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale: gauges.get(slot.name).scale, shown })
         .then((answer) => {
           live.answered = { at: performance.now() };
           for (const [name, picture] of Object.entries(answer.pictures || {}))
-            given(name, picture.version, new Blob([picture.bytes ?? bytesOf(picture.png)], { type: 'image/png' }));
+            given(name, picture.version, pictureOf(picture));
         })
         .catch((error) => tell(error.message))
         .finally(() => {
@@ -306,12 +308,30 @@ function showVersion(name, version) {
   if (!entry.loading) load(name, entry);
 }
 
-function given(name, version, png) {
+function given(name, version, picture) {
   const entry = gauges.get(name);
   if (!entry || version <= entry.version) return;
-  entry.given = { version, png };
+  // A patch of pixels is drawn over the version it was taken from, at once.
+  if (!(picture instanceof Blob)) {
+    if (entry.version !== picture.base) return; // the picture is then fetched whole
+    patch(name, entry, version, picture);
+    return;
+  }
+  entry.given = { version, png: picture };
   if (version > entry.wanted) entry.wanted = version;
   if (!entry.loading) load(name, entry);
+}
+
+// A picture in a click's answer: the pixels that changed since a version
+// (over the hands socket on this machine), or a PNG's bytes or base64.
+function pictureOf(picture) {
+  if (picture.format === 'rgba') {
+    const { bytes, width, height } = picture;
+    const pixels = width * height === 0 ? null
+      : new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.byteLength), width, height);
+    return { base: picture.base, x: picture.x, y: picture.y, pixels };
+  }
+  return new Blob([picture.bytes ?? bytesOf(picture.png)], { type: 'image/png' });
 }
 
 function bytesOf(base64) {
@@ -320,6 +340,20 @@ function bytesOf(base64) {
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
   return bytes;
+}
+
+function patch(name, entry, version, picture) {
+  if (picture.pixels)
+    for (const box of entry.boxes) box.picture.getContext('2d').putImageData(picture.pixels, picture.x, picture.y);
+  entry.version = version;
+  if (entry.given && entry.given.version <= version) entry.given = null;
+  shownNow(name, version);
+}
+
+// What the tests and benchmarks read: the version drawn, and the first frame it was in.
+function shownNow(name, version) {
+  live.shown[name] = { version, at: performance.now() };
+  requestAnimationFrame(() => { live.painted[name] = { version, at: performance.now() }; });
 }
 
 async function load(name, entry) {
@@ -350,6 +384,7 @@ async function load(name, entry) {
       continue;
     }
     if (gauges.get(name) !== entry) { bitmap.close(); break; }
+    if (entry.version >= version) { bitmap.close(); continue; } // a click's pixels came first
     for (const box of entry.boxes) {
       const canvas = box.picture;
       if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) {
@@ -360,8 +395,7 @@ async function load(name, entry) {
     }
     bitmap.close();
     entry.version = version;
-    live.shown[name] = { version, at: performance.now() };
-    requestAnimationFrame(() => { live.painted[name] = { version, at: performance.now() }; });
+    shownNow(name, version);
   }
   entry.loading = false;
 }
