@@ -487,35 +487,33 @@ Response RequestHandler::Error(int status, const std::string &message)
     return Json(status, {{"error", message}});
 }
 
-RequestHandler::Admission RequestHandler::Admit(const Request &request) const
+RequestHandler::Admission RequestHandler::Decided(const Request &request, bool changes_something) const
 {
-    bool changes = request.method == "POST";
     Decision decision = access_.Decide({.host = request.host,
                                         .origin = request.origin,
                                         .fetch_site = request.fetch_site,
                                         .token = request.token,
                                         .loopback_connection = request.loopback_connection},
-                                       changes);
+                                       changes_something);
     if (decision.role == Role::None)
         return {Role::None, Error(decision.status, decision.reason)};
-    // A JSON body: a page of another site cannot send one without asking first, and is not answered.
-    if (changes && !IsJsonMediaType(request.content_type))
-        return {Role::None, Error(415, "a request's body is JSON, sent as Content-Type: application/json")};
     return {decision.role, std::nullopt};
+}
+
+RequestHandler::Admission RequestHandler::Admit(const Request &request) const
+{
+    bool changes = request.method == "POST";
+    Admission admission = Decided(request, changes);
+    // A JSON body: a page of another site cannot send one without asking first, and is not answered.
+    if (!admission.refusal && changes && !IsJsonMediaType(request.content_type))
+        return {Role::None, Error(415, "a request's body is JSON, sent as Content-Type: application/json")};
+    return admission;
 }
 
 RequestHandler::Admission RequestHandler::AdmitHands(const Request &request) const
 {
     // A browser opens a WebSocket to any site with the user's cookie: the Origin check is what refuses other sites.
-    Decision decision = access_.Decide({.host = request.host,
-                                        .origin = request.origin,
-                                        .fetch_site = request.fetch_site,
-                                        .token = request.token,
-                                        .loopback_connection = request.loopback_connection},
-                                       true);
-    if (decision.role == Role::None)
-        return {Role::None, Error(decision.status, decision.reason)};
-    return {decision.role, std::nullopt};
+    return Decided(request, true);
 }
 
 Response RequestHandler::Handle(const Request &request) const

@@ -65,6 +65,7 @@ public:
     static Response Error(int status, const std::string &message);
 
 private:
+    Admission Decided(const Request &request, bool changes_something) const; // by who asks, and from where
     Response Route(const Request &request, Role role) const;
 
     HostThread &host_;
