@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <optional>
 
 #include "bench/bench.h"
 #include "bench/drawing/gauge_painter.h"
+#include "bench/drawing/parallel_tasks.h"
 
 namespace bench::drawing {
 
@@ -256,17 +258,36 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
         throw DrawingError("nothing is placed: the stack has no gauge to show");
     for (const Placement &placement : placements)
         RequireEvaluated(placement, "drawing the stack");
-    StackPlan plan = PlanStack(placements, [this](const Placement &placement) {
-        GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
+    // The sizes, then the scenes, found on several threads: each loads the
+    // bitmaps it needs while the others load theirs. Errors are raised as
+    // one placement after another would meet them.
+    std::vector<GaugeSize> sizes(placements.size(), GaugeSize{0, 0});
+    std::vector<std::exception_ptr> size_errors(placements.size());
+    RunTasks(placements.size(), [&](std::size_t index) {
+        try {
+            sizes[index] = SizeOfGauge(placements[index].evaluation, bitmaps_);
+        } catch (...) {
+            size_errors[index] = std::current_exception();
+        }
+    });
+    auto size_of = [&](const Placement &placement) {
+        auto index = static_cast<std::size_t>(&placement - placements.data());
+        if (size_errors[index] != nullptr)
+            std::rethrow_exception(size_errors[index]);
+        return sizes[index];
+    };
+    StackPlan plan = PlanStack(placements, [&](const Placement &placement) {
+        GaugeSize size = size_of(placement);
         return std::pair<double, double>(size.width, size.height);
     });
     PanelSetting setting{plan.width, plan.height, {}};
-    std::vector<GaugeScene> scenes;
-    for (const StackSlot &slot : plan.slots) {
-        setting.pieces.push_back({{slot.x, slot.y, slot.width, slot.height},
-                                  SizeOfGauge(slot.placement->evaluation, bitmaps_)});
-        scenes.push_back(DescribeGauge(slot.placement->evaluation, slot.placement->name, bitmaps_, selection));
-    }
+    for (const StackSlot &slot : plan.slots)
+        setting.pieces.push_back({{slot.x, slot.y, slot.width, slot.height}, size_of(*slot.placement)});
+    std::vector<GaugeScene> scenes(plan.slots.size());
+    RunTasks(plan.slots.size(), [&](std::size_t index) {
+        const Placement &placement = *plan.slots[index].placement;
+        scenes[index] = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
+    });
     return PanelFrame(stack_, std::move(setting), scenes);
 }
 
@@ -315,25 +336,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
         cover > std::size_t(MaximumPanelCover) * std::size_t(width) * std::size_t(height)) {
         kept.reset();
         Surface frame = MakeImage(width, height);
-        std::optional<GaugeLayer> layer;
-        BoxImage box;
-        std::vector<const PanelPiece *> boxes;
-        for (const PanelPiece &piece : setting.pieces)
-            if (piece.box)
-                boxes.push_back(&piece);
-        Compose(
-            Canvas(*frame), setting, nullptr,
-            [&](std::size_t gauge) -> const GaugeLayer & {
-                layer.reset();
-                layer.emplace(placings[gauge]);
-                layer->Update(scenes[gauge], face_);
-                return *layer;
-            },
-            [&](std::size_t index) -> const BoxImage & {
-                box = {}; // one at a time
-                box = DrawBox(*boxes[index], width, height);
-                return box;
-            });
+        DrawPiecesOnce(*frame, setting, placings, scenes);
         return {std::move(frame), ++versions_};
     }
 
@@ -392,6 +395,79 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
     return {kept->frame, kept->version};
 }
 
+void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
+                                     const std::vector<GaugePlacing> &placings, const std::vector<GaugeScene> &scenes)
+{
+    // What the pieces read from the renderer is made before they are drawn side by side.
+    PrepareBackground(setting);
+    if (std::any_of(setting.pieces.begin(), setting.pieces.end(), [](const PanelPiece &piece) { return piece.box; }))
+        LabelFace();
+    std::vector<IntRect> bands = Bands(frame.width, frame.height);
+    RunTasks(bands.size(), [&](std::size_t band) {
+        Canvas units = Canvas(frame).Clipped(bands[band]);
+        units.transform = {settings_.scale, settings_.scale, 0, 0};
+        PaintBackground(units, setting);
+    });
+
+    // A piece's image, drawn over nothing at its place in the picture.
+    struct Drawn {
+        std::optional<GaugeLayer> layer;
+        BoxImage box;
+    };
+    struct Piece {
+        const PanelPiece *piece;
+        std::size_t index; // among the gauges or among the boxes
+        std::size_t bytes;
+    };
+    std::vector<Piece> pieces;
+    std::size_t gauges = 0, boxes = 0;
+    for (const PanelPiece &piece : setting.pieces) {
+        std::size_t pixels = piece.box ? PictureArea(piece.slot, frame.width, frame.height).Area()
+                                       : placings[gauges].picture_area.Area();
+        pieces.push_back({&piece, piece.box ? boxes++ : gauges++, pixels * sizeof(uint32_t)});
+    }
+    // Pieces in batches of at most PieceBytesAtOnce (or one larger piece),
+    // each drawn on a thread of its own and then composed in order.
+    for (std::size_t first = 0; first < pieces.size();) {
+        std::size_t end = first + 1, bytes = pieces[first].bytes;
+        while (end < pieces.size() && bytes + pieces[end].bytes <= PieceBytesAtOnce)
+            bytes += pieces[end++].bytes;
+        std::vector<Drawn> drawn(end - first);
+        RunTasks(drawn.size(), [&](std::size_t at) {
+            const Piece &piece = pieces[first + at];
+            if (piece.piece->box) {
+                drawn[at].box = DrawBox(*piece.piece, frame.width, frame.height);
+                return;
+            }
+            drawn[at].layer.emplace(placings[piece.index]);
+            drawn[at].layer->Update(scenes[piece.index], face_);
+        });
+        RunTasks(bands.size(), [&](std::size_t band) {
+            Canvas canvas = Canvas(frame).Clipped(bands[band]);
+            for (const Drawn &piece : drawn) {
+                if (piece.layer)
+                    ComposeGauge(canvas, *piece.layer);
+                else if (piece.box.image != nullptr)
+                    ComposeImage(canvas, *piece.box.image);
+            }
+        });
+        first = end;
+    }
+}
+
+std::vector<IntRect> PictureRenderer::Bands(int width, int height)
+{
+    // Bands of whole rows, as many as threads are worth starting, none very thin.
+    constexpr int ThinnestBand = 64;
+    int count = static_cast<int>(ThreadsFor(std::size_t(std::max(height / ThinnestBand, 1))));
+    std::vector<IntRect> bands;
+    for (int band = 0; band < count; ++band) {
+        int top = height * band / count, bottom = height * (band + 1) / count;
+        bands.push_back({0, top, width, bottom - top});
+    }
+    return bands;
+}
+
 void PictureRenderer::Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel,
                               const LayerOf &layer_of, const BoxOf &box_of)
 {
@@ -435,6 +511,14 @@ PictureRenderer::PanelSetting PictureRenderer::SettingOf(const PanelLayout &layo
     return {layout.width, layout.height, {}, layout.background_colour, layout.background_bitmap};
 }
 
+void PictureRenderer::PrepareBackground(const PanelSetting &setting)
+{
+    if (setting.bitmap != nullptr && background_bitmap_ != setting.bitmap) {
+        background_image_ = MakeBitmapSurface(*setting.bitmap);
+        background_bitmap_ = setting.bitmap;
+    }
+}
+
 void PictureRenderer::PaintBackground(const Canvas &canvas, const PanelSetting &setting)
 {
     if (!setting.colour && setting.bitmap == nullptr) {
@@ -447,10 +531,7 @@ void PictureRenderer::PaintBackground(const Canvas &canvas, const PanelSetting &
                                       .Premultiplied()
                                 : 0);
     if (setting.bitmap != nullptr) {
-        if (background_bitmap_ != setting.bitmap) {
-            background_image_ = MakeBitmapSurface(*setting.bitmap);
-            background_bitmap_ = setting.bitmap;
-        }
+        PrepareBackground(setting);
         Canvas stretched = canvas.ClippedTo(0, 0, setting.width, setting.height)
                                .Transformed(Affine{}.Scaled(setting.width / setting.bitmap->width,
                                                             setting.height / setting.bitmap->height));

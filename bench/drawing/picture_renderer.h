@@ -135,6 +135,9 @@ private:
     // gauges piled on gauges) each frame is drawn anew, a piece at a time.
     static constexpr std::size_t MaximumPanelPieces = 64;
     static constexpr int MaximumPanelCover = 2;
+    // A picture drawn once holds at most this much of its pieces' images at
+    // once (or one larger piece), so that its memory follows the picture.
+    static constexpr std::size_t PieceBytesAtOnce = std::size_t{32} << 20;
 
     // How far a gauge's shadow reaches beyond it, in picture pixels: its
     // offset, and a fraction of a pixel blurring it over the next.
@@ -147,12 +150,20 @@ private:
     // `scenes` has one scene for each gauge piece, in order.
     LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
                          const std::vector<GaugeScene> &scenes);
+    // A picture drawn once and not kept: the background, then the pieces,
+    // each piece's image drawn on a thread of its own and composed in order,
+    // both in bands of rows side by side.
+    void DrawPiecesOnce(Image &frame, const PanelSetting &setting, const std::vector<GaugePlacing> &placings,
+                        const std::vector<GaugeScene> &scenes);
+    static std::vector<IntRect> Bands(int width, int height);
     // Paints the panel (from `panel`, if made) and its pieces within the
     // canvas's clip, in picture pixels.
     void Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel, const LayerOf &layer_of,
                  const BoxOf &box_of);
     void ComposeGauge(const Canvas &canvas, const GaugeLayer &layer) const;
-    // The setting's background within the canvas's clip, in panel units.
+    // The setting's background within the canvas's clip, in panel units;
+    // only reads the renderer once PrepareBackground made its bitmap's image.
+    void PrepareBackground(const PanelSetting &setting);
     void PaintBackground(const Canvas &canvas, const PanelSetting &setting);
     const FontFace &LabelFace() const;
     // Resampled bitmaps are kept only for pictures that are kept.
