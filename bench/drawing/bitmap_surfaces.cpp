@@ -10,7 +10,7 @@ namespace bench::drawing {
 
 Surface MakeBitmapSurface(const Bitmap &bitmap)
 {
-    Surface surface = MakeImage(bitmap.width, bitmap.height);
+    Surface surface = MakeUnsetImage(bitmap.width, bitmap.height);
     const Rgb *pixel = bitmap.pixels.data();
     for (int y = 0; y < bitmap.height; ++y) {
         uint32_t *row = surface->Row(y);

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include <isa-l/crc.h>
@@ -11,14 +12,18 @@ namespace bench::drawing {
 struct DeflateStream::State {
     isal_zstream stream;
     uint32_t level;
-    std::vector<unsigned char> level_buffer; // igzip's tables
+    // igzip's tables, which it sets up itself: left uncleared, so that a
+    // compressor made and not used costs no memory.
+    std::unique_ptr<unsigned char[]> level_buffer;
+    uint32_t level_buffer_size;
 };
 
 DeflateStream::DeflateStream(DeflateLevel level) : state_(std::make_unique<State>())
 {
     // igzip's levels: 1 is its fastest with real matching, 2 a little smaller.
     state_->level = level == DeflateLevel::Fastest ? 1 : 2;
-    state_->level_buffer.resize(state_->level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT);
+    state_->level_buffer_size = state_->level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT;
+    state_->level_buffer.reset(new unsigned char[state_->level_buffer_size]);
 }
 
 DeflateStream::~DeflateStream() = default;
@@ -30,8 +35,8 @@ void DeflateStream::Begin()
     isal_zstream &stream = state_->stream;
     isal_deflate_init(&stream);
     stream.level = state_->level;
-    stream.level_buf = state_->level_buffer.data();
-    stream.level_buf_size = static_cast<uint32_t>(state_->level_buffer.size());
+    stream.level_buf = state_->level_buffer.get();
+    stream.level_buf_size = state_->level_buffer_size;
     stream.gzip_flag = IGZIP_ZLIB;
     stream.flush = NO_FLUSH;
 }

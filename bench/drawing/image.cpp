@@ -38,7 +38,7 @@ uint32_t Colour::Premultiplied() const
     return a << 24 | Round255(red * alpha) << 16 | Round255(green * alpha) << 8 | Round255(blue * alpha);
 }
 
-Surface MakeImage(int width, int height, int left, int top)
+Surface MakeUnsetImage(int width, int height, int left, int top)
 {
     if (width <= 0 || height <= 0 || width > LargestSide || height > LargestSide)
         throw DrawingError("cannot make a " + std::to_string(width) + " x " + std::to_string(height) + " image");
@@ -47,7 +47,14 @@ Surface MakeImage(int width, int height, int left, int top)
     image->height = height;
     image->left = left;
     image->top = top;
-    image->pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    image->pixels.resize(std::size_t(width) * std::size_t(height));
+    return image;
+}
+
+Surface MakeImage(int width, int height, int left, int top)
+{
+    Surface image = MakeUnsetImage(width, height, left, top);
+    std::fill(image->pixels.begin(), image->pixels.end(), 0u);
     return image;
 }
 

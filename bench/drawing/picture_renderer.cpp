@@ -335,7 +335,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
     if (!settings_.keep_pictures || setting.pieces.size() > MaximumPanelPieces ||
         cover > std::size_t(MaximumPanelCover) * std::size_t(width) * std::size_t(height)) {
         kept.reset();
-        Surface frame = MakeImage(width, height);
+        Surface frame = MakeUnsetImage(width, height); // the background covers it
         DrawPiecesOnce(*frame, setting, placings, scenes);
         return {std::move(frame), ++versions_};
     }
@@ -350,7 +350,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
                              });
     if (whole) {
         auto fresh = std::make_unique<PanelPicture>();
-        fresh->frame = MakeImage(width, height);
+        fresh->frame = MakeUnsetImage(width, height); // drawn whole below
         for (const GaugePlacing &placing : placings)
             fresh->layers.emplace_back(placing);
         for (const PanelPiece &piece : setting.pieces)
@@ -380,7 +380,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
         // The panel painted over nothing is its image, made when a part of
         // the picture is first drawn again.
         if (!whole && kept->panel == nullptr) {
-            kept->panel = MakeImage(width, height);
+            kept->panel = MakeUnsetImage(width, height);
             Canvas panel(*kept->panel);
             panel.transform = {settings_.scale, settings_.scale, 0, 0};
             PaintBackground(panel, kept->setting);
@@ -544,7 +544,7 @@ Surface PictureRenderer::DrawPanelBackground(const PanelLayout &layout)
     PanelSetting setting = SettingOf(layout);
     int width = Pixels(setting.width * settings_.scale), height = Pixels(setting.height * settings_.scale);
     RequireWindowFits(width, height);
-    Surface image = MakeImage(width, height);
+    Surface image = MakeUnsetImage(width, height);
     Canvas canvas(*image);
     canvas.transform = {settings_.scale, settings_.scale, 0, 0};
     PaintBackground(canvas, setting);

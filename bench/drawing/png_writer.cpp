@@ -182,7 +182,7 @@ Surface ReadPng(const std::vector<unsigned char> &png, const std::string &name)
         stbi_image_free);
     if (pixels == nullptr)
         throw DrawingError(name + " is not a PNG picture that can be read: " + stbi_failure_reason());
-    Surface image = MakeImage(width, height);
+    Surface image = MakeUnsetImage(width, height);
     const unsigned char *from = pixels.get();
     for (uint32_t &pixel : image->pixels) {
         uint32_t alpha = from[3];
