@@ -404,8 +404,9 @@ int Render(const Arguments &arguments)
     bench::drawing::PngFiles writer(bench::drawing::PngCompression::File, std::size_t{64} << 20,
                                     bench::drawing::ThreadsFor(files.size()));
     writer.Write(renderer.StackFrame(placements, bench.Selection()).image, files.back());
-    for (std::size_t i = 0; i < placements.size(); ++i)
-        writer.Write(renderer.PlacementFrame(placements[i], bench.Selection()).image, files[i]);
+    renderer.PlacementFrames(placements, bench.Selection(), [&](std::size_t index, bench::drawing::LiveFrame frame) {
+        writer.Write(std::move(frame.image), files[index]);
+    });
     writer.Finish();
     for (const std::filesystem::path &file : files)
         std::cout << "wrote " << file.string() << "\n";

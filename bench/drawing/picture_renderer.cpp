@@ -178,17 +178,14 @@ PictureRenderer::PictureRenderer(PictureSettings settings)
 
 LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t selection)
 {
+    if (!settings_.keep_pictures)
+        return {DrawPlacementOnce(placement, selection), ++versions_};
     RequireEvaluated(placement, "drawing it");
     GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
     GaugeScene scene = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
     int width = Pixels(size.width * settings_.scale), height = Pixels(size.height * settings_.scale);
     GaugePlacing placing{{}, size, false, {0, 0, width, height}, ResampledOrNone()};
     placing.transformation.scale = settings_.scale;
-    if (!settings_.keep_pictures) {
-        GaugeLayer layer(placing);
-        layer.Update(scene, face_);
-        return {layer.Picture(), ++versions_};
-    }
 
     auto found = placement_pictures_.find(placement.name);
     if (found != placement_pictures_.end() && !(found->second.layer.Placing().size == size)) {
@@ -204,6 +201,61 @@ LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t se
     if (!picture.layer.Update(scene, face_).Empty())
         picture.version = ++versions_;
     return {picture.layer.Picture(), picture.version};
+}
+
+void PictureRenderer::PlacementFrames(const std::vector<Placement> &placements, int32_t selection,
+                                      const std::function<void(std::size_t index, LiveFrame frame)> &take)
+{
+    if (settings_.keep_pictures) {
+        for (std::size_t index = 0; index < placements.size(); ++index)
+            take(index, PlacementFrame(placements[index], selection));
+        return;
+    }
+    // A picture's bytes, or none for one that will fail when drawn.
+    auto bytes_of = [&](const Placement &placement) -> std::size_t {
+        try {
+            RequireEvaluated(placement, "drawing it");
+            GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
+            return std::size_t(Pixels(size.width * settings_.scale)) *
+                   std::size_t(Pixels(size.height * settings_.scale)) * sizeof(uint32_t);
+        } catch (const DrawingError &) {
+            return 0;
+        }
+    };
+    for (std::size_t first = 0; first < placements.size();) {
+        std::size_t end = first + 1, bytes = bytes_of(placements[first]);
+        for (std::size_t more; end < placements.size() && bytes + (more = bytes_of(placements[end])) <= PieceBytesAtOnce;
+             ++end)
+            bytes += more;
+        std::vector<Surface> pictures(end - first);
+        std::vector<std::exception_ptr> errors(end - first);
+        RunTasks(pictures.size(), [&](std::size_t at) {
+            try {
+                pictures[at] = DrawPlacementOnce(placements[first + at], selection);
+            } catch (...) {
+                errors[at] = std::current_exception();
+            }
+        });
+        for (std::size_t at = 0; at < pictures.size(); ++at) {
+            if (errors[at] != nullptr)
+                std::rethrow_exception(errors[at]);
+            take(first + at, {std::move(pictures[at]), ++versions_});
+        }
+        first = end;
+    }
+}
+
+Surface PictureRenderer::DrawPlacementOnce(const Placement &placement, int32_t selection)
+{
+    RequireEvaluated(placement, "drawing it");
+    GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
+    GaugeScene scene = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
+    int width = Pixels(size.width * settings_.scale), height = Pixels(size.height * settings_.scale);
+    GaugePlacing placing{{}, size, false, {0, 0, width, height}, nullptr};
+    placing.transformation.scale = settings_.scale;
+    GaugeLayer layer(placing);
+    layer.Update(scene, face_);
+    return layer.Picture();
 }
 
 int PictureRenderer::ShadowReach() const

@@ -69,6 +69,12 @@ public:
     // a placement's picture is kept by its name. A renderer is used by one
     // thread at a time; the frames it hands out may be read on any.
     LiveFrame PlacementFrame(const Placement &placement, int32_t selection);
+    // PlacementFrame of each placement, handed to `take` one after another
+    // in their order. A renderer that keeps nothing draws them side by side,
+    // at most PieceBytesAtOnce of pictures at once (or one larger), and
+    // raises an error when `take` has had every frame before it.
+    void PlacementFrames(const std::vector<Placement> &placements, int32_t selection,
+                         const std::function<void(std::size_t index, LiveFrame frame)> &take);
     LiveFrame StackFrame(const std::vector<Placement> &placements, int32_t selection);
     // A panel.cfg window at 1 pixel per panel unit at scale 1 (a virtual
     // cockpit's texture at 1 pixel per texture pixel), at most 8192 pixels a
@@ -150,6 +156,9 @@ private:
     // `scenes` has one scene for each gauge piece, in order.
     LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
                          const std::vector<GaugeScene> &scenes);
+    // A placement's picture drawn and not kept; reads nothing of the
+    // renderer that another thread may change.
+    Surface DrawPlacementOnce(const Placement &placement, int32_t selection);
     // A picture drawn once and not kept: the background, then the pieces,
     // each piece's image drawn on a thread of its own and composed in order,
     // both in bands of rows side by side.
