@@ -1,6 +1,7 @@
 #include "bench/drawing/png_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -54,12 +55,29 @@ bool EveryPixelOpaque(const Image &image)
     return true;
 }
 
+// A pixel's red, green and blue as the bytes of a little-endian word (its
+// top byte zero): the bytes reversed, alpha shifted out.
+uint32_t RedGreenBlue(uint32_t pixel)
+{
+    uint32_t reversed = (pixel & 0xFF) << 24 | (pixel & 0xFF00) << 8 | (pixel >> 8 & 0xFF00) | pixel >> 24;
+    return reversed >> 8;
+}
+
 // Straight colours of one row, as PNG stores them, each rounded to the nearest.
 void StraightRow(unsigned char *__restrict out, const uint32_t *__restrict row, int width, bool opaque)
 {
     if (opaque) {
-        // Every alpha 255: the colours are straight already, only reordered.
-        for (int x = 0; x < width; ++x, out += 3) {
+        // Every alpha 255: the colours are straight already, only reordered,
+        // four pixels at a time into three words.
+        static_assert(std::endian::native == std::endian::little, "the words are stored as little-endian bytes");
+        int x = 0;
+        for (; x + 4 <= width; x += 4, out += 12) {
+            uint32_t a = RedGreenBlue(row[x]), b = RedGreenBlue(row[x + 1]), c = RedGreenBlue(row[x + 2]),
+                     d = RedGreenBlue(row[x + 3]);
+            uint32_t words[3] = {a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8};
+            std::memcpy(out, words, sizeof words);
+        }
+        for (; x < width; ++x, out += 3) {
             uint32_t pixel = row[x];
             out[0] = static_cast<unsigned char>(pixel >> 16);
             out[1] = static_cast<unsigned char>(pixel >> 8);
