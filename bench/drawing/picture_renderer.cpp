@@ -335,12 +335,16 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
     PanelSetting setting{plan.width, plan.height, {}};
     for (const StackSlot &slot : plan.slots)
         setting.pieces.push_back({{slot.x, slot.y, slot.width, slot.height}, size_of(*slot.placement)});
-    std::vector<GaugeScene> scenes(plan.slots.size());
-    RunTasks(plan.slots.size(), [&](std::size_t index) {
+    auto describe = [&](std::size_t index) {
         const Placement &placement = *plan.slots[index].placement;
-        scenes[index] = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
-    });
-    return PanelFrame(stack_, std::move(setting), scenes);
+        return DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
+    };
+    // Drawn once, each gauge is described on the thread that draws it.
+    if (!settings_.keep_pictures)
+        return PanelFrame(stack_, std::move(setting), describe);
+    std::vector<GaugeScene> scenes(plan.slots.size());
+    RunTasks(plan.slots.size(), [&](std::size_t index) { scenes[index] = describe(index); });
+    return PanelFrame(stack_, std::move(setting), [&](std::size_t index) { return scenes[index]; });
 }
 
 LiveFrame PictureRenderer::PanelWindowFrame(const PanelLayout &layout, const std::vector<Placement> &placements,
@@ -368,11 +372,11 @@ LiveFrame PictureRenderer::PanelWindowFrame(const PanelLayout &layout, const std
         setting.pieces.push_back({entry.rect, SizeOfGauge(placement.evaluation, bitmaps_)});
         scenes.push_back(DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection));
     }
-    return PanelFrame(window_, std::move(setting), scenes);
+    return PanelFrame(window_, std::move(setting), [&](std::size_t index) { return scenes[index]; });
 }
 
 LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
-                                      const std::vector<GaugeScene> &scenes)
+                                      const SceneOf &scene_of)
 {
     // Everything that can fail comes before the kept picture changes.
     int width = Pixels(setting.width * settings_.scale), height = Pixels(setting.height * settings_.scale);
@@ -388,7 +392,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
         cover > std::size_t(MaximumPanelCover) * std::size_t(width) * std::size_t(height)) {
         kept.reset();
         Surface frame = MakeUnsetImage(width, height); // the background covers it
-        DrawPiecesOnce(*frame, setting, placings, scenes);
+        DrawPiecesOnce(*frame, setting, placings, scene_of);
         return {std::move(frame), ++versions_};
     }
 
@@ -416,7 +420,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
     // A gauge's changed pixels, and where its shadow falls from them.
     int shadow = ShadowReach() - ShadowBlur;
     for (std::size_t i = 0; i < kept->layers.size(); ++i) {
-        Region gauge = kept->layers[i].Update(scenes[i], face_);
+        Region gauge = kept->layers[i].Update(scene_of(i), face_);
         for (IntRect rectangle : gauge.Rectangles()) {
             changed.Add(rectangle);
             rectangle.x += shadow;
@@ -448,18 +452,20 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
 }
 
 void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
-                                     const std::vector<GaugePlacing> &placings, const std::vector<GaugeScene> &scenes)
+                                     const std::vector<GaugePlacing> &placings, const SceneOf &scene_of)
 {
     // What the pieces read from the renderer is made before they are drawn side by side.
     PrepareBackground(setting);
     if (std::any_of(setting.pieces.begin(), setting.pieces.end(), [](const PanelPiece &piece) { return piece.box; }))
         LabelFace();
     std::vector<IntRect> bands = Bands(frame.width, frame.height);
-    RunTasks(bands.size(), [&](std::size_t band) {
+    auto paint_background = [&](std::size_t band) {
         Canvas units = Canvas(frame).Clipped(bands[band]);
         units.transform = {settings_.scale, settings_.scale, 0, 0};
         PaintBackground(units, setting);
-    });
+    };
+    if (setting.pieces.empty())
+        RunTasks(bands.size(), paint_background);
 
     // A piece's image, drawn over nothing at its place in the picture.
     struct Drawn {
@@ -485,14 +491,22 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
         while (end < pieces.size() && bytes + pieces[end].bytes <= PieceBytesAtOnce)
             bytes += pieces[end++].bytes;
         std::vector<Drawn> drawn(end - first);
-        RunTasks(drawn.size(), [&](std::size_t at) {
+        // The first batch is drawn while the background is painted.
+        std::size_t background = first == 0 ? bands.size() : 0;
+        RunTasks(background + drawn.size(), [&](std::size_t task) {
+            if (task < background) {
+                paint_background(task);
+                return;
+            }
+            std::size_t at = task - background;
             const Piece &piece = pieces[first + at];
             if (piece.piece->box) {
                 drawn[at].box = DrawBox(*piece.piece, frame.width, frame.height);
                 return;
             }
+            GaugeScene scene = scene_of(piece.index);
             drawn[at].layer.emplace(placings[piece.index]);
-            drawn[at].layer->Update(scenes[piece.index], face_);
+            drawn[at].layer->Update(scene, face_);
         });
         RunTasks(bands.size(), [&](std::size_t band) {
             Canvas canvas = Canvas(frame).Clipped(bands[band]);

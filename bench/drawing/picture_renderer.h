@@ -132,6 +132,8 @@ private:
         uint64_t version = 0;
     };
     using LayerOf = std::function<const GaugeLayer &(std::size_t gauge)>;
+    // The scene of each gauge piece, in order; may be asked on any thread.
+    using SceneOf = std::function<GaugeScene(std::size_t gauge)>;
     using BoxOf = std::function<const BoxImage &(std::size_t box)>;
 
     // Pictures of placements kept at once; past that they are drawn anew.
@@ -153,9 +155,7 @@ private:
     // The picture's pixels a slot covers, within the picture (empty outside it).
     IntRect PictureArea(const PanelRect &slot, int width, int height) const;
     BoxImage DrawBox(const PanelPiece &piece, int width, int height) const;
-    // `scenes` has one scene for each gauge piece, in order.
-    LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
-                         const std::vector<GaugeScene> &scenes);
+    LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting, const SceneOf &scene_of);
     // A placement's picture drawn and not kept; reads nothing of the
     // renderer that another thread may change.
     Surface DrawPlacementOnce(const Placement &placement, int32_t selection);
@@ -163,7 +163,7 @@ private:
     // each piece's image drawn on a thread of its own and composed in order,
     // both in bands of rows side by side.
     void DrawPiecesOnce(Image &frame, const PanelSetting &setting, const std::vector<GaugePlacing> &placings,
-                        const std::vector<GaugeScene> &scenes);
+                        const SceneOf &scene_of);
     static std::vector<IntRect> Bands(int width, int height);
     // Paints the panel (from `panel`, if made) and its pieces within the
     // canvas's clip, in picture pixels.

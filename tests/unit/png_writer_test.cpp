@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,6 +157,40 @@ TEST(PngErrors, NameWhatCannotBeWritten)
     files.Write(Share(picture), impossible);
     EXPECT_THROW(files.Finish(), DrawingError);
     EXPECT_TRUE(std::filesystem::exists(directory / "first.png"));
+}
+
+// Several writers side by side: every file holds its own picture, with the
+// bytes one writer gives it.
+TEST(PngFiles, SeveralWritersWriteEachFileAsOneDoes)
+{
+    std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-png-writers";
+    std::filesystem::remove_all(directory);
+    std::vector<Surface> pictures;
+    for (int i = 0; i < 9; ++i)
+        pictures.push_back(Picture(30 + 17 * i, 11 + 5 * i, [i](int x, int y) {
+            return (x + y) % 5 == 0 ? 0u : 0xFF000000u | uint32_t(x * 7 + i) << 16 | uint32_t(y * 3) << 8 | uint32_t(i);
+        }));
+    auto name = [&](const char *writers, int i) { return directory / writers / ("picture" + std::to_string(i) + ".png"); };
+    {
+        PngFiles one(PngCompression::File, std::size_t{64} << 20, 1), four(PngCompression::File, std::size_t{64} << 20, 4);
+        for (int i = 0; i < 9; ++i) {
+            one.Write(Share(pictures[std::size_t(i)]), name("one", i));
+            four.Write(Share(pictures[std::size_t(i)]), name("four", i));
+        }
+        one.Finish();
+        four.Finish();
+    }
+    auto bytes = [](const std::filesystem::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (int i = 0; i < 9; ++i) {
+        std::vector<unsigned char> written = bytes(name("four", i));
+        EXPECT_EQ(written, bytes(name("one", i))) << i;
+        Surface read = Decode(written);
+        ASSERT_NE(read, nullptr) << i;
+        EXPECT_TRUE(SamePixels(pictures[std::size_t(i)].get(), read.get())) << i;
+    }
 }
 
 } // namespace
