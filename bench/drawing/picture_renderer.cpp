@@ -477,6 +477,10 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
         std::size_t index; // among the gauges or among the boxes
         std::size_t bytes;
     };
+    // A kept renderer's resampled bitmaps serve one thread at a time: its
+    // crowded windows, drawn anew each frame, draw their gauges one by one.
+    bool shared_resampled = std::any_of(placings.begin(), placings.end(),
+                                        [](const GaugePlacing &placing) { return placing.resampled != nullptr; });
     std::vector<Piece> pieces;
     std::size_t gauges = 0, boxes = 0;
     for (const PanelPiece &piece : setting.pieces) {
@@ -492,8 +496,8 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
             bytes += pieces[end++].bytes;
         std::vector<Drawn> drawn(end - first);
         // The first batch is drawn while the background is painted.
-        std::size_t background = first == 0 ? bands.size() : 0;
-        RunTasks(background + drawn.size(), [&](std::size_t task) {
+        std::size_t background = first == 0 ? bands.size() : 0, tasks = background + drawn.size();
+        RunTasks(tasks, [&](std::size_t task) {
             if (task < background) {
                 paint_background(task);
                 return;
@@ -507,7 +511,7 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
             GaugeScene scene = scene_of(piece.index);
             drawn[at].layer.emplace(placings[piece.index]);
             drawn[at].layer->Update(scene, face_);
-        });
+        }, shared_resampled ? 1 : ThreadsFor(tasks));
         RunTasks(bands.size(), [&](std::size_t band) {
             Canvas canvas = Canvas(frame).Clipped(bands[band]);
             for (const Drawn &piece : drawn) {
