@@ -30,6 +30,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "bench/drawing/parallel_tasks.h"
 #include "bench/drawing/picture_comparer.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/drawing/png_files.h"
@@ -398,11 +399,14 @@ int Render(const Arguments &arguments)
     for (const bench::Placement &placement : placements)
         files.push_back(PictureFile(directory, placement.name));
     files.push_back(directory / "stack.png");
-    // Each file is encoded while the next picture is drawn, the largest first.
-    bench::drawing::PngFiles writer;
+    // Each file is encoded while the next picture is drawn, the largest first,
+    // and several side by side.
+    bench::drawing::PngFiles writer(bench::drawing::PngCompression::File, std::size_t{64} << 20,
+                                    bench::drawing::ThreadsFor(files.size()));
     writer.Write(renderer.StackFrame(placements, bench.Selection()).image, files.back());
-    for (std::size_t i = 0; i < placements.size(); ++i)
-        writer.Write(renderer.PlacementFrame(placements[i], bench.Selection()).image, files[i]);
+    renderer.PlacementFrames(placements, bench.Selection(), [&](std::size_t index, bench::drawing::LiveFrame frame) {
+        writer.Write(std::move(frame.image), files[index]);
+    });
     writer.Finish();
     for (const std::filesystem::path &file : files)
         std::cout << "wrote " << file.string() << "\n";

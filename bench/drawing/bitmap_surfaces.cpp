@@ -10,7 +10,7 @@ namespace bench::drawing {
 
 Surface MakeBitmapSurface(const Bitmap &bitmap)
 {
-    Surface surface = MakeImage(bitmap.width, bitmap.height);
+    Surface surface = MakeUnsetImage(bitmap.width, bitmap.height);
     const Rgb *pixel = bitmap.pixels.data();
     for (int y = 0; y < bitmap.height; ++y) {
         uint32_t *row = surface->Row(y);
@@ -59,10 +59,30 @@ BitmapSurfaces BitmapSurfaces::FromResourceScript(const std::filesystem::path &s
 
 const Image *BitmapSurfaces::Get(uint32_t id)
 {
-    auto found = surfaces_.find(id);
-    if (found == surfaces_.end())
-        found = surfaces_.emplace(id, MakeBitmapSurface(loader_(id))).first;
-    return found->second.get();
+    std::shared_ptr<Entry> entry;
+    {
+        std::lock_guard lock(mutex_);
+        std::shared_ptr<Entry> &kept = entries_[id];
+        if (kept == nullptr)
+            kept = std::make_shared<Entry>();
+        entry = kept;
+    }
+    std::call_once(entry->loaded, [&] {
+        try {
+            entry->surface = MakeBitmapSurface(loader_(id));
+        } catch (...) {
+            entry->error = std::current_exception();
+        }
+    });
+    if (entry->error != nullptr) {
+        // Forgotten, so that the next time asks the loader again.
+        std::lock_guard lock(mutex_);
+        auto found = entries_.find(id);
+        if (found != entries_.end() && found->second == entry)
+            entries_.erase(found);
+        std::rethrow_exception(entry->error);
+    }
+    return entry->surface.get();
 }
 
 } // namespace bench::drawing

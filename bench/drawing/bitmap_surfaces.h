@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "bench/drawing/image.h"
 #include "bench/host/bitmap_file.h"
@@ -26,12 +29,21 @@ public:
     // Bitmaps as the resource script numbers them, read from their files.
     static BitmapSurfaces FromResourceScript(const std::filesystem::path &script);
 
-    // The image of bitmap `id`, loaded on first use; throws DrawingError.
+    // The image of bitmap `id`, loaded on first use; throws DrawingError
+    // (and tries again when next asked). Several threads may ask at once: a
+    // bitmap is loaded once, the others waiting for it.
     const Image *Get(uint32_t id);
 
 private:
+    struct Entry {
+        std::once_flag loaded;
+        Surface surface;
+        std::exception_ptr error;
+    };
+
     Loader loader_;
-    std::map<uint32_t, Surface> surfaces_;
+    std::mutex mutex_;
+    std::map<uint32_t, std::shared_ptr<Entry>> entries_;
 };
 
 } // namespace bench::drawing

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include <isa-l/crc.h>
@@ -11,28 +12,34 @@ namespace bench::drawing {
 struct DeflateStream::State {
     isal_zstream stream;
     uint32_t level;
-    std::vector<unsigned char> level_buffer; // igzip's tables
+    DeflateFraming framing;
+    // igzip's tables, which it sets up itself: left uncleared, so that a
+    // compressor made and not used costs no memory.
+    std::unique_ptr<unsigned char[]> level_buffer;
+    uint32_t level_buffer_size;
 };
 
 DeflateStream::DeflateStream(DeflateLevel level) : state_(std::make_unique<State>())
 {
     // igzip's levels: 1 is its fastest with real matching, 2 a little smaller.
     state_->level = level == DeflateLevel::Fastest ? 1 : 2;
-    state_->level_buffer.resize(state_->level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT);
+    state_->level_buffer_size = state_->level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT;
+    state_->level_buffer.reset(new unsigned char[state_->level_buffer_size]);
 }
 
 DeflateStream::~DeflateStream() = default;
 
 const char *DeflateStream::Name() { return "igzip"; }
 
-void DeflateStream::Begin()
+void DeflateStream::Begin(DeflateFraming framing)
 {
+    state_->framing = framing;
     isal_zstream &stream = state_->stream;
     isal_deflate_init(&stream);
     stream.level = state_->level;
-    stream.level_buf = state_->level_buffer.data();
-    stream.level_buf_size = static_cast<uint32_t>(state_->level_buffer.size());
-    stream.gzip_flag = IGZIP_ZLIB;
+    stream.level_buf = state_->level_buffer.get();
+    stream.level_buf_size = state_->level_buffer_size;
+    stream.gzip_flag = framing == DeflateFraming::Zlib ? IGZIP_ZLIB : IGZIP_DEFLATE;
     stream.flush = NO_FLUSH;
 }
 
@@ -42,7 +49,17 @@ void DeflateStream::Compress(const unsigned char *input, std::size_t size, bool 
     isal_zstream &stream = state_->stream;
     stream.next_in = const_cast<unsigned char *>(input);
     stream.avail_in = static_cast<uint32_t>(size);
-    stream.end_of_stream = last ? 1 : 0;
+    // A piece's last input ends with a sync flush: byte-aligned, not final.
+    bool piece_end = last && state_->framing == DeflateFraming::Piece;
+    stream.end_of_stream = last && !piece_end ? 1 : 0;
+    stream.flush = piece_end ? SYNC_FLUSH : NO_FLUSH;
+    auto done = [&] {
+        if (stream.avail_in > 0)
+            return false;
+        if (piece_end)
+            return stream.internal_state.state == ZSTATE_NEW_HDR;
+        return !last || stream.internal_state.state == ZSTATE_END;
+    };
     do {
         std::size_t filled = output.size();
         output.resize(filled + std::max<std::size_t>(size / 2, 1 << 14));
@@ -52,12 +69,17 @@ void DeflateStream::Compress(const unsigned char *input, std::size_t size, bool 
         output.resize(output.size() - stream.avail_out);
         if (status != COMP_OK)
             throw DrawingError("the picture could not be compressed (igzip status " + std::to_string(status) + ")");
-    } while (stream.avail_in > 0 || (last && stream.internal_state.state != ZSTATE_END));
+    } while (!done());
 }
 
 uint32_t Crc32(uint32_t crc, const unsigned char *data, std::size_t size)
 {
     return crc32_gzip_refl(crc, data, size);
+}
+
+uint32_t Adler32(uint32_t adler, const unsigned char *data, std::size_t size)
+{
+    return isal_adler32(adler, data, size);
 }
 
 } // namespace bench::drawing

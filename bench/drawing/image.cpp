@@ -1,5 +1,7 @@
 #include "bench/drawing/image.h"
 
+#include "bench/drawing/resampling.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,81 +15,6 @@ namespace {
 constexpr int LargestSide = 1 << 15;
 
 uint32_t Round255(double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); }
-
-// What one picture pixel reads of a source row or column: `count` source
-// indices from `first`, weighted in 1/4096ths (the weights add up to 4096).
-constexpr int WeightBits = 12, WeightOne = 1 << WeightBits;
-
-struct Taps {
-    std::vector<int> first, count, weights; // weights: count of each, one after the other
-    std::vector<std::size_t> start;         // into weights
-};
-
-// Taps for `pixels` picture pixels from `from`, of a source `length` long
-// whose left (top) edge lies at `origin` picture pixels, `scale` picture
-// pixels a source pixel. A pixel that reads nothing of the source gets count 0.
-Taps MakeTaps(int from, int pixels, double origin, double scale, int length, Edges edges)
-{
-    Taps taps;
-    taps.first.resize(std::size_t(pixels));
-    taps.count.resize(std::size_t(pixels));
-    taps.start.resize(std::size_t(pixels));
-    std::vector<std::pair<int, double>> reads;
-    for (int i = 0; i < pixels; ++i) {
-        double pixel = from + i;
-        reads.clear();
-        if (scale >= 1) {
-            double u = (pixel + 0.5 - origin) / scale - 0.5;
-            double whole = std::floor(u), part = u - whole;
-            int index = static_cast<int>(whole);
-            reads.emplace_back(index, 1 - part);
-            if (part > 0)
-                reads.emplace_back(index + 1, part);
-        } else {
-            double a = (pixel - origin) / scale, b = (pixel + 1 - origin) / scale;
-            for (int index = static_cast<int>(std::floor(a)); index < b; ++index)
-                reads.emplace_back(index, (std::min(b, index + 1.0) - std::max(a, double(index))) * scale);
-        }
-        taps.start[std::size_t(i)] = taps.weights.size();
-        int first = std::numeric_limits<int>::max(), last = std::numeric_limits<int>::min();
-        for (auto &[index, weight] : reads) {
-            if (edges == Edges::Repeated)
-                index = std::clamp(index, 0, length - 1);
-            if (index >= 0 && index < length && weight > 0) {
-                first = std::min(first, index);
-                last = std::max(last, index);
-            }
-        }
-        if (first > last) {
-            taps.count[std::size_t(i)] = 0;
-            continue;
-        }
-        std::vector<int> weights(std::size_t(last - first + 1), 0);
-        // Weights rounded one by one, the rest of the whole to the first
-        // source pixel read: the sum stays exactly one for a pixel inside.
-        int total = 0;
-        double inside = 0, all = 0;
-        for (auto &[index, weight] : reads) {
-            all += weight;
-            if (index < first || index > last)
-                continue;
-            inside += weight;
-        }
-        int whole = static_cast<int>(std::lround(inside / all * WeightOne));
-        for (auto &[index, weight] : reads) {
-            if (index < first || index > last || weight <= 0)
-                continue;
-            int rounded = static_cast<int>(std::lround(weight / all * WeightOne));
-            weights[std::size_t(index - first)] += rounded;
-            total += rounded;
-        }
-        weights[0] += whole - total;
-        taps.first[std::size_t(i)] = first;
-        taps.count[std::size_t(i)] = last - first + 1;
-        taps.weights.insert(taps.weights.end(), weights.begin(), weights.end());
-    }
-    return taps;
-}
 
 bool Whole(double value) { return value == std::floor(value); }
 
@@ -111,7 +38,7 @@ uint32_t Colour::Premultiplied() const
     return a << 24 | Round255(red * alpha) << 16 | Round255(green * alpha) << 8 | Round255(blue * alpha);
 }
 
-Surface MakeImage(int width, int height, int left, int top)
+Surface MakeUnsetImage(int width, int height, int left, int top)
 {
     if (width <= 0 || height <= 0 || width > LargestSide || height > LargestSide)
         throw DrawingError("cannot make a " + std::to_string(width) + " x " + std::to_string(height) + " image");
@@ -120,7 +47,14 @@ Surface MakeImage(int width, int height, int left, int top)
     image->height = height;
     image->left = left;
     image->top = top;
-    image->pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    image->pixels.resize(std::size_t(width) * std::size_t(height));
+    return image;
+}
+
+Surface MakeImage(int width, int height, int left, int top)
+{
+    Surface image = MakeUnsetImage(width, height, left, top);
+    std::fill(image->pixels.begin(), image->pixels.end(), 0u);
     return image;
 }
 
@@ -276,24 +210,7 @@ void DrawImage(const Canvas &canvas, const Image &source, double x, double y, Ed
         if (ring_rows[slot] == source_row)
             return out;
         ring_rows[slot] = source_row;
-        const uint32_t *line = source.Row(source_row);
-        for (int column = 0; column < area.width; ++column, out += 4) {
-            int count = columns.count[std::size_t(column)];
-            const int *weights = columns.weights.data() + columns.start[std::size_t(column)];
-            const uint32_t *pixels = line + columns.first[std::size_t(column)];
-            int32_t sum[4] = {0, 0, 0, 0};
-            for (int c = 0; c < count; ++c) {
-                uint32_t pixel = pixels[c];
-                if (pixel == 0)
-                    continue;
-                int32_t weight = weights[c];
-                sum[0] += weight * int32_t(pixel & 0xFF);
-                sum[1] += weight * int32_t(pixel >> 8 & 0xFF);
-                sum[2] += weight * int32_t(pixel >> 16 & 0xFF);
-                sum[3] += weight * int32_t(pixel >> 24);
-            }
-            out[0] = sum[0], out[1] = sum[1], out[2] = sum[2], out[3] = sum[3];
-        }
+        SumAcross(source.Row(source_row), columns, out);
         return ring.data() + slot * std::size_t(area.width) * 4;
     };
     std::vector<const int32_t *> read(ring_size);
@@ -304,28 +221,7 @@ void DrawImage(const Canvas &canvas, const Image &source, double x, double y, Ed
         const int *row_weights = rows.weights.data() + rows.start[std::size_t(row)];
         for (int r = 0; r < row_count; ++r)
             read[std::size_t(r)] = across(rows.first[std::size_t(row)] + r);
-        uint32_t *to = target.At(area.x, area.y + row);
-        constexpr int64_t Half = int64_t{1} << (2 * WeightBits - 1);
-        for (int column = 0; column < area.width; ++column) {
-            int64_t sum[4] = {0, 0, 0, 0};
-            for (int r = 0; r < row_count; ++r) {
-                const int32_t *h = read[std::size_t(r)] + std::size_t(column) * 4;
-                int64_t weight = row_weights[r];
-                sum[0] += weight * h[0];
-                sum[1] += weight * h[1];
-                sum[2] += weight * h[2];
-                sum[3] += weight * h[3];
-            }
-            auto channel = [&](int index) {
-                return static_cast<uint32_t>(std::clamp<int64_t>((sum[index] + Half) >> (2 * WeightBits), 0, 255));
-            };
-            uint32_t alpha = channel(3);
-            if (alpha == 0)
-                continue;
-            uint32_t pixel = alpha << 24 | std::min(channel(2), alpha) << 16 | std::min(channel(1), alpha) << 8 |
-                             std::min(channel(0), alpha);
-            to[column] = Over(pixel, to[column]);
-        }
+        ComposeDown(read.data(), row_weights, row_count, area.width, target.At(area.x, area.y + row));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace bench::drawing {
@@ -24,12 +25,39 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Makes the elements of a vector that is resized without a value, as
+// std::allocator does, but leaves them unset: the pixels of a picture that
+// is wholly painted over need no clearing first. Copies and values given
+// are made as ever.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class Other>
+    struct rebind {
+        using other = UnsetAllocator<Other>;
+    };
+    UnsetAllocator() = default;
+    template <class Other>
+    UnsetAllocator(const UnsetAllocator<Other> &) noexcept
+    {
+    }
+    template <class Element>
+    void construct(Element *at) noexcept
+    {
+        ::new (static_cast<void *>(at)) Element;
+    }
+    template <class Element, class... Arguments>
+    void construct(Element *at, Arguments &&...arguments)
+    {
+        ::new (static_cast<void *>(at)) Element(std::forward<Arguments>(arguments)...);
+    }
+};
+
 // An image may stand for part of a larger picture: its first pixel is the
 // picture's pixel (left, top), and painting on it reads picture pixels.
 struct Image {
     int width = 0, height = 0;
     int left = 0, top = 0;
-    std::vector<uint32_t> pixels; // width * height, row after row
+    std::vector<uint32_t, UnsetAllocator<uint32_t>> pixels; // width * height, row after row
 
     uint32_t *Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
     const uint32_t *Row(int y) const
@@ -49,6 +77,9 @@ using Surface = std::shared_ptr<Image>;
 // A new image of `width` x `height` pixels, all transparent, its first at
 // picture pixel (left, top); throws DrawingError.
 Surface MakeImage(int width, int height, int left = 0, int top = 0);
+// The same with its pixels unset, for a picture whose every pixel is
+// painted before anything reads it.
+Surface MakeUnsetImage(int width, int height, int left = 0, int top = 0);
 Surface CopyImage(const Image &image);
 inline Surface CopyImage(const Surface &image) { return CopyImage(*image); }
 inline Surface Share(const Surface &image) { return image; }

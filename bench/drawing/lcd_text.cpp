@@ -88,19 +88,26 @@ void LcdFace::DrawGlyph(const Canvas &canvas, bool letters, double size, char gl
     double whole_x = std::floor(pen_x), whole_y = std::floor(pen_y);
     GlyphKey key{letters, size, glyph, t.scale_x, t.scale_y, int((pen_x - whole_x) * PenSteps),
                  int((pen_y - whole_y) * PenSteps)};
-    auto found = glyphs_.find(key);
-    if (found == glyphs_.end()) {
-        if (glyphs_.size() >= MaximumGlyphs)
-            glyphs_.clear();
+    std::shared_ptr<const GlyphMask> kept;
+    {
+        std::lock_guard lock(glyphs_mutex_);
+        auto found = glyphs_.find(key);
+        if (found != glyphs_.end())
+            kept = found->second;
+    }
+    if (kept == nullptr) {
+        // Rasterised outside the lock: two threads may both do it, alike.
         const FontFace &face = FaceOf(letters);
         double per_unit = face.UnitsPerPixel(size);
-        found = glyphs_
-                    .emplace(key, face.Rasterise(static_cast<unsigned char>(glyph), t.scale_x * per_unit,
-                                                 t.scale_y * per_unit, key.shift_x / PenSteps,
-                                                 key.shift_y / PenSteps))
-                    .first;
+        kept = std::make_shared<const GlyphMask>(face.Rasterise(static_cast<unsigned char>(glyph),
+                                                                t.scale_x * per_unit, t.scale_y * per_unit,
+                                                                key.shift_x / PenSteps, key.shift_y / PenSteps));
+        std::lock_guard lock(glyphs_mutex_);
+        if (glyphs_.size() >= MaximumGlyphs)
+            glyphs_.clear();
+        glyphs_.emplace(key, kept);
     }
-    const GlyphMask &mask = found->second;
+    const GlyphMask &mask = *kept;
     if (mask.width > 0)
         DrawMask(canvas, mask.coverage.data(), mask.width, mask.height, int(whole_x) + mask.left,
                  int(whole_y) + mask.top, colour);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,7 @@ public:
 
     // Fills the box with the background colour, unless that is black (the
     // transparent colour), and draws the line over it, clipped to the box.
+    // Several threads may draw with one face at once.
     void Draw(const Canvas &canvas, std::string_view text, int32_t char_count, const LcdBox &box,
               const LcdColours &colours, const std::vector<bool> &highlighted) const;
 
@@ -116,7 +118,10 @@ private:
     LcdFontSetting setting_;
     std::shared_ptr<const FontFace> digits_, letters_;
     Metrics digit_metrics_;
-    mutable std::map<GlyphKey, GlyphMask> glyphs_;
+    // Gauges are drawn on several threads at once; a glyph is held by whoever
+    // draws it, so that the cache may start anew meanwhile.
+    mutable std::mutex glyphs_mutex_;
+    mutable std::map<GlyphKey, std::shared_ptr<const GlyphMask>> glyphs_;
 };
 
 } // namespace bench::drawing

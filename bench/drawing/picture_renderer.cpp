@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <optional>
 
 #include "bench/bench.h"
 #include "bench/drawing/gauge_painter.h"
+#include "bench/drawing/parallel_tasks.h"
 
 namespace bench::drawing {
 
@@ -176,17 +178,14 @@ PictureRenderer::PictureRenderer(PictureSettings settings)
 
 LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t selection)
 {
+    if (!settings_.keep_pictures)
+        return {DrawPlacementOnce(placement, selection), ++versions_};
     RequireEvaluated(placement, "drawing it");
     GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
     GaugeScene scene = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
     int width = Pixels(size.width * settings_.scale), height = Pixels(size.height * settings_.scale);
     GaugePlacing placing{{}, size, false, {0, 0, width, height}, ResampledOrNone()};
     placing.transformation.scale = settings_.scale;
-    if (!settings_.keep_pictures) {
-        GaugeLayer layer(placing);
-        layer.Update(scene, face_);
-        return {layer.Picture(), ++versions_};
-    }
 
     auto found = placement_pictures_.find(placement.name);
     if (found != placement_pictures_.end() && !(found->second.layer.Placing().size == size)) {
@@ -202,6 +201,61 @@ LiveFrame PictureRenderer::PlacementFrame(const Placement &placement, int32_t se
     if (!picture.layer.Update(scene, face_).Empty())
         picture.version = ++versions_;
     return {picture.layer.Picture(), picture.version};
+}
+
+void PictureRenderer::PlacementFrames(const std::vector<Placement> &placements, int32_t selection,
+                                      const std::function<void(std::size_t index, LiveFrame frame)> &take)
+{
+    if (settings_.keep_pictures) {
+        for (std::size_t index = 0; index < placements.size(); ++index)
+            take(index, PlacementFrame(placements[index], selection));
+        return;
+    }
+    // A picture's bytes, or none for one that will fail when drawn.
+    auto bytes_of = [&](const Placement &placement) -> std::size_t {
+        try {
+            RequireEvaluated(placement, "drawing it");
+            GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
+            return std::size_t(Pixels(size.width * settings_.scale)) *
+                   std::size_t(Pixels(size.height * settings_.scale)) * sizeof(uint32_t);
+        } catch (const DrawingError &) {
+            return 0;
+        }
+    };
+    for (std::size_t first = 0; first < placements.size();) {
+        std::size_t end = first + 1, bytes = bytes_of(placements[first]);
+        for (std::size_t more; end < placements.size() && bytes + (more = bytes_of(placements[end])) <= PieceBytesAtOnce;
+             ++end)
+            bytes += more;
+        std::vector<Surface> pictures(end - first);
+        std::vector<std::exception_ptr> errors(end - first);
+        RunTasks(pictures.size(), [&](std::size_t at) {
+            try {
+                pictures[at] = DrawPlacementOnce(placements[first + at], selection);
+            } catch (...) {
+                errors[at] = std::current_exception();
+            }
+        });
+        for (std::size_t at = 0; at < pictures.size(); ++at) {
+            if (errors[at] != nullptr)
+                std::rethrow_exception(errors[at]);
+            take(first + at, {std::move(pictures[at]), ++versions_});
+        }
+        first = end;
+    }
+}
+
+Surface PictureRenderer::DrawPlacementOnce(const Placement &placement, int32_t selection)
+{
+    RequireEvaluated(placement, "drawing it");
+    GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
+    GaugeScene scene = DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
+    int width = Pixels(size.width * settings_.scale), height = Pixels(size.height * settings_.scale);
+    GaugePlacing placing{{}, size, false, {0, 0, width, height}, nullptr};
+    placing.transformation.scale = settings_.scale;
+    GaugeLayer layer(placing);
+    layer.Update(scene, face_);
+    return layer.Picture();
 }
 
 int PictureRenderer::ShadowReach() const
@@ -256,18 +310,41 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
         throw DrawingError("nothing is placed: the stack has no gauge to show");
     for (const Placement &placement : placements)
         RequireEvaluated(placement, "drawing the stack");
-    StackPlan plan = PlanStack(placements, [this](const Placement &placement) {
-        GaugeSize size = SizeOfGauge(placement.evaluation, bitmaps_);
+    // The sizes, then the scenes, found on several threads: each loads the
+    // bitmaps it needs while the others load theirs. Errors are raised as
+    // one placement after another would meet them.
+    std::vector<GaugeSize> sizes(placements.size(), GaugeSize{0, 0});
+    std::vector<std::exception_ptr> size_errors(placements.size());
+    RunTasks(placements.size(), [&](std::size_t index) {
+        try {
+            sizes[index] = SizeOfGauge(placements[index].evaluation, bitmaps_);
+        } catch (...) {
+            size_errors[index] = std::current_exception();
+        }
+    });
+    auto size_of = [&](const Placement &placement) {
+        auto index = static_cast<std::size_t>(&placement - placements.data());
+        if (size_errors[index] != nullptr)
+            std::rethrow_exception(size_errors[index]);
+        return sizes[index];
+    };
+    StackPlan plan = PlanStack(placements, [&](const Placement &placement) {
+        GaugeSize size = size_of(placement);
         return std::pair<double, double>(size.width, size.height);
     });
     PanelSetting setting{plan.width, plan.height, {}};
-    std::vector<GaugeScene> scenes;
-    for (const StackSlot &slot : plan.slots) {
-        setting.pieces.push_back({{slot.x, slot.y, slot.width, slot.height},
-                                  SizeOfGauge(slot.placement->evaluation, bitmaps_)});
-        scenes.push_back(DescribeGauge(slot.placement->evaluation, slot.placement->name, bitmaps_, selection));
-    }
-    return PanelFrame(stack_, std::move(setting), scenes);
+    for (const StackSlot &slot : plan.slots)
+        setting.pieces.push_back({{slot.x, slot.y, slot.width, slot.height}, size_of(*slot.placement)});
+    auto describe = [&](std::size_t index) {
+        const Placement &placement = *plan.slots[index].placement;
+        return DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
+    };
+    // Drawn once, each gauge is described on the thread that draws it.
+    if (!settings_.keep_pictures)
+        return PanelFrame(stack_, std::move(setting), describe);
+    std::vector<GaugeScene> scenes(plan.slots.size());
+    RunTasks(plan.slots.size(), [&](std::size_t index) { scenes[index] = describe(index); });
+    return PanelFrame(stack_, std::move(setting), [&](std::size_t index) { return scenes[index]; });
 }
 
 LiveFrame PictureRenderer::PanelWindowFrame(const PanelLayout &layout, const std::vector<Placement> &placements,
@@ -295,11 +372,11 @@ LiveFrame PictureRenderer::PanelWindowFrame(const PanelLayout &layout, const std
         setting.pieces.push_back({entry.rect, SizeOfGauge(placement.evaluation, bitmaps_)});
         scenes.push_back(DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection));
     }
-    return PanelFrame(window_, std::move(setting), scenes);
+    return PanelFrame(window_, std::move(setting), [&](std::size_t index) { return scenes[index]; });
 }
 
 LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
-                                      const std::vector<GaugeScene> &scenes)
+                                      const SceneOf &scene_of)
 {
     // Everything that can fail comes before the kept picture changes.
     int width = Pixels(setting.width * settings_.scale), height = Pixels(setting.height * settings_.scale);
@@ -314,26 +391,8 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
     if (!settings_.keep_pictures || setting.pieces.size() > MaximumPanelPieces ||
         cover > std::size_t(MaximumPanelCover) * std::size_t(width) * std::size_t(height)) {
         kept.reset();
-        Surface frame = MakeImage(width, height);
-        std::optional<GaugeLayer> layer;
-        BoxImage box;
-        std::vector<const PanelPiece *> boxes;
-        for (const PanelPiece &piece : setting.pieces)
-            if (piece.box)
-                boxes.push_back(&piece);
-        Compose(
-            Canvas(*frame), setting, nullptr,
-            [&](std::size_t gauge) -> const GaugeLayer & {
-                layer.reset();
-                layer.emplace(placings[gauge]);
-                layer->Update(scenes[gauge], face_);
-                return *layer;
-            },
-            [&](std::size_t index) -> const BoxImage & {
-                box = {}; // one at a time
-                box = DrawBox(*boxes[index], width, height);
-                return box;
-            });
+        Surface frame = MakeUnsetImage(width, height); // the background covers it
+        DrawPiecesOnce(*frame, setting, placings, scene_of);
         return {std::move(frame), ++versions_};
     }
 
@@ -347,7 +406,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
                              });
     if (whole) {
         auto fresh = std::make_unique<PanelPicture>();
-        fresh->frame = MakeImage(width, height);
+        fresh->frame = MakeUnsetImage(width, height); // drawn whole below
         for (const GaugePlacing &placing : placings)
             fresh->layers.emplace_back(placing);
         for (const PanelPiece &piece : setting.pieces)
@@ -361,7 +420,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
     // A gauge's changed pixels, and where its shadow falls from them.
     int shadow = ShadowReach() - ShadowBlur;
     for (std::size_t i = 0; i < kept->layers.size(); ++i) {
-        Region gauge = kept->layers[i].Update(scenes[i], face_);
+        Region gauge = kept->layers[i].Update(scene_of(i), face_);
         for (IntRect rectangle : gauge.Rectangles()) {
             changed.Add(rectangle);
             rectangle.x += shadow;
@@ -377,7 +436,7 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
         // The panel painted over nothing is its image, made when a part of
         // the picture is first drawn again.
         if (!whole && kept->panel == nullptr) {
-            kept->panel = MakeImage(width, height);
+            kept->panel = MakeUnsetImage(width, height);
             Canvas panel(*kept->panel);
             panel.transform = {settings_.scale, settings_.scale, 0, 0};
             PaintBackground(panel, kept->setting);
@@ -390,6 +449,93 @@ LiveFrame PictureRenderer::PanelFrame(std::unique_ptr<PanelPicture> &kept, Panel
         kept->version = ++versions_;
     }
     return {kept->frame, kept->version};
+}
+
+void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
+                                     const std::vector<GaugePlacing> &placings, const SceneOf &scene_of)
+{
+    // What the pieces read from the renderer is made before they are drawn side by side.
+    PrepareBackground(setting);
+    if (std::any_of(setting.pieces.begin(), setting.pieces.end(), [](const PanelPiece &piece) { return piece.box; }))
+        LabelFace();
+    std::vector<IntRect> bands = Bands(frame.width, frame.height);
+    auto paint_background = [&](std::size_t band) {
+        Canvas units = Canvas(frame).Clipped(bands[band]);
+        units.transform = {settings_.scale, settings_.scale, 0, 0};
+        PaintBackground(units, setting);
+    };
+    if (setting.pieces.empty())
+        RunTasks(bands.size(), paint_background);
+
+    // A piece's image, drawn over nothing at its place in the picture.
+    struct Drawn {
+        std::optional<GaugeLayer> layer;
+        BoxImage box;
+    };
+    struct Piece {
+        const PanelPiece *piece;
+        std::size_t index; // among the gauges or among the boxes
+        std::size_t bytes;
+    };
+    // A kept renderer's resampled bitmaps serve one thread at a time: its
+    // crowded windows, drawn anew each frame, draw their gauges one by one.
+    bool shared_resampled = std::any_of(placings.begin(), placings.end(),
+                                        [](const GaugePlacing &placing) { return placing.resampled != nullptr; });
+    std::vector<Piece> pieces;
+    std::size_t gauges = 0, boxes = 0;
+    for (const PanelPiece &piece : setting.pieces) {
+        std::size_t pixels = piece.box ? PictureArea(piece.slot, frame.width, frame.height).Area()
+                                       : placings[gauges].picture_area.Area();
+        pieces.push_back({&piece, piece.box ? boxes++ : gauges++, pixels * sizeof(uint32_t)});
+    }
+    // Pieces in batches of at most PieceBytesAtOnce (or one larger piece),
+    // each drawn on a thread of its own and then composed in order.
+    for (std::size_t first = 0; first < pieces.size();) {
+        std::size_t end = first + 1, bytes = pieces[first].bytes;
+        while (end < pieces.size() && bytes + pieces[end].bytes <= PieceBytesAtOnce)
+            bytes += pieces[end++].bytes;
+        std::vector<Drawn> drawn(end - first);
+        // The first batch is drawn while the background is painted.
+        std::size_t background = first == 0 ? bands.size() : 0, tasks = background + drawn.size();
+        RunTasks(tasks, [&](std::size_t task) {
+            if (task < background) {
+                paint_background(task);
+                return;
+            }
+            std::size_t at = task - background;
+            const Piece &piece = pieces[first + at];
+            if (piece.piece->box) {
+                drawn[at].box = DrawBox(*piece.piece, frame.width, frame.height);
+                return;
+            }
+            GaugeScene scene = scene_of(piece.index);
+            drawn[at].layer.emplace(placings[piece.index]);
+            drawn[at].layer->Update(scene, face_);
+        }, shared_resampled ? 1 : ThreadsFor(tasks));
+        RunTasks(bands.size(), [&](std::size_t band) {
+            Canvas canvas = Canvas(frame).Clipped(bands[band]);
+            for (const Drawn &piece : drawn) {
+                if (piece.layer)
+                    ComposeGauge(canvas, *piece.layer);
+                else if (piece.box.image != nullptr)
+                    ComposeImage(canvas, *piece.box.image);
+            }
+        });
+        first = end;
+    }
+}
+
+std::vector<IntRect> PictureRenderer::Bands(int width, int height)
+{
+    // Bands of whole rows, as many as threads are worth starting, none very thin.
+    constexpr int ThinnestBand = 64;
+    int count = static_cast<int>(ThreadsFor(std::size_t(std::max(height / ThinnestBand, 1))));
+    std::vector<IntRect> bands;
+    for (int band = 0; band < count; ++band) {
+        int top = height * band / count, bottom = height * (band + 1) / count;
+        bands.push_back({0, top, width, bottom - top});
+    }
+    return bands;
 }
 
 void PictureRenderer::Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel,
@@ -435,6 +581,14 @@ PictureRenderer::PanelSetting PictureRenderer::SettingOf(const PanelLayout &layo
     return {layout.width, layout.height, {}, layout.background_colour, layout.background_bitmap};
 }
 
+void PictureRenderer::PrepareBackground(const PanelSetting &setting)
+{
+    if (setting.bitmap != nullptr && background_bitmap_ != setting.bitmap) {
+        background_image_ = MakeBitmapSurface(*setting.bitmap);
+        background_bitmap_ = setting.bitmap;
+    }
+}
+
 void PictureRenderer::PaintBackground(const Canvas &canvas, const PanelSetting &setting)
 {
     if (!setting.colour && setting.bitmap == nullptr) {
@@ -447,10 +601,7 @@ void PictureRenderer::PaintBackground(const Canvas &canvas, const PanelSetting &
                                       .Premultiplied()
                                 : 0);
     if (setting.bitmap != nullptr) {
-        if (background_bitmap_ != setting.bitmap) {
-            background_image_ = MakeBitmapSurface(*setting.bitmap);
-            background_bitmap_ = setting.bitmap;
-        }
+        PrepareBackground(setting);
         Canvas stretched = canvas.ClippedTo(0, 0, setting.width, setting.height)
                                .Transformed(Affine{}.Scaled(setting.width / setting.bitmap->width,
                                                             setting.height / setting.bitmap->height));
@@ -463,7 +614,7 @@ Surface PictureRenderer::DrawPanelBackground(const PanelLayout &layout)
     PanelSetting setting = SettingOf(layout);
     int width = Pixels(setting.width * settings_.scale), height = Pixels(setting.height * settings_.scale);
     RequireWindowFits(width, height);
-    Surface image = MakeImage(width, height);
+    Surface image = MakeUnsetImage(width, height);
     Canvas canvas(*image);
     canvas.transform = {settings_.scale, settings_.scale, 0, 0};
     PaintBackground(canvas, setting);

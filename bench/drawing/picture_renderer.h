@@ -69,6 +69,12 @@ public:
     // a placement's picture is kept by its name. A renderer is used by one
     // thread at a time; the frames it hands out may be read on any.
     LiveFrame PlacementFrame(const Placement &placement, int32_t selection);
+    // PlacementFrame of each placement, handed to `take` one after another
+    // in their order. A renderer that keeps nothing draws them side by side,
+    // at most PieceBytesAtOnce of pictures at once (or one larger), and
+    // raises an error when `take` has had every frame before it.
+    void PlacementFrames(const std::vector<Placement> &placements, int32_t selection,
+                         const std::function<void(std::size_t index, LiveFrame frame)> &take);
     LiveFrame StackFrame(const std::vector<Placement> &placements, int32_t selection);
     // A panel.cfg window at 1 pixel per panel unit at scale 1 (a virtual
     // cockpit's texture at 1 pixel per texture pixel), at most 8192 pixels a
@@ -126,6 +132,8 @@ private:
         uint64_t version = 0;
     };
     using LayerOf = std::function<const GaugeLayer &(std::size_t gauge)>;
+    // The scene of each gauge piece, in order; may be asked on any thread.
+    using SceneOf = std::function<GaugeScene(std::size_t gauge)>;
     using BoxOf = std::function<const BoxImage &(std::size_t box)>;
 
     // Pictures of placements kept at once; past that they are drawn anew.
@@ -135,6 +143,9 @@ private:
     // gauges piled on gauges) each frame is drawn anew, a piece at a time.
     static constexpr std::size_t MaximumPanelPieces = 64;
     static constexpr int MaximumPanelCover = 2;
+    // A picture drawn once holds at most this much of its pieces' images at
+    // once (or one larger piece), so that its memory follows the picture.
+    static constexpr std::size_t PieceBytesAtOnce = std::size_t{32} << 20;
 
     // How far a gauge's shadow reaches beyond it, in picture pixels: its
     // offset, and a fraction of a pixel blurring it over the next.
@@ -144,15 +155,24 @@ private:
     // The picture's pixels a slot covers, within the picture (empty outside it).
     IntRect PictureArea(const PanelRect &slot, int width, int height) const;
     BoxImage DrawBox(const PanelPiece &piece, int width, int height) const;
-    // `scenes` has one scene for each gauge piece, in order.
-    LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting,
-                         const std::vector<GaugeScene> &scenes);
+    LiveFrame PanelFrame(std::unique_ptr<PanelPicture> &kept, PanelSetting setting, const SceneOf &scene_of);
+    // A placement's picture drawn and not kept; reads nothing of the
+    // renderer that another thread may change.
+    Surface DrawPlacementOnce(const Placement &placement, int32_t selection);
+    // A picture drawn once and not kept: the background, then the pieces,
+    // each piece's image drawn on a thread of its own and composed in order,
+    // both in bands of rows side by side.
+    void DrawPiecesOnce(Image &frame, const PanelSetting &setting, const std::vector<GaugePlacing> &placings,
+                        const SceneOf &scene_of);
+    static std::vector<IntRect> Bands(int width, int height);
     // Paints the panel (from `panel`, if made) and its pieces within the
     // canvas's clip, in picture pixels.
     void Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel, const LayerOf &layer_of,
                  const BoxOf &box_of);
     void ComposeGauge(const Canvas &canvas, const GaugeLayer &layer) const;
-    // The setting's background within the canvas's clip, in panel units.
+    // The setting's background within the canvas's clip, in panel units;
+    // only reads the renderer once PrepareBackground made its bitmap's image.
+    void PrepareBackground(const PanelSetting &setting);
     void PaintBackground(const Canvas &canvas, const PanelSetting &setting);
     const FontFace &LabelFace() const;
     // Resampled bitmaps are kept only for pictures that are kept.

@@ -1,21 +1,36 @@
 #include "bench/drawing/png_files.h"
 
+#include <algorithm>
+#include <system_error>
+
 namespace bench::drawing {
 
-PngFiles::PngFiles(PngCompression compression, std::size_t most_bytes)
-    : encoder_(compression), most_bytes_(most_bytes), worker_([this] { Work(); })
+PngFiles::PngFiles(PngCompression compression, std::size_t most_bytes, std::size_t writers)
+    : most_bytes_(most_bytes)
 {
+    for (std::size_t i = 0; i < std::max<std::size_t>(writers, 1); ++i)
+        encoders_.push_back(std::make_unique<PngEncoder>(compression));
+    for (std::unique_ptr<PngEncoder> &encoder : encoders_) {
+        try {
+            workers_.emplace_back([this, &encoder] { Work(*encoder); });
+        } catch (const std::system_error &) {
+            if (workers_.empty())
+                throw; // not a single writer
+            break;     // fewer writers do it all
+        }
+    }
 }
 
 PngFiles::~PngFiles()
 {
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+        changed_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
         stopping_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    for (std::thread &worker : workers_)
+        worker.join();
 }
 
 void PngFiles::ThrowAnyError()
@@ -44,11 +59,11 @@ void PngFiles::Write(Surface image, std::filesystem::path file)
 void PngFiles::Finish()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return (jobs_.empty() && !busy_) || error_ != nullptr; });
+    changed_.wait(lock, [this] { return (jobs_.empty() && busy_ == 0) || error_ != nullptr; });
     ThrowAnyError();
 }
 
-void PngFiles::Work()
+void PngFiles::Work(PngEncoder &encoder)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -57,18 +72,18 @@ void PngFiles::Work()
             return;
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
-        busy_ = true;
+        ++busy_;
         lock.unlock();
         std::exception_ptr error;
         try {
-            WritePng(encoder_, *job.image, job.file);
+            WritePng(encoder, *job.image, job.file);
         } catch (...) {
             error = std::current_exception();
         }
         std::size_t bytes = job.image->Bytes();
         job.image.reset();
         lock.lock();
-        busy_ = false;
+        --busy_;
         held_bytes_ -= bytes;
         if (error != nullptr && error_ == nullptr) {
             error_ = error;

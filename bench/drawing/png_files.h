@@ -1,6 +1,7 @@
-// PNG files written on a thread of their own, so that encoding one picture
-// overlaps drawing the next. The pictures are held, not copied: hand over
-// live frames, or images nobody draws on any more.
+// PNG files written on threads of their own, so that encoding one picture
+// overlaps drawing the next, and several pictures are encoded side by side.
+// The pictures are held, not copied: hand over live frames, or images nobody
+// draws on any more.
 #pragma once
 
 #include <condition_variable>
@@ -8,8 +9,10 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "bench/drawing/image.h"
 #include "bench/drawing/png_writer.h"
@@ -19,9 +22,10 @@ namespace bench::drawing {
 class PngFiles {
 public:
     // At most `most_bytes` of pictures are held, queued or being written,
-    // beside the one handed over (which is always taken).
+    // beside the one handed over (which is always taken); `writers` threads
+    // take the files in the order they were handed over.
     explicit PngFiles(PngCompression compression = PngCompression::File,
-                      std::size_t most_bytes = std::size_t{64} << 20);
+                      std::size_t most_bytes = std::size_t{64} << 20, std::size_t writers = 1);
     // Waits for the files still to be written; their errors are lost unless
     // Finish was called.
     ~PngFiles();
@@ -34,7 +38,8 @@ public:
     void Write(Surface image, std::filesystem::path file);
 
     // Waits until every file is written; throws the first error (a
-    // DrawingError naming its file). Later files are not written after one failed.
+    // DrawingError naming its file). Files not yet begun when one failed are
+    // not written.
     void Finish();
 
 private:
@@ -44,19 +49,19 @@ private:
     };
     static constexpr std::size_t MostQueued = 16;
 
-    void Work();
+    void Work(PngEncoder &encoder);
     void ThrowAnyError();
 
-    PngEncoder encoder_;
+    std::vector<std::unique_ptr<PngEncoder>> encoders_; // one for each writer
     std::size_t most_bytes_;
     std::size_t held_bytes_ = 0; // queued and being written
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Job> jobs_;
-    bool busy_ = false;
+    std::size_t busy_ = 0; // writers at work on a file
     bool stopping_ = false;
     std::exception_ptr error_;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
 
 } // namespace bench::drawing

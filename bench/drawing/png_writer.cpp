@@ -1,6 +1,7 @@
 #include "bench/drawing/png_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include <stb/stb_image.h>
+
+#include "bench/drawing/parallel_tasks.h"
 
 namespace bench::drawing {
 
@@ -19,6 +22,9 @@ constexpr unsigned char ColourRgb = 2, ColourRgba = 6;
 constexpr std::size_t LargestDataChunk = std::size_t{1} << 18;
 // Scanlines converted at a time.
 constexpr std::size_t RowBlockBytes = std::size_t{1} << 16;
+// A picture of at least this many blocks is compressed in pieces of
+// PieceBlocks blocks side by side, a few pieces at a time.
+constexpr int PiecesFrom = 32, PieceBlocks = 16, PiecesAtOnce = 8;
 
 void PutBigEndian(std::vector<unsigned char> &out, uint32_t value)
 {
@@ -54,12 +60,29 @@ bool EveryPixelOpaque(const Image &image)
     return true;
 }
 
+// A pixel's red, green and blue as the bytes of a little-endian word (its
+// top byte zero): the bytes reversed, alpha shifted out.
+uint32_t RedGreenBlue(uint32_t pixel)
+{
+    uint32_t reversed = (pixel & 0xFF) << 24 | (pixel & 0xFF00) << 8 | (pixel >> 8 & 0xFF00) | pixel >> 24;
+    return reversed >> 8;
+}
+
 // Straight colours of one row, as PNG stores them, each rounded to the nearest.
 void StraightRow(unsigned char *__restrict out, const uint32_t *__restrict row, int width, bool opaque)
 {
     if (opaque) {
-        // Every alpha 255: the colours are straight already, only reordered.
-        for (int x = 0; x < width; ++x, out += 3) {
+        // Every alpha 255: the colours are straight already, only reordered,
+        // four pixels at a time into three words.
+        static_assert(std::endian::native == std::endian::little, "the words are stored as little-endian bytes");
+        int x = 0;
+        for (; x + 4 <= width; x += 4, out += 12) {
+            uint32_t a = RedGreenBlue(row[x]), b = RedGreenBlue(row[x + 1]), c = RedGreenBlue(row[x + 2]),
+                     d = RedGreenBlue(row[x + 3]);
+            uint32_t words[3] = {a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8};
+            std::memcpy(out, words, sizeof words);
+        }
+        for (; x < width; ++x, out += 3) {
             uint32_t pixel = row[x];
             out[0] = static_cast<unsigned char>(pixel >> 16);
             out[1] = static_cast<unsigned char>(pixel >> 8);
@@ -108,9 +131,83 @@ void SubtractRow(unsigned char *__restrict out, const unsigned char *__restrict 
 } // namespace
 
 PngEncoder::PngEncoder(PngCompression compression)
-    : deflate_(compression == PngCompression::LiveFrame ? DeflateLevel::Fastest : DeflateLevel::Smaller),
-      filtered_(compression == PngCompression::File)
+    : level_(compression == PngCompression::LiveFrame ? DeflateLevel::Fastest : DeflateLevel::Smaller),
+      deflate_(level_), filtered_(compression == PngCompression::File)
 {
+}
+
+void PngEncoder::ConvertRows(const Image &image, bool opaque, int first, int rows, unsigned char *out,
+                             std::vector<unsigned char> &row, std::vector<unsigned char> &above) const
+{
+    std::size_t length = (opaque ? 3 : 4) * static_cast<std::size_t>(image.width);
+    for (int y = first; y < first + rows; ++y, out += length + 1) {
+        // PNG's filter Up, each byte less the one above it: smoothly shaded
+        // and flat areas, large pictures above all, compress far better.
+        out[0] = filtered_ ? 2 : 0;
+        if (filtered_) {
+            StraightRow(row.data(), image.Row(y), image.width, opaque);
+            SubtractRow(out + 1, row.data(), above.data(), length);
+            row.swap(above);
+        } else {
+            StraightRow(out + 1, image.Row(y), image.width, opaque);
+        }
+    }
+}
+
+void PngEncoder::PutData(const unsigned char *data, std::size_t size, bool last)
+{
+    if (size > 0)
+        compressed_.insert(compressed_.end(), data, data + size);
+    // Whole chunks as they fill, so that the compressed picture is never held twice.
+    std::size_t whole = last ? compressed_.size() : compressed_.size() / LargestDataChunk * LargestDataChunk;
+    for (std::size_t at = 0; at < whole; at += LargestDataChunk)
+        PutChunk(png_, "IDAT", compressed_.data() + at, std::min(LargestDataChunk, whole - at));
+    compressed_.erase(compressed_.begin(), compressed_.begin() + static_cast<std::ptrdiff_t>(whole));
+}
+
+void PngEncoder::CompressInPieces(const Image &image, bool opaque, int block_rows)
+{
+    std::size_t row_bytes = 1 + (opaque ? 3 : 4) * static_cast<std::size_t>(image.width);
+    int piece_rows = block_rows * PieceBlocks;
+    int pieces = (image.height + piece_rows - 1) / piece_rows;
+    struct Piece {
+        std::vector<unsigned char> compressed;
+        uint32_t adler = 1;
+        std::size_t size = 0;
+    };
+    // The zlib header (deflate, 32 KiB window, no dictionary, fastest), then the pieces.
+    const unsigned char header[] = {0x78, 0x01};
+    compressed_.clear();
+    PutData(header, sizeof header, false);
+    uint32_t adler = 1;
+    for (int first = 0; first < pieces; first += PiecesAtOnce) {
+        std::vector<Piece> done(std::size_t(std::min(PiecesAtOnce, pieces - first)));
+        RunTasks(done.size(), [&](std::size_t at) {
+            int piece = first + int(at), top = piece * piece_rows, bottom = std::min(image.height, top + piece_rows);
+            DeflateStream deflate(level_);
+            deflate.Begin(piece + 1 == pieces ? DeflateFraming::LastPiece : DeflateFraming::Piece);
+            std::size_t length = row_bytes - 1;
+            std::vector<unsigned char> row(length, 0), above(length, 0), lines(row_bytes * std::size_t(block_rows));
+            if (top > 0) // the row above the piece's first, as the filter reads it
+                StraightRow(above.data(), image.Row(top - 1), image.width, opaque);
+            Piece &out = done[at];
+            for (int y = top; y < bottom; y += block_rows) {
+                int rows = std::min(block_rows, bottom - y);
+                std::size_t size = row_bytes * std::size_t(rows);
+                ConvertRows(image, opaque, y, rows, lines.data(), row, above);
+                out.adler = Adler32(out.adler, lines.data(), size);
+                out.size += size;
+                deflate.Compress(lines.data(), size, y + rows >= bottom, out.compressed);
+            }
+        });
+        for (const Piece &piece : done) {
+            adler = CombineAdler32(adler, piece.adler, piece.size);
+            PutData(piece.compressed.data(), piece.compressed.size(), false);
+        }
+    }
+    const unsigned char check[] = {static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
+                                   static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
+    PutData(check, sizeof check, true);
 }
 
 const std::vector<unsigned char> &PngEncoder::Encode(const Image &image)
@@ -134,37 +231,22 @@ const std::vector<unsigned char> &PngEncoder::Encode(const Image &image)
     // cut into data chunks as it comes: memory for a block and the output.
     std::size_t row_bytes = 1 + (opaque ? 3 : 4) * static_cast<std::size_t>(width);
     int block_rows = static_cast<int>(std::max<std::size_t>(1, RowBlockBytes / row_bytes));
-    lines_.resize(row_bytes * static_cast<std::size_t>(block_rows));
-    compressed_.clear();
-    deflate_.Begin();
-    std::size_t length = row_bytes - 1;
-    row_.assign(length, 0);
-    above_.assign(length, 0); // the row above the first is zero
-    for (int first = 0; first < height; first += block_rows) {
-        int rows = std::min(block_rows, height - first);
-        for (int y = first; y < first + rows; ++y) {
-            unsigned char *out = lines_.data() + row_bytes * static_cast<std::size_t>(y - first);
-            // PNG's filter Up, each byte less the one above it: smoothly shaded
-            // and flat areas, large pictures above all, compress far better.
-            out[0] = filtered_ ? 2 : 0;
-            if (filtered_) {
-                StraightRow(row_.data(), image.Row(y), width, opaque);
-                SubtractRow(out + 1, row_.data(), above_.data(), length);
-                row_.swap(above_);
-            } else {
-                StraightRow(out + 1, image.Row(y), width, opaque);
-            }
+    if ((height + block_rows - 1) / block_rows >= PiecesFrom) {
+        CompressInPieces(image, opaque, block_rows);
+    } else {
+        lines_.resize(row_bytes * static_cast<std::size_t>(block_rows));
+        compressed_.clear();
+        deflate_.Begin();
+        row_.assign(row_bytes - 1, 0);
+        above_.assign(row_bytes - 1, 0); // the row above the first is zero
+        for (int first = 0; first < height; first += block_rows) {
+            int rows = std::min(block_rows, height - first);
+            ConvertRows(image, opaque, first, rows, lines_.data(), row_, above_);
+            bool last = first + rows >= height;
+            deflate_.Compress(lines_.data(), row_bytes * static_cast<std::size_t>(rows), last, compressed_);
+            PutData(nullptr, 0, last);
         }
-        deflate_.Compress(lines_.data(), row_bytes * static_cast<std::size_t>(rows), first + rows >= height,
-                          compressed_);
-        // Whole chunks as they fill, so that the compressed picture is never held twice.
-        std::size_t whole = compressed_.size() / LargestDataChunk * LargestDataChunk;
-        for (std::size_t at = 0; at < whole; at += LargestDataChunk)
-            PutChunk(png_, "IDAT", compressed_.data() + at, LargestDataChunk);
-        compressed_.erase(compressed_.begin(), compressed_.begin() + static_cast<std::ptrdiff_t>(whole));
     }
-    if (!compressed_.empty())
-        PutChunk(png_, "IDAT", compressed_.data(), compressed_.size());
     PutChunk(png_, "IEND", nullptr, 0);
     return png_;
 }
@@ -193,7 +275,7 @@ Surface ReadPng(const std::vector<unsigned char> &png, const std::string &name)
         stbi_image_free);
     if (pixels == nullptr)
         throw DrawingError(name + " is not a PNG picture that can be read: " + stbi_failure_reason());
-    Surface image = MakeImage(width, height);
+    Surface image = MakeUnsetImage(width, height);
     const unsigned char *from = pixels.get();
     for (uint32_t &pixel : image->pixels) {
         uint32_t alpha = from[3];

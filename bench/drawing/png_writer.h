@@ -32,6 +32,16 @@ public:
     const std::vector<unsigned char> &Encode(const Image &image);
 
 private:
+    // `rows` scanlines from `first` into `out`, each its filter byte and
+    // bytes; `row` and `above` hold the straight colours of the last two.
+    void ConvertRows(const Image &image, bool opaque, int first, int rows, unsigned char *out,
+                     std::vector<unsigned char> &row, std::vector<unsigned char> &above) const;
+    // Compressed bytes as they come, cut into data chunks; `last` puts out the rest.
+    void PutData(const unsigned char *data, std::size_t size, bool last);
+    // A large picture's scanlines in pieces compressed side by side.
+    void CompressInPieces(const Image &image, bool opaque, int block_rows);
+
+    DeflateLevel level_;
     DeflateStream deflate_;
     bool filtered_; // rows filtered for size
     std::vector<unsigned char> row_, above_; // straight colours of this row and the one above

@@ -62,7 +62,7 @@ void GaugeLayer::DrawBase(const SceneElement &root, const LcdFace &face)
         return;
     }
     if (base_ == nullptr)
-        base_ = MakeImage(image_->width, image_->height, image_->left, image_->top);
+        base_ = MakeUnsetImage(image_->width, image_->height, image_->left, image_->top); // cleared below
     Canvas canvas(*base_);
     Fill(canvas);
     PaintSceneElement(GaugeCanvas(canvas), root, face);
@@ -96,7 +96,8 @@ void GaugeLayer::KeepPatch(std::size_t index, const SceneElement &element, const
         patch_bytes_ -= oldest->pixels->Bytes();
         kept.erase(oldest);
     }
-    Patch patch{element, MakeImage(area.width, area.height, area.x, area.y), updates_};
+    // The area lies within the layer's: every pixel of the patch is copied.
+    Patch patch{element, MakeUnsetImage(area.width, area.height, area.x, area.y), updates_};
     CopyPixels(Canvas(*patch.pixels), *image_);
     kept.push_back(std::move(patch));
     patch_bytes_ += bytes;
@@ -140,9 +141,10 @@ Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face)
         Canvas picture = Canvas(*image_).Clipped(rectangle);
         if (based)
             CopyPixels(picture, *base_);
-        else
+        else if (!clear_)
             Fill(picture);
     }
+    clear_ = false;
     for (std::size_t index = first; index < scene.size(); ++index) {
         const SceneElement &element = scene[index];
         const IntRect &reach = reaches[index];

@@ -73,6 +73,7 @@ private:
     Affine matrix_;
     double spread_; // picture pixels a filter may carry paint beyond an element's extent
     Surface image_;
+    bool clear_ = true; // image_ is as made, all transparent
     Surface base_;
     SceneElement base_element_;
     bool base_drawn_ = false;

@@ -92,21 +92,24 @@ Bitmap DecodeDib(std::span<const uint8_t> dib, size_t pixel_offset, const std::s
         Fail(source, "the pixel rows of " + std::to_string(bitmap.width) + " x " + std::to_string(bitmap.height) +
                          " run past the end of the data");
 
-    bitmap.pixels.reserve(static_cast<size_t>(bitmap.width) * bitmap.height);
+    // Row by row into place: a bitmap is read every time the bench draws.
+    bitmap.pixels.resize(static_cast<size_t>(bitmap.width) * bitmap.height);
     for (int y = 0; y < bitmap.height; ++y) {
         int stored_row = info.height > 0 ? bitmap.height - 1 - y : y;
-        std::span<const uint8_t> row = dib.subspan(rows_start + stride * stored_row, stride);
+        const uint8_t *row = dib.subspan(rows_start + stride * stored_row, stride).data();
+        Rgb *out = bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width;
+        if (info.bits_per_pixel == 24) {
+            for (int x = 0; x < bitmap.width; ++x)
+                out[x] = Rgb{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+            continue;
+        }
         for (int x = 0; x < bitmap.width; ++x) {
-            if (info.bits_per_pixel == 24) {
-                bitmap.pixels.push_back(Rgb{row[3 * x + 2], row[3 * x + 1], row[3 * x]});
-                continue;
-            }
             uint8_t index = row[x];
             if (index >= bitmap.colour_table.size())
                 Fail(source, "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") uses colour " +
                                  std::to_string(index) + " of a table of " +
                                  std::to_string(bitmap.colour_table.size()));
-            bitmap.pixels.push_back(bitmap.colour_table[index]);
+            out[x] = bitmap.colour_table[index];
         }
     }
     return bitmap;

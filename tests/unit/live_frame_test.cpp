@@ -142,6 +142,47 @@ INSTANTIATE_TEST_SUITE_P(Scales, LiveFrames, ::testing::Values(1.0, 0.5, 1.3),
                              return "x" + std::to_string(static_cast<int>(info.param * 10));
                          });
 
+// A renderer that keeps nothing (render's) draws its gauges' layers, its
+// background and its gauges' own pictures side by side on several threads:
+// the pixels are those of a renderer that keeps its pictures and draws them
+// one after another, and they do not depend on which thread drew what.
+TEST_P(LiveFrames, PicturesDrawnOnceAreThoseOfAKeptRenderer)
+{
+    PictureSettings kept_settings{.resource_script = DefaultResourceScript(), .scale = GetParam()};
+    PictureSettings once_settings = kept_settings;
+    once_settings.keep_pictures = false;
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures);
+    runner.Run(ParseScenario(std::string(DefaultScenarioText()) + Steps[2].scenario, "built-in"));
+    ASSERT_EQ(runner.Result().failed, 0) << failures.str();
+    const std::vector<Placement> &placements = bench.GetPanel().Placements();
+    const PanelLayout window = LayOutFile(bench, "tests/panels/sizes_and_foreign_gauges.cfg");
+    PictureRenderer kept(kept_settings);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        PictureRenderer once(once_settings);
+        EXPECT_EQ(Differences(kept.DrawStack(placements, bench.Selection()).get(),
+                              once.StackFrame(placements, bench.Selection()).image.get()),
+                  "")
+            << "stack";
+        if (AllPlaced(window, placements)) {
+            EXPECT_EQ(Differences(kept.DrawPanelWindow(window, placements, bench.Selection()).get(),
+                                  once.PanelWindowFrame(window, placements, bench.Selection()).image.get()),
+                      "")
+                << "window";
+        }
+        std::size_t taken = 0;
+        once.PlacementFrames(placements, bench.Selection(), [&](std::size_t index, LiveFrame frame) {
+            EXPECT_EQ(index, taken++) << "in the placements' order";
+            EXPECT_EQ(Differences(kept.DrawPlacement(placements[index], bench.Selection()).get(), frame.image.get()),
+                      "")
+                << placements[index].name;
+        });
+        EXPECT_EQ(taken, placements.size());
+    }
+}
+
 // The version says whether a frame needs encoding again: the same when
 // nothing drawn changed, higher when something did. A frame still held keeps
 // its pixels; one let go is drawn over in place.

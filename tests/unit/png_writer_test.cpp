@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "bench/drawing/png_files.h"
 #include "bench/drawing/png_writer.h"
 #include "png_reading.h"
+
+#include <stb/stb_image.h>
 
 namespace bench::drawing {
 namespace {
@@ -91,7 +95,48 @@ const PngCase PngCases[] = {
          return Picture(700, 600, [&](int, int) { return 0xFF000000u | (random() & 0xFFFFFFu); });
      },
      2},
+    // Large pictures are compressed in pieces side by side, joined into one stream.
+    {"large, in pieces",
+     [] {
+         std::mt19937 random(11);
+         return Picture(1100, 1400, [&](int x, int y) {
+             return 0xFF000000u | ((x / 7 + y / 5) % 4 == 0 ? random() & 0xFFFFFFu : uint32_t(x) << 8 | uint32_t(y % 256));
+         });
+     },
+     2},
+    {"large and translucent, in pieces",
+     [] {
+         return Picture(900, 1000, [](int x, int y) {
+             uint32_t alpha = uint32_t(x + y) % 256;
+             return alpha << 24 | (alpha * uint32_t(x % 7) / 7) << 16 | (alpha / 2) << 8 | alpha * uint32_t(y % 3) / 3;
+         });
+     },
+     6},
 };
+
+// The picture's zlib stream (its data chunks joined), inflated by stb's own
+// decoder, ends with the Adler-32 of what it inflates to.
+bool StreamCheckHolds(const std::vector<unsigned char> &png)
+{
+    std::vector<unsigned char> stream;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+                          png[at + 3];
+        if (std::string(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8)) == "IDAT")
+            stream.insert(stream.end(), png.begin() + std::ptrdiff_t(at + 8),
+                          png.begin() + std::ptrdiff_t(at + 8 + length));
+        at += 12 + length;
+    }
+    int size = 0;
+    std::unique_ptr<char, void (*)(void *)> inflated(
+        stbi_zlib_decode_malloc(reinterpret_cast<const char *>(stream.data()), int(stream.size()), &size),
+        stbi_image_free);
+    if (inflated == nullptr || stream.size() < 6)
+        return false;
+    uint32_t stored = uint32_t(stream[stream.size() - 4]) << 24 | uint32_t(stream[stream.size() - 3]) << 16 |
+                      uint32_t(stream[stream.size() - 2]) << 8 | stream[stream.size() - 1];
+    return stored == Adler32(1, reinterpret_cast<const unsigned char *>(inflated.get()), std::size_t(size));
+}
 
 class PngWriting : public ::testing::TestWithParam<PngCase> {};
 
@@ -105,6 +150,7 @@ TEST_P(PngWriting, ReadsBackAsThePixelsItWasGiven)
         Surface read = Decode(ours);
         ASSERT_NE(read, nullptr) << "the file's chunks or stream are broken";
         EXPECT_TRUE(SamePixels(picture.get(), read.get()));
+        EXPECT_TRUE(StreamCheckHolds(ours)) << "the stream's Adler-32";
     }
 }
 
@@ -116,6 +162,21 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PngWriting, ::testing::ValuesIn(PngCases),
                                      c = '_';
                              return name;
                          });
+
+// Two pieces' checks joined are the check of the two one after the other,
+// wherever the data is cut (zlib's sums wrap at 65521).
+TEST(PngPieces, JoinTheirChecks)
+{
+    std::mt19937 random(3);
+    std::vector<unsigned char> data(200000);
+    for (unsigned char &byte : data)
+        byte = static_cast<unsigned char>(random());
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{65521}, std::size_t{65536}, std::size_t{199999},
+                            data.size()}) {
+        uint32_t first = Adler32(1, data.data(), cut), second = Adler32(1, data.data() + cut, data.size() - cut);
+        EXPECT_EQ(CombineAdler32(first, second, data.size() - cut), Adler32(1, data.data(), data.size())) << cut;
+    }
+}
 
 // One encoder, frame after frame of different sizes: each PNG is whole.
 TEST(PngEncoders, KeepNothingOfTheLastPicture)
@@ -156,6 +217,40 @@ TEST(PngErrors, NameWhatCannotBeWritten)
     files.Write(Share(picture), impossible);
     EXPECT_THROW(files.Finish(), DrawingError);
     EXPECT_TRUE(std::filesystem::exists(directory / "first.png"));
+}
+
+// Several writers side by side: every file holds its own picture, with the
+// bytes one writer gives it.
+TEST(PngFiles, SeveralWritersWriteEachFileAsOneDoes)
+{
+    std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-png-writers";
+    std::filesystem::remove_all(directory);
+    std::vector<Surface> pictures;
+    for (int i = 0; i < 9; ++i)
+        pictures.push_back(Picture(30 + 17 * i, 11 + 5 * i, [i](int x, int y) {
+            return (x + y) % 5 == 0 ? 0u : 0xFF000000u | uint32_t(x * 7 + i) << 16 | uint32_t(y * 3) << 8 | uint32_t(i);
+        }));
+    auto name = [&](const char *writers, int i) { return directory / writers / ("picture" + std::to_string(i) + ".png"); };
+    {
+        PngFiles one(PngCompression::File, std::size_t{64} << 20, 1), four(PngCompression::File, std::size_t{64} << 20, 4);
+        for (int i = 0; i < 9; ++i) {
+            one.Write(Share(pictures[std::size_t(i)]), name("one", i));
+            four.Write(Share(pictures[std::size_t(i)]), name("four", i));
+        }
+        one.Finish();
+        four.Finish();
+    }
+    auto bytes = [](const std::filesystem::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (int i = 0; i < 9; ++i) {
+        std::vector<unsigned char> written = bytes(name("four", i));
+        EXPECT_EQ(written, bytes(name("one", i))) << i;
+        Surface read = Decode(written);
+        ASSERT_NE(read, nullptr) << i;
+        EXPECT_TRUE(SamePixels(pictures[std::size_t(i)].get(), read.get())) << i;
+    }
 }
 
 } // namespace

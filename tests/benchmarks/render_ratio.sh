@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# `avstack-bench render` of the built-in scenario beside `avstack-bench show`,
+# whole processes run in turn, PAIRS times: prints the median of each, the
+# ratio of the medians, and the load the machine was under. Measured by hand,
+# never a test:
+#   tests/benchmarks/render_ratio.sh [BUILD_DIR [PAIRS]]   (default build/native, 15)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/native}
+pairs=${2:-15}
+output=$(mktemp -d)
+trap 'rm -rf "$output"' EXIT
+
+# Wall seconds of one run of the command.
+seconds() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null
+  awk -v start="$start" -v end="$EPOCHREALTIME" 'BEGIN {printf "%.5f\n", end - start}'
+}
+
+show_times=() render_times=()
+for ((i = 0; i < pairs; i++)); do
+  show_times+=("$(seconds "$build/avstack-bench" show --module "$build/avstack.so")")
+  render_times+=("$(seconds "$build/avstack-bench" render --module "$build/avstack.so" --output "$output")")
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+show=$(median "${show_times[@]}")
+render=$(median "${render_times[@]}")
+awk -v show="$show" -v render="$render" -v pairs="$pairs" 'BEGIN {
+  printf "show %.2f ms, render %.2f ms (medians of %d pairs): render / show %.2fx\n", show * 1e3, render * 1e3, pairs,
+         render / show }'
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
