@@ -7,7 +7,7 @@
 //   4. a picture's request right after a change, the clock paused (drawing,
 //      encoding and HTTP, without the wait for a tick), p50 and p95 over 200;
 //   5. click to painted picture in the page, 200 real clicks on the ADF's tens
-//      (the mouse's release to the first frame with the new picture), and the
+//      (the mouse's press to the first frame with the new picture), and the
 //      server alone (POST /api/click to the new version in /api/state), both
 //      with the clock running, beside the tick period;
 //   6. the browser's CPU during 12 s of the built-in flight, and the pictures
