@@ -6,17 +6,11 @@
 #   tests/benchmarks/render_ratio.sh [BUILD_DIR [PAIRS]]   (default build/native, 15)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/benchmarks/whole_runs.sh
 build=${1:-build/native}
 pairs=${2:-15}
 output=$(mktemp -d)
 trap 'rm -rf "$output"' EXIT
-
-# Wall seconds of one run of the command.
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null
-  awk -v start="$start" -v end="$EPOCHREALTIME" 'BEGIN {printf "%.5f\n", end - start}'
-}
 
 show_times=() render_times=()
 for ((i = 0; i < pairs; i++)); do
@@ -24,7 +18,6 @@ for ((i = 0; i < pairs; i++)); do
   render_times+=("$(seconds "$build/avstack-bench" render --module "$build/avstack.so" --output "$output")")
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 show=$(median "${show_times[@]}")
 render=$(median "${render_times[@]}")
 awk -v show="$show" -v render="$render" -v pairs="$pairs" 'BEGIN {

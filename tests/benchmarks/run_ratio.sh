@@ -5,17 +5,11 @@
 #   tests/benchmarks/run_ratio.sh [BUILD_DIR]   (default build/native)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/benchmarks/whole_runs.sh
 build=${1:-build/native}
 rounds=5
 scenario=tests/benchmarks/ten_hours.scn
 [[ -x /usr/bin/time ]] || { echo "run_ratio.sh needs /usr/bin/time (Debian's time package)" >&2; exit 2; }
-
-# Wall seconds of one run of the command.
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null
-  awk -v start="$start" -v end="$EPOCHREALTIME" 'BEGIN {printf "%.4f\n", end - start}'
-}
 
 bench_times=() bare_times=()
 for ((i = 0; i < rounds; i++)); do
@@ -24,9 +18,8 @@ for ((i = 0; i < rounds; i++)); do
 done
 peak=$( { /usr/bin/time -f "%M" "$build/avstack-bench" run --module "$build/avstack.so" "$scenario" >/dev/null; } 2>&1 | tail -1)
 
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-bench=$(median "${bench_times[@]}")
-bare=$(median "${bare_times[@]}")
+bench=$(printf "%.4f" "$(median "${bench_times[@]}")")
+bare=$(printf "%.4f" "$(median "${bare_times[@]}")")
 echo "avstack-bench run, 648000 ticks of 8 gauges: ${bench} s (median of $rounds), peak $((peak / 1024)) MiB resident"
 echo "bare host, the same ticks:                  ${bare} s (median of $rounds)"
 awk -v bench="$bench" -v bare="$bare" 'BEGIN {printf "run / bare host: %.2fx\n", bench / bare}'
