@@ -355,6 +355,7 @@ std::filesystem::path PictureFile(const std::filesystem::path &directory, const 
 
 int RenderPanel(const Arguments &arguments)
 {
+    bench::drawing::KeepPictureMemory();
     std::filesystem::path file = arguments.output.value_or(ExecutableDirectory() / "pictures") / "panel.png";
     bench::PanelWindow window = bench::ReadPanelConfig(*arguments.panel, arguments.section);
     std::shared_ptr<const bench::Bitmap> bitmap = bench::ReadWindowBitmap(window, *arguments.panel);
@@ -389,6 +390,7 @@ int Render(const Arguments &arguments)
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
     bench::Bench bench(arguments.module);
+    bench::drawing::KeepPictureMemory();
     bench::drawing::PictureSettings settings = PictureSettingsOf(arguments);
     settings.keep_pictures = false; // each file's picture drawn once: memory follows the largest
     bench::drawing::PictureRenderer renderer(settings);

@@ -2,10 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace bench::drawing {
 
 namespace {
+
+// The bitmap an icon shows: none for a value that shows nothing.
+std::optional<int64_t> IconBitmap(const EvaluatedElement &icon)
+{
+    double value = icon.value;
+    if (!icon.has_value || !(value >= 0) || value >= icon.icon_count || std::floor(value) != value)
+        return std::nullopt;
+    return int64_t{icon.bitmap} + static_cast<int64_t>(value);
+}
+
+// A drum's strip, and its companion behind the window.
+int64_t StripBitmap(const EvaluatedElement &drum) { return drum.bitmap; }
+int64_t CompanionBitmap(const EvaluatedElement &drum) { return int64_t{drum.bitmap} + 1; }
 
 struct Describer {
     const Evaluation &evaluation;
@@ -40,10 +54,10 @@ struct Describer {
 
     SceneElement Icon(std::size_t index, const EvaluatedElement &icon) const
     {
-        double value = icon.value;
-        if (!icon.has_value || !(value >= 0) || value >= icon.icon_count || std::floor(value) != value)
+        std::optional<int64_t> shown = IconBitmap(icon);
+        if (!shown)
             return {};
-        return Picture(Bitmap(index, int64_t{icon.bitmap} + static_cast<int64_t>(value)), icon);
+        return Picture(Bitmap(index, *shown), icon);
     }
 
     SceneElement Drum(std::size_t index, const EvaluatedElement &element) const
@@ -52,8 +66,8 @@ struct Describer {
         drum.shape = SceneElement::Shape::Drum;
         drum.x = element.x;
         drum.y = element.y;
-        drum.image = Bitmap(index, element.bitmap);
-        drum.companion = Bitmap(index, int64_t{element.bitmap} + 1);
+        drum.image = Bitmap(index, StripBitmap(element));
+        drum.companion = Bitmap(index, CompanionBitmap(element));
         double value = element.has_value ? element.value : element.vertical_min;
         drum.strip_shown = !std::isnan(value);
         if (drum.strip_shown) {
@@ -93,8 +107,8 @@ GaugeSize SizeOfGauge(const Evaluation &evaluation, BitmapSurfaces &bitmaps)
 {
     if (evaluation.empty() || evaluation.front().kind != ElementStaticImage || evaluation.front().bitmap < 0)
         throw DrawingError("the gauge has no root bitmap to take its size from");
-    const Image *root = bitmaps.Get(static_cast<uint32_t>(evaluation.front().bitmap));
-    return {root->width, root->height};
+    BitmapSize root = bitmaps.SizeOf(static_cast<uint32_t>(evaluation.front().bitmap));
+    return {root.width, root.height};
 }
 
 GaugeScene DescribeGauge(const Evaluation &evaluation, const std::string &placement, BitmapSurfaces &bitmaps,
@@ -117,6 +131,32 @@ GaugeScene DescribeGauge(const Evaluation &evaluation, const std::string &placem
         }
     }
     return scene;
+}
+
+std::vector<uint32_t> BitmapsOfGauge(const Evaluation &evaluation)
+{
+    std::vector<uint32_t> ids;
+    auto add = [&](int64_t id) {
+        if (id >= 0 && id <= UINT32_MAX)
+            ids.push_back(static_cast<uint32_t>(id));
+    };
+    for (const EvaluatedElement &element : evaluation) {
+        if (element.hidden)
+            continue;
+        switch (element.kind) {
+        case ElementStaticImage: add(element.bitmap); break;
+        case ElementIcon:
+            if (std::optional<int64_t> shown = IconBitmap(element))
+                add(*shown);
+            break;
+        case ElementMovingImage:
+            add(StripBitmap(element));
+            add(CompanionBitmap(element));
+            break;
+        default: break;
+        }
+    }
+    return ids;
 }
 
 LcdBox ExtentOf(const SceneElement &element)

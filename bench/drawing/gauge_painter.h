@@ -62,6 +62,10 @@ using GaugeScene = std::vector<SceneElement>;
 GaugeScene DescribeGauge(const Evaluation &evaluation, const std::string &placement, BitmapSurfaces &bitmaps,
                          int32_t selection);
 
+// The bitmaps DescribeGauge would read, in its order, with each one that
+// cannot exist left out: so that they can be read side by side beforehand.
+std::vector<uint32_t> BitmapsOfGauge(const Evaluation &evaluation);
+
 // Where an element may leave paint, in gauge pixels (before any filter's
 // spread); empty for one that draws nothing.
 LcdBox ExtentOf(const SceneElement &element);

@@ -7,6 +7,10 @@
 #include <limits>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace bench::drawing {
 
 namespace {
@@ -36,6 +40,16 @@ uint32_t Colour::Premultiplied() const
 {
     uint32_t a = Round255(alpha);
     return a << 24 | Round255(red * alpha) << 16 | Round255(green * alpha) << 8 | Round255(blue * alpha);
+}
+
+void KeepPictureMemory()
+{
+#if defined(__GLIBC__)
+    // Blocks up to 32 MiB (the most it allows) come from the heap, not maps
+    // of their own, and up to 256 MiB freed at its top stays there.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 }
 
 Surface MakeUnsetImage(int width, int height, int left, int top)

@@ -74,6 +74,13 @@ struct Image {
 // change (Shared), so that a reader on another thread sees it whole.
 using Surface = std::shared_ptr<Image>;
 
+// Has the allocator keep the memory of pictures freed for the next ones
+// instead of handing it back to the system at once: on some machines a
+// fresh page costs more to touch than to draw. For a process that draws a
+// few pictures and ends (render); a no-op where the allocator has no such
+// setting.
+void KeepPictureMemory();
+
 // A new image of `width` x `height` pixels, all transparent, its first at
 // picture pixel (left, top); throws DrawingError.
 Surface MakeImage(int width, int height, int left = 0, int top = 0);

@@ -4,8 +4,13 @@
 // the first of them.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace bench::drawing {
 
@@ -14,14 +19,39 @@ namespace bench::drawing {
 std::size_t ThreadsFor(std::size_t tasks);
 constexpr std::size_t MostThreads = 8;
 
-// Runs task(0) to task(count - 1), on up to `threads` threads the calling
-// one among them, and returns when all have ended. If any threw, rethrows
-// the error of the lowest index. A machine that cannot start a thread runs
-// them all on the caller's.
-void RunTasks(std::size_t count, const std::function<void(std::size_t)> &task, std::size_t threads);
-inline void RunTasks(std::size_t count, const std::function<void(std::size_t)> &task)
-{
-    RunTasks(count, task, ThreadsFor(count));
-}
+// Threads kept for side-by-side tasks: started when first needed and kept
+// until the pool ends, so that a picture drawn in pieces does not wait for
+// threads to start each time (on some machines that costs more than a
+// small piece). Several threads may run tasks on one pool at once, and a
+// task may run tasks of its own on it.
+class TaskPool {
+public:
+    TaskPool() = default;
+    ~TaskPool();
+    TaskPool(const TaskPool &) = delete;
+    TaskPool &operator=(const TaskPool &) = delete;
+
+    // Runs task(0) to task(count - 1), on up to `threads` threads the calling
+    // one among them, and returns when all have ended. If any threw, rethrows
+    // the error of the lowest index. A machine that cannot start a thread
+    // runs them on the threads it has, the caller's at least.
+    void Run(std::size_t count, const std::function<void(std::size_t)> &task, std::size_t threads);
+    void Run(std::size_t count, const std::function<void(std::size_t)> &task) { Run(count, task, ThreadsFor(count)); }
+
+private:
+    struct Job;
+
+    void Help();
+    // Runs the job's tasks until none is left to begin.
+    static void Work(Job &job);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a job came, or the pool ends
+    std::condition_variable ended_; // a job's last task ended, or a helper left it
+    std::deque<Job *> jobs_;        // with tasks not yet begun
+    std::vector<std::thread> helpers_;
+    std::size_t idle_ = 0; // helpers waiting for a job
+    bool stopping_ = false;
+};
 
 } // namespace bench::drawing

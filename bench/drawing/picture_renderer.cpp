@@ -164,6 +164,24 @@ void RequireEvaluated(const Placement &placement, const char *what)
                            what);
 }
 
+// The bitmaps of the gauges, each once: every root (the faces, the largest
+// as a rule) before the rest.
+std::vector<uint32_t> BitmapsToRead(const std::vector<const Evaluation *> &evaluations)
+{
+    std::vector<uint32_t> roots, rest;
+    for (const Evaluation *evaluation : evaluations) {
+        std::vector<uint32_t> shown = BitmapsOfGauge(*evaluation);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            (i == 0 ? roots : rest).push_back(shown[i]);
+    }
+    roots.insert(roots.end(), rest.begin(), rest.end());
+    std::vector<uint32_t> once;
+    for (uint32_t id : roots)
+        if (std::find(once.begin(), once.end(), id) == once.end())
+            once.push_back(id);
+    return once;
+}
+
 } // namespace
 
 std::filesystem::path DefaultResourceScript() { return AVSTACK_RESOURCE_SCRIPT; }
@@ -229,7 +247,7 @@ void PictureRenderer::PlacementFrames(const std::vector<Placement> &placements, 
             bytes += more;
         std::vector<Surface> pictures(end - first);
         std::vector<std::exception_ptr> errors(end - first);
-        RunTasks(pictures.size(), [&](std::size_t at) {
+        tasks_.Run(pictures.size(), [&](std::size_t at) {
             try {
                 pictures[at] = DrawPlacementOnce(placements[first + at], selection);
             } catch (...) {
@@ -254,7 +272,7 @@ Surface PictureRenderer::DrawPlacementOnce(const Placement &placement, int32_t s
     GaugePlacing placing{{}, size, false, {0, 0, width, height}, nullptr};
     placing.transformation.scale = settings_.scale;
     GaugeLayer layer(placing);
-    layer.Update(scene, face_);
+    layer.Update(scene, face_, &tasks_);
     return layer.Picture();
 }
 
@@ -310,18 +328,19 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
         throw DrawingError("nothing is placed: the stack has no gauge to show");
     for (const Placement &placement : placements)
         RequireEvaluated(placement, "drawing the stack");
-    // The sizes, then the scenes, found on several threads: each loads the
-    // bitmaps it needs while the others load theirs. Errors are raised as
-    // one placement after another would meet them.
+    // The sizes from the root bitmaps' headers, then the scenes, each found
+    // on the thread that draws its gauge: each loads the bitmaps it needs
+    // while the others load theirs. Errors are raised as one placement after
+    // another would meet them.
     std::vector<GaugeSize> sizes(placements.size(), GaugeSize{0, 0});
     std::vector<std::exception_ptr> size_errors(placements.size());
-    RunTasks(placements.size(), [&](std::size_t index) {
+    for (std::size_t index = 0; index < placements.size(); ++index) {
         try {
             sizes[index] = SizeOfGauge(placements[index].evaluation, bitmaps_);
         } catch (...) {
             size_errors[index] = std::current_exception();
         }
-    });
+    }
     auto size_of = [&](const Placement &placement) {
         auto index = static_cast<std::size_t>(&placement - placements.data());
         if (size_errors[index] != nullptr)
@@ -335,6 +354,12 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
     PanelSetting setting{plan.width, plan.height, {}};
     for (const StackSlot &slot : plan.slots)
         setting.pieces.push_back({{slot.x, slot.y, slot.width, slot.height}, size_of(*slot.placement)});
+    if (!settings_.keep_pictures) {
+        std::vector<const Evaluation *> evaluations;
+        for (const StackSlot &slot : plan.slots)
+            evaluations.push_back(&slot.placement->evaluation);
+        setting.gauge_bitmaps = BitmapsToRead(evaluations);
+    }
     auto describe = [&](std::size_t index) {
         const Placement &placement = *plan.slots[index].placement;
         return DescribeGauge(placement.evaluation, placement.name, bitmaps_, selection);
@@ -343,7 +368,7 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
     if (!settings_.keep_pictures)
         return PanelFrame(stack_, std::move(setting), describe);
     std::vector<GaugeScene> scenes(plan.slots.size());
-    RunTasks(plan.slots.size(), [&](std::size_t index) { scenes[index] = describe(index); });
+    tasks_.Run(plan.slots.size(), [&](std::size_t index) { scenes[index] = describe(index); });
     return PanelFrame(stack_, std::move(setting), [&](std::size_t index) { return scenes[index]; });
 }
 
@@ -459,13 +484,21 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
     if (std::any_of(setting.pieces.begin(), setting.pieces.end(), [](const PanelPiece &piece) { return piece.box; }))
         LabelFace();
     std::vector<IntRect> bands = Bands(frame.width, frame.height);
+    // Read now, each on a thread of its own; a bitmap that cannot be read
+    // fails where its gauge is described, in the gauges' order.
+    auto read_bitmap = [&](std::size_t index) {
+        try {
+            bitmaps_.Get(setting.gauge_bitmaps[index]);
+        } catch (const DrawingError &) {
+        }
+    };
     auto paint_background = [&](std::size_t band) {
         Canvas units = Canvas(frame).Clipped(bands[band]);
         units.transform = {settings_.scale, settings_.scale, 0, 0};
         PaintBackground(units, setting);
     };
     if (setting.pieces.empty())
-        RunTasks(bands.size(), paint_background);
+        tasks_.Run(bands.size(), paint_background);
 
     // A piece's image, drawn over nothing at its place in the picture.
     struct Drawn {
@@ -495,9 +528,16 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
         while (end < pieces.size() && bytes + pieces[end].bytes <= PieceBytesAtOnce)
             bytes += pieces[end++].bytes;
         std::vector<Drawn> drawn(end - first);
-        // The first batch is drawn while the background is painted.
-        std::size_t background = first == 0 ? bands.size() : 0, tasks = background + drawn.size();
-        RunTasks(tasks, [&](std::size_t task) {
+        // The first batch is drawn while the bitmaps are read and the
+        // background is painted.
+        std::size_t reads = first == 0 ? setting.gauge_bitmaps.size() : 0;
+        std::size_t background = first == 0 ? bands.size() : 0, tasks = reads + background + drawn.size();
+        tasks_.Run(tasks, [&](std::size_t task) {
+            if (task < reads) {
+                read_bitmap(task);
+                return;
+            }
+            task -= reads;
             if (task < background) {
                 paint_background(task);
                 return;
@@ -510,9 +550,9 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
             }
             GaugeScene scene = scene_of(piece.index);
             drawn[at].layer.emplace(placings[piece.index]);
-            drawn[at].layer->Update(scene, face_);
+            drawn[at].layer->Update(scene, face_, shared_resampled ? nullptr : &tasks_);
         }, shared_resampled ? 1 : ThreadsFor(tasks));
-        RunTasks(bands.size(), [&](std::size_t band) {
+        tasks_.Run(bands.size(), [&](std::size_t band) {
             Canvas canvas = Canvas(frame).Clipped(bands[band]);
             for (const Drawn &piece : drawn) {
                 if (piece.layer)

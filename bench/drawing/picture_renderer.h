@@ -20,6 +20,7 @@
 #include "bench/drawing/font_face.h"
 #include "bench/drawing/image.h"
 #include "bench/drawing/lcd_text.h"
+#include "bench/drawing/parallel_tasks.h"
 #include "bench/drawing/png_writer.h"
 #include "bench/scenario/renderer.h"
 #include "bench/drawing/retained_picture.h"
@@ -116,6 +117,9 @@ private:
         // A window's own background (panel_layout.h); with neither, the bench's panel.
         std::optional<Rgb> colour;
         std::shared_ptr<const Bitmap> bitmap;
+        // The gauges' bitmaps, read side by side before a picture drawn once
+        // is drawn, the largest first (a gauge waits for the ones it shows).
+        std::vector<uint32_t> gauge_bitmaps;
     };
     // Another file's gauge drawn once over nothing, at its place in the
     // picture (pixels), so that any part of it composes as the whole does.
@@ -180,11 +184,12 @@ private:
     PanelSetting SettingOf(const PanelLayout &layout) const;
 
     PictureSettings settings_;
+    TaskPool tasks_; // pieces of a picture side by side
     BitmapSurfaces bitmaps_;
     mutable ResampledImages resampled_; // the bitmaps at the scales and stretches they are drawn at
     LcdFace face_;
     mutable std::shared_ptr<const FontFace> label_face_; // found when a box is first drawn
-    PngEncoder file_encoder_{PngCompression::File};
+    PngEncoder file_encoder_{PngCompression::File, &tasks_};
     std::map<std::string, PlacementPicture, std::less<>> placement_pictures_;
     std::unique_ptr<PanelPicture> stack_;
     std::unique_ptr<PanelPicture> window_;

@@ -9,7 +9,7 @@ PngFiles::PngFiles(PngCompression compression, std::size_t most_bytes, std::size
     : most_bytes_(most_bytes)
 {
     for (std::size_t i = 0; i < std::max<std::size_t>(writers, 1); ++i)
-        encoders_.push_back(std::make_unique<PngEncoder>(compression));
+        encoders_.push_back(std::make_unique<PngEncoder>(compression, &tasks_));
     for (std::unique_ptr<PngEncoder> &encoder : encoders_) {
         try {
             workers_.emplace_back([this, &encoder] { Work(*encoder); });

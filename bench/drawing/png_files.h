@@ -52,6 +52,7 @@ private:
     void Work(PngEncoder &encoder);
     void ThrowAnyError();
 
+    TaskPool tasks_; // the encoders' pieces; ends after them
     std::vector<std::unique_ptr<PngEncoder>> encoders_; // one for each writer
     std::size_t most_bytes_;
     std::size_t held_bytes_ = 0; // queued and being written

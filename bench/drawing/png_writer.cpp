@@ -130,8 +130,8 @@ void SubtractRow(unsigned char *__restrict out, const unsigned char *__restrict 
 
 } // namespace
 
-PngEncoder::PngEncoder(PngCompression compression)
-    : level_(compression == PngCompression::LiveFrame ? DeflateLevel::Fastest : DeflateLevel::Smaller),
+PngEncoder::PngEncoder(PngCompression compression, TaskPool *tasks)
+    : tasks_(tasks), level_(compression == PngCompression::LiveFrame ? DeflateLevel::Fastest : DeflateLevel::Smaller),
       deflate_(level_), filtered_(compression == PngCompression::File)
 {
 }
@@ -165,6 +165,15 @@ void PngEncoder::PutData(const unsigned char *data, std::size_t size, bool last)
     compressed_.erase(compressed_.begin(), compressed_.begin() + static_cast<std::ptrdiff_t>(whole));
 }
 
+TaskPool &PngEncoder::Tasks()
+{
+    if (tasks_ != nullptr)
+        return *tasks_;
+    if (own_tasks_ == nullptr)
+        own_tasks_ = std::make_unique<TaskPool>();
+    return *own_tasks_;
+}
+
 void PngEncoder::CompressInPieces(const Image &image, bool opaque, int block_rows)
 {
     std::size_t row_bytes = 1 + (opaque ? 3 : 4) * static_cast<std::size_t>(image.width);
@@ -182,7 +191,7 @@ void PngEncoder::CompressInPieces(const Image &image, bool opaque, int block_row
     uint32_t adler = 1;
     for (int first = 0; first < pieces; first += PiecesAtOnce) {
         std::vector<Piece> done(std::size_t(std::min(PiecesAtOnce, pieces - first)));
-        RunTasks(done.size(), [&](std::size_t at) {
+        Tasks().Run(done.size(), [&](std::size_t at) {
             int piece = first + int(at), top = piece * piece_rows, bottom = std::min(image.height, top + piece_rows);
             DeflateStream deflate(level_);
             deflate.Begin(piece + 1 == pieces ? DeflateFraming::LastPiece : DeflateFraming::Piece);

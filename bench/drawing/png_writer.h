@@ -12,6 +12,7 @@
 
 #include "bench/drawing/deflate_stream.h"
 #include "bench/drawing/image.h"
+#include "bench/drawing/parallel_tasks.h"
 
 namespace bench::drawing {
 
@@ -26,7 +27,9 @@ enum class PngCompression {
 // encoding frame after frame allocates nothing once they have grown.
 class PngEncoder {
 public:
-    explicit PngEncoder(PngCompression compression);
+    // A large picture is compressed in pieces side by side on `tasks`, or
+    // on threads of the encoder's own.
+    explicit PngEncoder(PngCompression compression, TaskPool *tasks = nullptr);
 
     // The PNG of an ARGB image, valid until the next call; throws DrawingError.
     const std::vector<unsigned char> &Encode(const Image &image);
@@ -41,6 +44,10 @@ private:
     // A large picture's scanlines in pieces compressed side by side.
     void CompressInPieces(const Image &image, bool opaque, int block_rows);
 
+    TaskPool &Tasks();
+
+    TaskPool *tasks_;
+    std::unique_ptr<TaskPool> own_tasks_; // made when first needed
     DeflateLevel level_;
     DeflateStream deflate_;
     bool filtered_; // rows filtered for size

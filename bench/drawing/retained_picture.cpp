@@ -103,7 +103,16 @@ void GaugeLayer::KeepPatch(std::size_t index, const SceneElement &element, const
     patch_bytes_ += bytes;
 }
 
-Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face)
+void GaugeLayer::DrawWhole(const GaugeScene &scene, const std::vector<IntRect> &reaches, const IntRect &band,
+                           const LcdFace &face)
+{
+    Canvas picture = Canvas(*image_).Clipped(band);
+    for (std::size_t index = 0; index < scene.size(); ++index)
+        if (!reaches[index].Empty() && Overlap(band, reaches[index]))
+            PaintSceneElement(GaugeCanvas(picture.Clipped(reaches[index])), scene[index], face);
+}
+
+Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face, TaskPool *tasks)
 {
     ++updates_;
     Region changed;
@@ -145,6 +154,21 @@ Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face)
             Fill(picture);
     }
     clear_ = false;
+    // Drawn whole, bands of rows are drawn side by side: each pixel comes out
+    // as when the elements are drawn over the whole area one after another.
+    // Scaled bitmaps kept for the layer serve one thread at a time.
+    constexpr int ThinnestBand = 64;
+    const IntRect &area = placing_.picture_area;
+    if (whole && tasks != nullptr && placing_.resampled == nullptr && area.height >= 2 * ThinnestBand) {
+        auto count = static_cast<int>(ThreadsFor(std::size_t(area.height / ThinnestBand)));
+        tasks->Run(std::size_t(count), [&](std::size_t band) {
+            int top = area.y + area.height * int(band) / count, bottom = area.y + area.height * int(band + 1) / count;
+            DrawWhole(scene, reaches, {area.x, top, area.width, bottom - top}, face);
+        });
+        scene_ = scene;
+        drawn_ = true;
+        return changed;
+    }
     for (std::size_t index = first; index < scene.size(); ++index) {
         const SceneElement &element = scene[index];
         const IntRect &reach = reaches[index];

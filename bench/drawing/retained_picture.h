@@ -8,6 +8,7 @@
 
 #include "bench/drawing/gauge_painter.h"
 #include "bench/drawing/image.h"
+#include "bench/drawing/parallel_tasks.h"
 
 namespace bench::drawing {
 
@@ -45,8 +46,10 @@ public:
     explicit GaugeLayer(const GaugePlacing &placing);
 
     // Draws the scene where it differs from the last one; returns the picture
-    // pixels that changed (all of the area the first time).
-    Region Update(const GaugeScene &scene, const LcdFace &face);
+    // pixels that changed (all of the area the first time). Given `tasks`, a
+    // layer drawn whole and keeping no scaled bitmaps is drawn in bands of
+    // rows side by side.
+    Region Update(const GaugeScene &scene, const LcdFace &face, TaskPool *tasks = nullptr);
 
     const Surface &Picture() const { return image_; }
     const GaugePlacing &Placing() const { return placing_; }
@@ -64,6 +67,9 @@ private:
     // filters, within the area; empty for one that draws nothing.
     IntRect Reach(const SceneElement &element) const;
     void DrawBase(const SceneElement &root, const LcdFace &face);
+    // Every element within `band` of the picture, over what is there.
+    void DrawWhole(const GaugeScene &scene, const std::vector<IntRect> &reaches, const IntRect &band,
+                   const LcdFace &face);
     // The gauge's own drawing units on a canvas of picture pixels.
     Canvas GaugeCanvas(const Canvas &picture) const;
     const Patch *FindPatch(std::size_t index, const SceneElement &element);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -57,6 +58,33 @@ struct Bitmap {
 Bitmap ReadBitmapFile(const std::filesystem::path &path);
 Bitmap DecodeBitmapFile(std::span<const uint8_t> bytes, const std::string &source,
                         std::size_t largest_pixels = std::numeric_limits<std::size_t>::max());
+
+struct BitmapSize {
+    int width;
+    int height;
+};
+
+// The size of a .bmp file from its first bytes (`head`: the file header and
+// the information header, 54 bytes) and the file's size, checked as
+// DecodeBitmapFile checks them, so that a picture can be planned before its
+// bitmaps are read. Only the pixels themselves are left unchecked.
+constexpr std::size_t BitmapFileHeadSize = 54;
+BitmapSize PeekBitmapFile(std::span<const uint8_t> head, std::size_t file_size, const std::string &source);
+
+// The host's transparency rule: pure black (0, 0, 0) is transparent, every
+// other colour opaque (near-black (1, 1, 1) is drawn). As a 32-bit ARGB
+// word (0xAARRGGBB): all zero, or the colour with alpha 255.
+inline uint32_t TransparentBlackArgb(Rgb colour)
+{
+    uint32_t rgb = static_cast<uint32_t>(colour.red) << 16 | static_cast<uint32_t>(colour.green) << 8 | colour.blue;
+    return rgb == 0 ? 0u : 0xFF000000u | rgb;
+}
+
+// A .bmp file decoded straight into such words, top row first, rows packed,
+// into the `width` x `height` words that `place` returns. Throws as
+// DecodeBitmapFile does, perhaps after some rows were written.
+void DecodeBitmapFileArgb(std::span<const uint8_t> bytes, const std::string &source,
+                          const std::function<uint32_t *(int width, int height)> &place);
 
 // A bitmap resource's bytes: the same without the 14-byte file header.
 Bitmap DecodeBitmapResource(std::span<const uint8_t> bytes, const std::string &source);
