@@ -19,7 +19,8 @@ struct DeflateStream::State {
     uint32_t level_buffer_size;
 };
 
-DeflateStream::DeflateStream(DeflateLevel level) : state_(std::make_unique<State>())
+// Not cleared: igzip sets up the 80 KiB of its stream itself.
+DeflateStream::DeflateStream(DeflateLevel level) : state_(new State)
 {
     // igzip's levels: 1 is its fastest with real matching, 2 a little smaller.
     state_->level = level == DeflateLevel::Fastest ? 1 : 2;

@@ -132,7 +132,7 @@ void SubtractRow(unsigned char *__restrict out, const unsigned char *__restrict 
 
 PngEncoder::PngEncoder(PngCompression compression, TaskPool *tasks)
     : tasks_(tasks), level_(compression == PngCompression::LiveFrame ? DeflateLevel::Fastest : DeflateLevel::Smaller),
-      deflate_(level_), filtered_(compression == PngCompression::File)
+      filtered_(compression == PngCompression::File)
 {
 }
 
@@ -189,11 +189,14 @@ void PngEncoder::CompressInPieces(const Image &image, bool opaque, int block_row
     compressed_.clear();
     PutData(header, sizeof header, false);
     uint32_t adler = 1;
+    piece_streams_.resize(std::size_t(std::min(PiecesAtOnce, pieces)));
     for (int first = 0; first < pieces; first += PiecesAtOnce) {
         std::vector<Piece> done(std::size_t(std::min(PiecesAtOnce, pieces - first)));
         Tasks().Run(done.size(), [&](std::size_t at) {
             int piece = first + int(at), top = piece * piece_rows, bottom = std::min(image.height, top + piece_rows);
-            DeflateStream deflate(level_);
+            if (piece_streams_[at] == nullptr)
+                piece_streams_[at] = std::make_unique<DeflateStream>(level_);
+            DeflateStream &deflate = *piece_streams_[at];
             deflate.Begin(piece + 1 == pieces ? DeflateFraming::LastPiece : DeflateFraming::Piece);
             std::size_t length = row_bytes - 1;
             std::vector<unsigned char> row(length, 0), above(length, 0), lines(row_bytes * std::size_t(block_rows));
@@ -245,14 +248,16 @@ const std::vector<unsigned char> &PngEncoder::Encode(const Image &image)
     } else {
         lines_.resize(row_bytes * static_cast<std::size_t>(block_rows));
         compressed_.clear();
-        deflate_.Begin();
+        if (deflate_ == nullptr)
+            deflate_ = std::make_unique<DeflateStream>(level_);
+        deflate_->Begin();
         row_.assign(row_bytes - 1, 0);
         above_.assign(row_bytes - 1, 0); // the row above the first is zero
         for (int first = 0; first < height; first += block_rows) {
             int rows = std::min(block_rows, height - first);
             ConvertRows(image, opaque, first, rows, lines_.data(), row_, above_);
             bool last = first + rows >= height;
-            deflate_.Compress(lines_.data(), row_bytes * static_cast<std::size_t>(rows), last, compressed_);
+            deflate_->Compress(lines_.data(), row_bytes * static_cast<std::size_t>(rows), last, compressed_);
             PutData(nullptr, 0, last);
         }
     }

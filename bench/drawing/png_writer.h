@@ -49,7 +49,10 @@ private:
     TaskPool *tasks_;
     std::unique_ptr<TaskPool> own_tasks_; // made when first needed
     DeflateLevel level_;
-    DeflateStream deflate_;
+    // Compressors made when first needed (each holds some hundreds of KiB):
+    // one for a whole picture, one for each piece compressed at once.
+    std::unique_ptr<DeflateStream> deflate_;
+    std::vector<std::unique_ptr<DeflateStream>> piece_streams_;
     bool filtered_; // rows filtered for size
     std::vector<unsigned char> row_, above_; // straight colours of this row and the one above
     std::vector<unsigned char> lines_, compressed_, png_;
