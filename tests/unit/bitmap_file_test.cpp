@@ -81,14 +81,42 @@ std::vector<uint8_t> Fixture(int bits, bool top_down = false)
 
 const std::vector<Rgb> FixturePixels = {Red, Green, Blue, Blue, Blue, White};
 
-std::string ErrorOf(const std::vector<uint8_t> &bytes)
+// What each reader of a .bmp file makes of the bytes: the message it
+// throws, or "" when it reads them.
+struct Errors {
+    std::string decode, argb, peek;
+};
+
+template <class Read>
+std::string MessageOf(Read read)
 {
     try {
-        bench::DecodeBitmapFile(bytes, "test.bmp");
+        read();
     } catch (const BitmapFileError &error) {
         return error.what();
     }
     return "";
+}
+
+Errors ErrorsOf(const std::vector<uint8_t> &bytes)
+{
+    std::vector<uint32_t> words;
+    auto place = [&](int width, int height) {
+        words.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        return words.data();
+    };
+    // The size is read from the first bytes alone.
+    std::vector<uint8_t> head(bytes.begin(), bytes.begin() + std::min(bytes.size(), bench::BitmapFileHeadSize));
+    return {MessageOf([&] { bench::DecodeBitmapFile(bytes, "test.bmp"); }),
+            MessageOf([&] { bench::DecodeBitmapFileArgb(bytes, "test.bmp", place); }),
+            MessageOf([&] { bench::PeekBitmapFile(head, bytes.size(), "test.bmp"); })};
+}
+
+std::string ErrorOf(const std::vector<uint8_t> &bytes)
+{
+    Errors errors = ErrorsOf(bytes);
+    EXPECT_EQ(errors.argb, errors.decode) << "decoded into words";
+    return errors.decode;
 }
 
 } // namespace
@@ -104,7 +132,33 @@ TEST(BitmapFile, DecodesPaletteAndTrueColourRows)
         EXPECT_EQ(bitmap.colour_table.size(), bits == 8 ? 4u : 0u);
         EXPECT_EQ(bitmap.pixels, FixturePixels);
         EXPECT_EQ(bitmap.At(2, 1), White);
+
+        std::vector<uint8_t> bytes = Fixture(bits, top_down);
+        std::vector<uint32_t> words;
+        bench::DecodeBitmapFileArgb(bytes, "test.bmp", [&](int width, int height) {
+            EXPECT_EQ(width, 3);
+            EXPECT_EQ(height, 2);
+            words.resize(6);
+            return words.data();
+        });
+        std::vector<uint32_t> expected;
+        for (const Rgb &pixel : FixturePixels)
+            expected.push_back(bench::TransparentBlackArgb(pixel));
+        EXPECT_EQ(words, expected);
+        bench::BitmapSize size =
+            bench::PeekBitmapFile({bytes.data(), bench::BitmapFileHeadSize}, bytes.size(), "test.bmp");
+        EXPECT_EQ(size.width, 3);
+        EXPECT_EQ(size.height, 2);
     }
+}
+
+TEST(BitmapFile, PureBlackIsTheTransparentWord)
+{
+    const std::pair<Rgb, uint32_t> rows[] = {
+        {{0, 0, 0}, 0u}, {{1, 1, 1}, 0xFF010101u}, {{0, 0, 1}, 0xFF000001u}, {{255, 0, 128}, 0xFFFF0080u}};
+    for (auto [colour, word] : rows)
+        EXPECT_EQ(bench::TransparentBlackArgb(colour), word) << int(colour.red) << " " << int(colour.green) << " "
+                                                            << int(colour.blue);
 }
 
 TEST(BitmapFile, ResourceBytesLackTheFileHeader)
@@ -147,12 +201,17 @@ TEST(BitmapFile, RejectsWhatItCannotRead)
         else
             Put32(bytes, test.at, test.value);
         EXPECT_EQ(ErrorOf(bytes), test.message) << test.name;
+        // The size alone is refused for all but what only the pixels show.
+        bool in_pixels = std::string(test.name) == "index past the table";
+        EXPECT_EQ(ErrorsOf(bytes).peek, in_pixels ? "" : test.message) << test.name << ", its size read alone";
     }
 
     std::vector<uint8_t> truncated = Fixture(24);
     truncated.pop_back();
-    EXPECT_EQ(ErrorOf(truncated), "test.bmp: the pixel rows of 3 x 2 run past the end of the data");
+    for (const std::string &message : {ErrorOf(truncated), ErrorsOf(truncated).peek})
+        EXPECT_EQ(message, "test.bmp: the pixel rows of 3 x 2 run past the end of the data");
     EXPECT_EQ(ErrorOf({'B', 'M', 0}), "test.bmp: too short for a bitmap file (3 bytes)");
+    EXPECT_EQ(ErrorsOf({'B', 'M', 0}).peek, "test.bmp: too short for a bitmap file (3 bytes)");
 }
 
 TEST(BitmapFile, MissingFileIsNamed)
@@ -165,3 +224,60 @@ TEST(BitmapFile, MissingFileIsNamed)
                   "cannot read the bitmap file " + std::filesystem::path("no/such/face.bmp").string() + ": no such file");
     }
 }
+
+#if defined(AVSTACK_DRAWING)
+#include <filesystem>
+#include <fstream>
+
+#include "bench/drawing/bitmap_surfaces.h"
+
+// The drawing's bitmaps from a resource script: a size is read from the
+// headers alone, so that a picture is planned before any pixel; the pixels,
+// and what is wrong with them, come when the bitmap is drawn.
+TEST(BitmapSurfaces, SizesComeFromTheHeadersAndPixelsWhenDrawn)
+{
+    std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-bitmap-surfaces-test";
+    std::filesystem::create_directories(directory);
+    std::vector<uint8_t> good = Fixture(24), bad = Fixture(8);
+    Put32(bad, 46, 3); // a table of 3 colours, which pixel (2, 1) passes
+    auto write = [&](const char *name, const std::vector<uint8_t> &bytes) {
+        std::ofstream(directory / name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("good.bmp", good);
+    write("bad.bmp", bad);
+    std::filesystem::path script = directory / "test.rc";
+    std::ofstream(script) << "1 BITMAP \"good.bmp\"\n2 BITMAP \"bad.bmp\"\n";
+    bench::drawing::BitmapSurfaces bitmaps = bench::drawing::BitmapSurfaces::FromResourceScript(script);
+
+    for (uint32_t id : {1u, 2u}) {
+        bench::BitmapSize size = bitmaps.SizeOf(id);
+        EXPECT_EQ(size.width, 3) << id;
+        EXPECT_EQ(size.height, 2) << id;
+    }
+    const bench::drawing::Image *image = bitmaps.Get(1);
+    std::vector<uint32_t> expected;
+    for (const Rgb &pixel : FixturePixels)
+        expected.push_back(bench::TransparentBlackArgb(pixel));
+    EXPECT_EQ(std::vector<uint32_t>(image->pixels.begin(), image->pixels.end()), expected);
+    EXPECT_EQ(bitmaps.SizeOf(1).width, 3);
+
+    std::string bad_file = (directory / "bad.bmp").lexically_normal().string();
+    for (int attempt = 0; attempt < 2; ++attempt) { // a failed bitmap is read again when next asked
+        try {
+            bitmaps.Get(2);
+            ADD_FAILURE() << "bad pixels were drawn";
+        } catch (const bench::drawing::DrawingError &error) {
+            EXPECT_EQ(std::string(error.what()), "bitmap 2 (" + script.string() + " line 2): " + bad_file +
+                                                     ": pixel (2, 1) uses colour 3 of a table of 3");
+        }
+    }
+    try {
+        bitmaps.SizeOf(3);
+        ADD_FAILURE() << "a bitmap not in the script was sized";
+    } catch (const bench::drawing::DrawingError &error) {
+        EXPECT_EQ(std::string(error.what()), "bitmap 3 is not in " + script.string());
+    }
+    std::filesystem::remove_all(directory);
+}
+#endif

@@ -4,6 +4,7 @@
 // fixture shows which pixel came from where.
 #if defined(AVSTACK_DRAWING)
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -244,6 +245,42 @@ TEST_F(DrawingTest, MissingBitmapNamesThePlacementAndTheElement)
         FAIL() << "no error";
     } catch (const DrawingError &error) {
         EXPECT_STREQ(error.what(), "Fixture: icon 0 (element 1): bitmap 500 is not in the fixture");
+    }
+}
+
+TEST_F(DrawingTest, BitmapsReadAheadAreThoseTheGaugeShows)
+{
+    EvaluatedElement hidden = Element(ElementStaticImage, Shape, 0, 0), nameless = Element(ElementStaticImage, -4, 0, 0);
+    hidden.hidden = true;
+    EvaluatedElement unset = Icon(0);
+    unset.has_value = false;
+    const std::vector<std::vector<EvaluatedElement>> rows = {
+        {},
+        {Element(ElementStaticImage, Shape, 1, 1)},
+        {Icon(0), Icon(2), Icon(1), Icon(2)},
+        {Icon(-1), Icon(3), Icon(1.5), unset},
+        {Drum(4), Drum(std::nan(""))},
+        {hidden, Icon(1)},
+        {nameless},
+    };
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        Evaluation evaluation{Element(ElementStaticImage, Root, 0, 0)};
+        evaluation.insert(evaluation.end(), rows[row].begin(), rows[row].end());
+        std::vector<uint32_t> read;
+        BitmapSurfaces recording([&](uint32_t id) {
+            read.push_back(id);
+            return library.at(id);
+        });
+        try {
+            DescribeGauge(evaluation, "Fixture", recording, 0);
+        } catch (const DrawingError &) {
+            // A bitmap that cannot exist: the ones before it were read.
+        }
+        std::vector<uint32_t> ahead;
+        for (uint32_t id : BitmapsOfGauge(evaluation))
+            if (std::find(ahead.begin(), ahead.end(), id) == ahead.end())
+                ahead.push_back(id);
+        EXPECT_EQ(ahead, read) << "row " << row;
     }
 }
 
