@@ -25,16 +25,17 @@ Surface MakeBitmapSurface(const Bitmap &bitmap)
 
 namespace {
 
-// The first `most` bytes of the file (all of it by default), at once and
-// into storage not cleared first: byte by byte, reading is slower than
-// decoding. `size` is the file's whole size.
 struct FileBytes {
     std::unique_ptr<uint8_t[]> bytes;
-    std::size_t read = 0, size = 0;
+    std::size_t read = 0; // bytes read
+    std::size_t size = 0; // the file's whole size
 
     std::span<const uint8_t> Span() const { return {bytes.get(), read}; }
 };
 
+// The first `most` bytes of the file (all of it by default), at once and
+// into storage not cleared first: byte by byte, reading is slower than
+// decoding.
 FileBytes ReadFileBytes(const std::filesystem::path &path, std::size_t most = SIZE_MAX)
 {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -105,8 +106,10 @@ std::shared_ptr<BitmapSurfaces::Entry> BitmapSurfaces::EntryOf(uint32_t id)
 
 BitmapSize BitmapSurfaces::SizeOf(uint32_t id)
 {
-    if (source_.size == nullptr)
-        return {Get(id)->width, Get(id)->height};
+    if (source_.size == nullptr) {
+        const Image *image = Get(id);
+        return {image->width, image->height};
+    }
     std::shared_ptr<Entry> entry = EntryOf(id);
     if (entry->ready)
         return {entry->surface->width, entry->surface->height};

@@ -18,8 +18,7 @@ struct TaskPool::Job {
     std::size_t count;
     std::size_t most_helpers;
     std::vector<std::exception_ptr> errors;
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> ended{0};
+    std::atomic<std::size_t> next{0}; // the next task to begin
     std::size_t helpers = 0; // at work on it; under the pool's mutex
 };
 
@@ -42,7 +41,6 @@ void TaskPool::Work(Job &job)
         } catch (...) {
             job.errors[index] = std::current_exception();
         }
-        job.ended.fetch_add(1);
     }
 }
 
