@@ -161,9 +161,11 @@ class FeedHub {
 public:
     explicit FeedHub(ChangeFeed &feed) : feed_(feed) {}
     void Join(std::shared_ptr<Connection> connection);
-    // Waits for revisions until the feed is closed, then lets every feed go;
-    // runs on a thread of its own.
-    void Pump();
+    // Waits for the revisions after `seen` until the feed is closed, then lets
+    // every feed go; runs on a thread of its own. `seen` is read before any
+    // feed opens: read by the thread once it runs, a change made before then
+    // would reach no feed.
+    void Pump(uint64_t seen);
 
 private:
     std::vector<std::shared_ptr<Connection>> Members();
@@ -241,8 +243,10 @@ public:
     void Start() { ReadHead(); }
     // A feed whose client is gone or stuck.
     bool Ended() const { return ended_; }
-    // A feed's new state: sent now, or after the message being sent, newest only.
-    void Offer(std::string message);
+    // A feed's new state: sent now, or after the message being sent, newest
+    // only; a state no newer than one taken already is dropped. A heartbeat
+    // has revision 0.
+    void Offer(std::string message, uint64_t revision);
 
 private:
     using Parser = http::request_parser<http::string_body>;
@@ -281,6 +285,7 @@ private:
     bool feed_ = false, writing_ = false;
     std::atomic<bool> ended_ = false;
     std::string sending_, waiting_;
+    uint64_t revision_ = 0; // of the newest state taken to send
 };
 
 void Connection::ReadHead()
@@ -557,10 +562,13 @@ void Connection::OpenFeed()
     // A stream without a length: its messages until either side ends it.
     sending_ = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
                "X-Accel-Buffering: no\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+    // Joined before the state is read, so that every later state is offered
+    // to it (an earlier one offered meanwhile is dropped as older).
+    core_.hub.Join(shared_from_this());
     Published latest = core_.feed.Latest();
+    revision_ = latest.revision;
     if (latest.revision != 0)
         sending_ += "data: " + latest.text + "\n\n";
-    core_.hub.Join(shared_from_this());
     WriteFeed();
 }
 
@@ -607,9 +615,15 @@ void Connection::WriteFeed()
     });
 }
 
-void Connection::Offer(std::string message)
+void Connection::Offer(std::string message, uint64_t revision)
 {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), message = std::move(message)]() mutable {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), message = std::move(message),
+                                            revision]() mutable {
+        if (revision != 0) {
+            if (revision <= self->revision_)
+                return;
+            self->revision_ = revision;
+        }
         if (!self->writing_) {
             self->writing_ = true;
             self->sending_ = std::move(message);
@@ -634,16 +648,16 @@ std::vector<std::shared_ptr<Connection>> FeedHub::Members()
     return members_;
 }
 
-void FeedHub::Pump()
+void FeedHub::Pump(uint64_t seen)
 {
-    uint64_t seen = feed_.Latest().revision;
     auto quiet = std::chrono::steady_clock::now();
     while (!feed_.Closed()) {
         std::optional<Published> next = feed_.WaitAfter(seen, FeedWait);
         auto now = std::chrono::steady_clock::now();
         std::string message;
+        uint64_t revision = 0;
         if (next) {
-            seen = next->revision;
+            seen = revision = next->revision;
             message = "data: " + next->text + "\n\n";
         } else if (now - quiet >= FeedHeartbeat) {
             message = ": still here\n\n";
@@ -652,7 +666,7 @@ void FeedHub::Pump()
         }
         quiet = now;
         for (const std::shared_ptr<Connection> &connection : Members())
-            connection->Offer(message);
+            connection->Offer(message, revision);
     }
     std::lock_guard lock(mutex_);
     members_.clear();
@@ -734,7 +748,8 @@ void LiveServer::Listen()
         if (core.stop_requested)
             return;
         core.Accept();
-        core.pump = std::thread([&core] { core.hub.Pump(); });
+        uint64_t seen = core.feed.Latest().revision;
+        core.pump = std::thread([&core, seen] { core.hub.Pump(seen); });
         for (int i = 1; i < std::max(1, core.settings.threads); ++i)
             core.threads.emplace_back([&core] { core.io.run(); });
     }
