@@ -55,8 +55,23 @@ function findChromium() {
 // ------------------------------------------------------------------ the bench
 
 // Starts `avstack-bench serve` on a free port; resolves once it listens, with
-// its address (`url`) and the printed control and view-only addresses.
-function serve(args = [], module = moduleFile) {
+// its address (`url`) and the printed control and view-only addresses. Under
+// Wine, a start that Wine itself failed (its client lost the wineserver, as
+// now and then when many Wine processes start and end at once) is tried
+// again, twice at most, as cmake/wine-test.sh does for the unit tests; any
+// failure of the bench's own fails at once.
+async function serve(args = [], module = moduleFile) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startServe(args, module);
+    } catch (error) {
+      if (!runner || attempt === 3 || !/^wine client error:/m.test(error.message)) throw error;
+      console.error(`serve: Wine failed the start; trying again (${attempt + 1} of 3):\n${error.message}`);
+    }
+  }
+}
+
+function startServe(args, module) {
   const child = spawn(runner ?? bench, [...(runner ? [bench] : []), 'serve', '--module', module, '--port', '0', ...args],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
