@@ -13,6 +13,18 @@ std::size_t ThreadsFor(std::size_t tasks)
     return std::clamp<std::size_t>(std::min(cores, tasks), 1, MostThreads);
 }
 
+std::vector<IntRect> RowBands(const IntRect &area)
+{
+    constexpr int ThinnestBand = 64;
+    int count = static_cast<int>(ThreadsFor(std::size_t(std::max(area.height / ThinnestBand, 1))));
+    std::vector<IntRect> bands;
+    for (int band = 0; band < count; ++band) {
+        int top = area.height * band / count, bottom = area.height * (band + 1) / count;
+        bands.push_back({area.x, area.y + top, area.width, bottom - top});
+    }
+    return bands;
+}
+
 struct TaskPool::Job {
     const std::function<void(std::size_t)> &task;
     std::size_t count;

@@ -12,12 +12,18 @@
 #include <thread>
 #include <vector>
 
+#include "bench/drawing/image.h"
+
 namespace bench::drawing {
 
 // Threads worth starting for `tasks` independent tasks on this machine
 // (the caller's own thread counted): at least 1, at most MostThreads.
 std::size_t ThreadsFor(std::size_t tasks);
 constexpr std::size_t MostThreads = 8;
+
+// `area` in bands of whole rows, top to bottom, as many as threads are worth
+// starting for it and none very thin (one for a low area).
+std::vector<IntRect> RowBands(const IntRect &area);
 
 // Threads kept for side-by-side tasks: started when first needed and kept
 // until the pool ends, so that a picture drawn in pieces does not wait for

@@ -328,10 +328,9 @@ LiveFrame PictureRenderer::StackFrame(const std::vector<Placement> &placements, 
         throw DrawingError("nothing is placed: the stack has no gauge to show");
     for (const Placement &placement : placements)
         RequireEvaluated(placement, "drawing the stack");
-    // The sizes from the root bitmaps' headers, then the scenes, each found
-    // on the thread that draws its gauge: each loads the bitmaps it needs
-    // while the others load theirs. Errors are raised as one placement after
-    // another would meet them.
+    // The sizes from the root bitmaps' headers, then the scenes side by side:
+    // each gauge loads the bitmaps it needs while the others load theirs.
+    // Errors are raised as one placement after another would meet them.
     std::vector<GaugeSize> sizes(placements.size(), GaugeSize{0, 0});
     std::vector<std::exception_ptr> size_errors(placements.size());
     for (std::size_t index = 0; index < placements.size(); ++index) {
@@ -483,7 +482,7 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
     PrepareBackground(setting);
     if (std::any_of(setting.pieces.begin(), setting.pieces.end(), [](const PanelPiece &piece) { return piece.box; }))
         LabelFace();
-    std::vector<IntRect> bands = Bands(frame.width, frame.height);
+    std::vector<IntRect> bands = RowBands({0, 0, frame.width, frame.height});
     // Read now, each on a thread of its own; a bitmap that cannot be read
     // fails where its gauge is described, in the gauges' order.
     auto read_bitmap = [&](std::size_t index) {
@@ -550,7 +549,7 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
             }
             GaugeScene scene = scene_of(piece.index);
             drawn[at].layer.emplace(placings[piece.index]);
-            drawn[at].layer->Update(scene, face_, shared_resampled ? nullptr : &tasks_);
+            drawn[at].layer->Update(scene, face_, &tasks_);
         }, shared_resampled ? 1 : ThreadsFor(tasks));
         tasks_.Run(bands.size(), [&](std::size_t band) {
             Canvas canvas = Canvas(frame).Clipped(bands[band]);
@@ -563,19 +562,6 @@ void PictureRenderer::DrawPiecesOnce(Image &frame, const PanelSetting &setting,
         });
         first = end;
     }
-}
-
-std::vector<IntRect> PictureRenderer::Bands(int width, int height)
-{
-    // Bands of whole rows, as many as threads are worth starting, none very thin.
-    constexpr int ThinnestBand = 64;
-    int count = static_cast<int>(ThreadsFor(std::size_t(std::max(height / ThinnestBand, 1))));
-    std::vector<IntRect> bands;
-    for (int band = 0; band < count; ++band) {
-        int top = height * band / count, bottom = height * (band + 1) / count;
-        bands.push_back({0, top, width, bottom - top});
-    }
-    return bands;
 }
 
 void PictureRenderer::Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel,

@@ -168,7 +168,6 @@ private:
     // both in bands of rows side by side.
     void DrawPiecesOnce(Image &frame, const PanelSetting &setting, const std::vector<GaugePlacing> &placings,
                         const SceneOf &scene_of);
-    static std::vector<IntRect> Bands(int width, int height);
     // Paints the panel (from `panel`, if made) and its pieces within the
     // canvas's clip, in picture pixels.
     void Compose(const Canvas &canvas, const PanelSetting &setting, const Image *panel, const LayerOf &layer_of,

@@ -157,40 +157,35 @@ Region GaugeLayer::Update(const GaugeScene &scene, const LcdFace &face, TaskPool
     // Drawn whole, bands of rows are drawn side by side: each pixel comes out
     // as when the elements are drawn over the whole area one after another.
     // Scaled bitmaps kept for the layer serve one thread at a time.
-    constexpr int ThinnestBand = 64;
-    const IntRect &area = placing_.picture_area;
-    if (whole && tasks != nullptr && placing_.resampled == nullptr && area.height >= 2 * ThinnestBand) {
-        auto count = static_cast<int>(ThreadsFor(std::size_t(area.height / ThinnestBand)));
-        tasks->Run(std::size_t(count), [&](std::size_t band) {
-            int top = area.y + area.height * int(band) / count, bottom = area.y + area.height * int(band + 1) / count;
-            DrawWhole(scene, reaches, {area.x, top, area.width, bottom - top}, face);
-        });
-        scene_ = scene;
-        drawn_ = true;
-        return changed;
-    }
-    for (std::size_t index = first; index < scene.size(); ++index) {
-        const SceneElement &element = scene[index];
-        const IntRect &reach = reaches[index];
-        // Elements wholly outside the changed pixels leave them as they are.
-        if (reach.Empty() || !changed.Touches(reach))
-            continue;
-        // Patches hold what an element left over the face alone.
-        bool alone = based && std::none_of(reaches.begin() + first, reaches.begin() + index,
-                                           [&](const IntRect &other) { return Overlap(other, reach); });
-        // A patch is copied as it is: the gauge's own clip is in it already.
-        const Patch *patch = alone ? FindPatch(index, element) : nullptr;
-        for (const IntRect &rectangle : changed.Rectangles()) {
-            if (!Overlap(rectangle, reach))
+    std::vector<IntRect> bands;
+    if (whole && tasks != nullptr && placing_.resampled == nullptr)
+        bands = RowBands(placing_.picture_area);
+    if (bands.size() > 1) {
+        tasks->Run(bands.size(), [&](std::size_t band) { DrawWhole(scene, reaches, bands[band], face); });
+    } else {
+        for (std::size_t index = first; index < scene.size(); ++index) {
+            const SceneElement &element = scene[index];
+            const IntRect &reach = reaches[index];
+            // Elements wholly outside the changed pixels leave them as they are.
+            if (reach.Empty() || !changed.Touches(reach))
                 continue;
-            Canvas picture = Canvas(*image_).Clipped(rectangle);
-            if (patch != nullptr)
-                CopyPixels(picture, *patch->pixels);
-            else
-                PaintSceneElement(GaugeCanvas(picture.Clipped(reach)), element, face);
+            // Patches hold what an element left over the face alone.
+            bool alone = based && std::none_of(reaches.begin() + first, reaches.begin() + index,
+                                               [&](const IntRect &other) { return Overlap(other, reach); });
+            // A patch is copied as it is: the gauge's own clip is in it already.
+            const Patch *patch = alone ? FindPatch(index, element) : nullptr;
+            for (const IntRect &rectangle : changed.Rectangles()) {
+                if (!Overlap(rectangle, reach))
+                    continue;
+                Canvas picture = Canvas(*image_).Clipped(rectangle);
+                if (patch != nullptr)
+                    CopyPixels(picture, *patch->pixels);
+                else
+                    PaintSceneElement(GaugeCanvas(picture.Clipped(reach)), element, face);
+            }
+            if (patch == nullptr && alone && changed.Covers(reach))
+                KeepPatch(index, element, reach);
         }
-        if (patch == nullptr && alone && changed.Covers(reach))
-            KeepPatch(index, element, reach);
     }
     scene_ = scene;
     drawn_ = true;
