@@ -56,6 +56,10 @@ void HandsSocket::Start(http::request<http::string_body> upgrade)
     socket_.auto_fragment(false); // an answer in one frame: the page reads it whole anyway
     socket_.set_option(websocket::stream_base::decorator([](websocket::response_type &answer) {
         answer.set("X-Content-Type-Options", "nosniff");
+        // An opening refused by the socket itself (a field missing or wrong)
+        // ends the connection, as every other refusal does.
+        if (answer.result() != http::status::switching_protocols)
+            answer.set(http::field::connection, "close");
     }));
     socket_.async_accept(upgrade, [self = shared_from_this()](ErrorCode error) {
         if (!error)
