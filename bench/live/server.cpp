@@ -726,13 +726,9 @@ int LiveServer::Bind()
     tcp::acceptor &acceptor = core_->acceptor;
     acceptor.open(endpoint.protocol(), error);
     // Address reuse only, never a shared port: a second panel must not take half of this one's connections.
-#if defined(_WIN32)
-    // There SO_REUSEADDR would bind a port another socket listens on; this holds it alone.
-    BOOL alone = TRUE;
-    if (!error && setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                             reinterpret_cast<const char *>(&alone), sizeof alone) != 0)
-        error = ErrorCode(WSAGetLastError(), asio::error::get_system_category());
-#else
+    // Windows needs none to bind again over closed connections, and there SO_REUSEADDR
+    // would bind a port another socket listens on.
+#if !defined(_WIN32)
     if (!error)
         acceptor.set_option(tcp::acceptor::reuse_address(true), error);
 #endif
@@ -740,7 +736,7 @@ int LiveServer::Bind()
         acceptor.bind(endpoint, error);
     if (!error)
         acceptor.listen(asio::socket_base::max_listen_connections, error);
-    // Windows answers "access denied" for a port another socket holds alone; its
+    // Windows may answer "access denied" for a port another socket holds alone; its
     // words for either may be missing (Wine's "Unknown error (10048)").
     bool taken = error == asio::error::address_in_use;
 #if defined(_WIN32)
