@@ -7,6 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/packages.sh
 
+# The live panel's port, tried before the build rather than after it.
+port=${AVSTACK_LIVE_PORT:-8018}
+if [[ $port != 0 ]] && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "run.sh: port $port is taken (a serve still running?); AVSTACK_LIVE_PORT=N ./run.sh serves on another port," \
+       "AVSTACK_LIVE_PORT=0 on a free one" >&2
+  exit 1
+fi
+
 jobs=$(nproc)
 for preset in native windows; do
   cmake --preset "$preset" >/dev/null
@@ -23,4 +31,4 @@ echo
 echo "The avionics stack: build/native/pictures/stack.png (each gauge beside it, as NAME.png)."
 echo
 echo "The live panel: open the address below in a browser; Ctrl-C ends it."
-exec build/native/avstack-bench serve --port "${AVSTACK_LIVE_PORT:-8018}"
+exec build/native/avstack-bench serve --port "$port"

@@ -1,6 +1,7 @@
 // avstack-bench: loads the gauge module and drives it as a host would.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "bench/bench.h"
 #include "bench/nearest_word.h"
 #include "bench/diff/diff_command.h"
+#include "bench/host/file_problem.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/reports/gauge_reference.h"
 #include "bench/panel/panel_config.h"
@@ -27,7 +29,6 @@
 #include "bench/reports/run_check.h"
 
 #if defined(AVSTACK_DRAWING)
-#include <cctype>
 #include <cstdlib>
 
 #include "bench/drawing/parallel_tasks.h"
@@ -48,23 +49,34 @@
 
 namespace {
 
-constexpr const char *Usage = R"(usage: avstack-bench COMMAND [--module PATH] [ARGUMENTS]
+constexpr const char *UsageLine = "usage: avstack-bench COMMAND [--module PATH] [ARGUMENTS]\n";
 
-commands:
-  list [--module PATH]            the gauges in Linkage: name, default size, root bitmap,
+// Each command's lines of the usage text, in its order; `COMMAND --help` prints its own.
+struct CommandHelp {
+    std::string_view command;
+    const char *text;
+};
+
+constexpr CommandHelp CommandHelps[] = {
+    {"list", R"(  list [--module PATH]            the gauges in Linkage: name, default size, root bitmap,
                                   callback, number of elements and mouse rows
-  run [--module PATH] FILE...     runs scenario files, each on a fresh load of the module;
+)"},
+    {"run", R"(  run [--module PATH] FILE...     runs scenario files, each on a fresh load of the module;
                                   exit 0 when every check passed, 1 when one failed
-  check [--module PATH]           checks the module's static data, then runs each gauge a
+)"},
+    {"check", R"(  check [--module PATH]           checks the module's static data, then runs each gauge a
                                   tick (calculator code that does not parse, ...); lists
                                   every problem
-  show [--module PATH] [FILE]     runs the built-in scenario (or FILE) and prints what each
+)"},
+    {"show", R"(  show [--module PATH] [FILE]     runs the built-in scenario (or FILE) and prints what each
                                   gauge shows, element by element
-  render [--module PATH] [--scale S] [--output DIR] [FILE]
+)"},
+    {"render", R"(  render [--module PATH] [--scale S] [--output DIR] [FILE]
                                   runs the built-in scenario (or FILE), then writes a PNG of
                                   each placement (DIR/NAME.png) and of the whole avionics
                                   stack (DIR/stack.png); DIR is pictures/ beside this program
-  render --panel CFG [--window NN | --vcockpit NN] [--module PATH] [--scale S] [--output DIR] [FILE]
+)"},
+    {"render", R"(  render --panel CFG [--window NN | --vcockpit NN] [--module PATH] [--scale S] [--output DIR] [FILE]
                                   runs the built-in scenario (or FILE), then draws one window
                                   of the panel.cfg CFG into DIR/panel.png: its background, the
                                   module's gauges where its gauge lines place them, other
@@ -72,11 +84,13 @@ commands:
                                   (--vcockpit: the texture of [VcockpitNN], at its
                                   pixel_size), or else the lowest-numbered window with a gauge
                                   line, else the lowest-numbered virtual cockpit with one
-  describe [--module PATH] [--resources FILE] [--output FILE]
+)"},
+    {"describe", R"(  describe [--module PATH] [--resources FILE] [--output FILE]
                                   writes the panel maker's reference of every gauge (what it
                                   reads, runs and sends, its areas and elements) as Markdown,
                                   to FILE or else to standard output (docs/gauges.md is it)
-  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight] [--watch]
+)"},
+    {"serve", R"(  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight] [--watch]
         [--panel CFG [--window NN | --vcockpit NN]] [FILE]
                                   the live panel: runs the built-in scenario (or FILE's
                                   state, placements, clicks and ticks; its checks are not
@@ -91,28 +105,38 @@ commands:
                                   onto it (one that fails is refused and the old one runs
                                   on), a changed panel.cfg or FILE is laid out again;
                                   Ctrl-C unloads the module and ends it
-  diff OLD NEW [--html DIR] [--junit FILE] [FILE...]
+)"},
+    {"diff", R"(  diff OLD NEW [--html DIR] [--junit FILE] [FILE...]
                                   runs the module files OLD and NEW side by side on the
                                   scenario FILEs (by default the built-in scenario and the
                                   built-in flight), tick by tick, and tells where they part:
                                   each gauge's texts and values, the service calls, key
-                                  events, handler results and checks, and the pictures
-                                  (native bench only); --html writes a report to
-                                  DIR/index.html, --junit the differences as JUnit XML;
-                                  exit 0 when nothing differs, 1 when something does, 2
-                                  when they could not be run
-  --help                          this text
+                                  events, handler results and checks, and the pictures;
+                                  --html writes a report to DIR/index.html, --junit the
+                                  differences as JUnit XML; exit 0 when nothing differs, 1
+                                  when something does, 2 when they could not be run
+)"},
+    {"--help", R"(  --help                          this text; COMMAND --help, that command's part of it
+)"},
+};
 
-Pictures (render, diff, and the scenario lines `render NAME FILE` / `render stack FILE` of run
-and show; native bench only):
+constexpr const char *PictureHelp = R"(
+Pictures (render, serve, diff, and the scenario lines `render NAME FILE` / `render stack FILE`
+of run and show):
   --scale S          picture pixels per gauge pixel, above 0 and at most 8 (default 1);
                      the stack is 1 pixel per panel unit at scale 1, gauges 600 units wide
-  --font FAMILY      draw the displays' text in this fontconfig family instead of the
-                     seven-segment "DSEG7 Classic" (letters "DSEG14 Classic", Debian's
-                     fonts-dseg); the environment variable AVSTACK_LCD_FONT does the same
-  --resources FILE   the resource script that numbers the bitmaps (default: the one in the
-                     source tree this bench was built from)
+  --font FAMILY      draw the displays' text in this family instead of the seven-segment
+                     "DSEG7 Classic" (letters "DSEG14 Classic", Debian's fonts-dseg): a
+                     font file of that family in the fonts folder beside this program,
+                     then in the fonts-dseg and fonts-dejavu-core folders and the system's
+                     font folders, or the path of a .ttf file; the environment variable
+                     AVSTACK_LCD_FONT does the same
+  --resources FILE   the resource script that numbers the bitmaps (default: resources/
+                     avstack.rc beside this program, as the release has it, else the one
+                     in the source tree this bench was built from)
+)";
 
+constexpr const char *ClosingHelp = R"(
 The module is avstack.so / avstack.dll beside this program unless --module names one.
 Bad usage and unreadable scenario lines exit with 2.
 )";
@@ -297,6 +321,25 @@ constexpr Option Options[] = {
     {"--junit",     "a FILE",                      ReportOptions,   ReadJunit},
 };
 
+// "-port" or "--sacle": a word meant as an option, not a file.
+bool LooksLikeOption(std::string_view word)
+{
+    return word.size() > 1 && word[0] == '-' && (word[1] == '-' || std::isalpha(static_cast<unsigned char>(word[1])));
+}
+
+std::string UnknownOption(std::string_view word)
+{
+    // Compared without their dashes, so that "--" counts for nothing.
+    std::vector<std::string_view> names{"help"};
+    for (const Option &option : Options)
+        names.push_back(option.name.substr(2));
+    std::string text = "unknown option " + std::string(word);
+    std::string_view bare = word.substr(word.find_first_not_of('-'));
+    if (std::optional<std::string_view> nearest = bench::NearestWord(bare, names))
+        text += "; did you mean --" + std::string(*nearest) + "?";
+    return text;
+}
+
 // The words after the command: options and their values, and files.
 Arguments ParseArguments(int count, char **words)
 {
@@ -306,15 +349,17 @@ Arguments ParseArguments(int count, char **words)
         const Option *option = std::find_if(std::begin(Options), std::end(Options),
                                             [&](const Option &row) { return row.name == word; });
         if (option == std::end(Options)) {
-            if (word.starts_with("--"))
-                throw UsageError("unknown option " + word);
+            if (LooksLikeOption(word))
+                throw UsageError(UnknownOption(word));
             arguments.files.emplace_back(word);
             continue;
         }
         std::string value;
         if (option->value != nullptr) {
-            if (++i == count)
-                throw UsageError(word + " needs " + option->value);
+            // The next option is not this one's value: `--panel --output DIR` lacks the panel.cfg.
+            if (++i == count || std::string_view(words[i]).starts_with("--"))
+                throw UsageError(word + " needs " + option->value +
+                                 (i == count ? std::string() : ", not the option " + std::string(words[i])));
             value = words[i];
         }
         option->read(arguments, value);
@@ -330,7 +375,7 @@ bench::drawing::PictureSettings PictureSettingsOf(const Arguments &arguments)
     settings.resource_script = arguments.resources.value_or(DefaultResources(bench::drawing::DefaultResourceScript()));
     settings.scale = arguments.scale.value_or(1.0);
     if (!(settings.scale > 0 && settings.scale <= 8))
-        throw UsageError("--scale must be above 0 and at most 8");
+        throw UsageError("--scale must be above 0 and at most 8, not " + bench::FormatNumber(settings.scale));
     // A fonts folder beside the bench (the release's) comes before the build's own.
     settings.font_directories.insert(settings.font_directories.begin(), ExecutableDirectory() / "fonts");
     const char *environment_font = std::getenv("AVSTACK_LCD_FONT");
@@ -435,7 +480,12 @@ int Serve(const Arguments &arguments)
     options.flight = arguments.flight;
     options.watch = arguments.watch;
     options.bench_program = ExecutablePath();
-    return bench::live::Serve(options, std::cout);
+    try {
+        return bench::live::Serve(options, std::cout);
+    } catch (const bench::live::PortTakenError &error) {
+        throw std::runtime_error(std::string(error.what()) + " (a serve still running?); --port N serves on "
+                                 "another port, --port 0 on a free one (./run.sh: AVSTACK_LIVE_PORT=N)");
+    }
 }
 #endif
 
@@ -471,7 +521,7 @@ int Describe(const Arguments &arguments)
     out << text.str();
     out.close();
     if (!out)
-        throw std::runtime_error("cannot write " + arguments.output->string());
+        throw std::runtime_error(bench::CannotWriteFile("the gauge reference", *arguments.output));
     std::cout << "wrote " << arguments.output->string() << "\n";
     return 0;
 }
@@ -537,9 +587,23 @@ int Run(const Arguments &arguments)
     return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get());
 }
 
-int Help(const Arguments &)
+std::string FullUsage()
 {
-    std::cout << Usage;
+    std::string text = std::string(UsageLine) + "\ncommands:\n";
+    for (const CommandHelp &help : CommandHelps)
+        text += help.text;
+    return text + PictureHelp + ClosingHelp;
+}
+
+std::string CommandUsage(std::string_view command); // below the command table
+std::string UnknownCommand(const std::string &word);
+
+// `--help` prints the whole usage text, `help COMMAND` that command's part.
+int Help(const Arguments &arguments)
+{
+    if (arguments.files.size() > 1)
+        throw UsageError(arguments.command + " takes at most one COMMAND");
+    std::cout << (arguments.files.empty() ? FullUsage() : CommandUsage(arguments.files[0].string()));
     return 0;
 }
 
@@ -654,45 +718,103 @@ void CheckArguments(const CommandRow &row, const Arguments &arguments)
     if (unsigned refused = arguments.given & ~row.options)
         throw UsageError(arguments.command + " does not take " + OptionNames(refused));
     std::size_t files = arguments.files.size();
-    if (files < row.files.least || files > row.files.most)
+    if (files < row.files.least)
         throw UsageError(arguments.command + " " + row.files.reason);
+    if (files > row.files.most) {
+        // Naming them shows a word taken for a file, such as an option's value given twice.
+        std::string given;
+        for (std::size_t i = 0; i < files; ++i)
+            given += std::string(i == 0 ? "" : i + 1 == files ? " and " : ", ") + arguments.files[i].string();
+        throw UsageError(arguments.command + " " + row.files.reason + "; given " + given);
+    }
+}
+
+const CommandRow *FindCommand(std::string_view name)
+{
+    for (const CommandRow &row : Commands)
+        if (row.name == name)
+            return &row;
+    return nullptr;
+}
+
+std::string CommandList()
+{
+    std::string listed;
+    for (const CommandRow &row : Commands)
+        if (!row.alias)
+            listed += (listed.empty() ? "" : ", ") + std::string(row.name);
+    return "the commands are " + listed + " (avstack-bench --help tells what each does)";
 }
 
 // A mistyped command: a line or two, not the whole usage text.
 std::string UnknownCommand(const std::string &word)
 {
     std::vector<std::string_view> names;
-    std::string listed;
-    for (const CommandRow &row : Commands) {
+    for (const CommandRow &row : Commands)
         names.push_back(row.name);
-        if (!row.alias)
-            listed += (listed.empty() ? "" : ", ") + std::string(row.name);
-    }
     std::string text = "unknown command '" + word + "'";
     if (std::optional<std::string_view> nearest = bench::NearestWord(word, names))
         text += "; did you mean " + std::string(*nearest) + "?";
-    return text + "\nthe commands are " + listed + " (avstack-bench --help tells what each does)";
+    return text + "\n" + CommandList();
+}
+
+// A command's lines of the usage text, with the picture options where it takes them.
+std::string CommandUsage(std::string_view command)
+{
+    const CommandRow *row = FindCommand(command);
+    if (row == nullptr)
+        throw UsageError(UnknownCommand(std::string(command)));
+    if (row->run == Help)
+        return FullUsage();
+    std::string text = "usage of avstack-bench " + std::string(row->name) + ":\n";
+    for (const CommandHelp &help : CommandHelps)
+        if (help.command == row->name)
+            text += help.text;
+    if ((row->options & (ScaleOption | FontOption | ResourcesOption)) != 0)
+        text += PictureHelp;
+    return text + ClosingHelp;
+}
+
+bool AsksForHelp(int count, char **words)
+{
+    for (int i = 2; i < count; ++i)
+        if (std::string_view(words[i]) == "--help" || std::string_view(words[i]) == "-h")
+            return true;
+    return false;
+}
+
+// Under a usage error's line: where to read what the command takes.
+std::string WhereToLook(const CommandRow &row)
+{
+    if (row.run == Help)
+        return "avstack-bench --help lists the commands and what each takes";
+    return "avstack-bench " + std::string(row.name) + " --help tells what " + std::string(row.name) + " takes";
 }
 
 } // namespace
 
 int main(int count, char **words)
 {
+    if (count < 2) {
+        std::cerr << "avstack-bench: no command given\n" << CommandList() << "\n";
+        return 2;
+    }
+    const CommandRow *row = FindCommand(words[1]);
+    if (row == nullptr) {
+        std::cerr << "avstack-bench: " << UnknownCommand(words[1]) << "\n";
+        return 2;
+    }
     try {
-        if (count < 2)
-            throw UsageError("no command given");
-        std::string command = words[1];
-        const CommandRow *row = std::find_if(std::begin(Commands), std::end(Commands),
-                                             [&](const CommandRow &candidate) { return candidate.name == command; });
-        if (row == std::end(Commands)) {
-            std::cerr << "avstack-bench: " << UnknownCommand(command) << "\n";
-            return 2;
+        if (AsksForHelp(count, words)) {
+            std::cout << CommandUsage(row->name);
+            return 0;
         }
         Arguments arguments = ParseArguments(count, words);
         CheckArguments(*row, arguments);
         return row->run(arguments);
     } catch (const UsageError &error) {
-        std::cerr << "avstack-bench: " << error.what() << "\n\n" << Usage;
+        std::cout.flush();
+        std::cerr << "avstack-bench: " << error.what() << "\n" << WhereToLook(*row) << "\n";
         return 2;
     } catch (const std::exception &error) {
         std::cout.flush();

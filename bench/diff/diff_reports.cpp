@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "bench/diff/markup.h"
+#include "bench/host/file_problem.h"
 #include "bench/scenario/check_report.h"
 
 namespace bench::diff {
@@ -42,7 +43,7 @@ void WriteFile(const std::filesystem::path &file, const std::string &bytes)
     out << bytes;
     out.close();
     if (!out)
-        throw std::runtime_error("cannot write " + file.string());
+        throw std::runtime_error(CannotWriteFile("the report file", file));
 }
 
 // A placement's name in a file name: letters, digits, '_' and '-' only.

@@ -1,5 +1,6 @@
-// Reading a file the user named, and what keeps it from being read, in the
-// one wording every reader uses: what the file was for, its path, and why.
+// Reading or writing a file the user named, and what keeps it from being read
+// or written, in the one wording every reader and writer uses: what the file
+// was for, its path, and why.
 //   cannot read the scenario file flights/none.scn: no such file
 #pragma once
 
@@ -17,5 +18,9 @@ std::ifstream OpenFileToRead(const std::filesystem::path &path);
 // `what` names the file's job with its article ("the scenario file", "the
 // module"); the reason is looked up now: no such file, a folder, or unreadable.
 std::string CannotReadFile(std::string_view what, const std::filesystem::path &path);
+
+// The same for a file that could not be written: a folder stands there, its
+// folder is missing or is a file, or it cannot be opened for writing.
+std::string CannotWriteFile(std::string_view what, const std::filesystem::path &path);
 
 } // namespace bench

@@ -726,12 +726,24 @@ int LiveServer::Bind()
     tcp::acceptor &acceptor = core_->acceptor;
     acceptor.open(endpoint.protocol(), error);
     // Address reuse only, never a shared port: a second panel must not take half of this one's connections.
+    // Windows needs none to bind again over closed connections, and there SO_REUSEADDR
+    // would bind a port another socket listens on.
+#if !defined(_WIN32)
     if (!error)
         acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+#endif
     if (!error)
         acceptor.bind(endpoint, error);
     if (!error)
         acceptor.listen(asio::socket_base::max_listen_connections, error);
+    // Windows may answer "access denied" for a port another socket holds alone; its
+    // words for either may be missing (Wine's "Unknown error (10048)").
+    bool taken = error == asio::error::address_in_use;
+#if defined(_WIN32)
+    taken = taken || error == asio::error::access_denied;
+#endif
+    if (taken)
+        throw PortTakenError("cannot listen on " + where + ": another program holds the port");
     if (error)
         throw std::runtime_error("cannot listen on " + where + ": " + error.message());
     tcp::endpoint bound = acceptor.local_endpoint();

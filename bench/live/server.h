@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "bench/live/access.h"
@@ -53,12 +54,19 @@ struct ServerSettings {
 // The page directory of the source tree this bench was built from.
 std::filesystem::path DefaultPageDirectory();
 
+// Bind() found the port held by another program.
+class PortTakenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class LiveServer {
 public:
     LiveServer(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, ServerSettings settings);
     ~LiveServer();
 
-    // Binds the address; returns the port, or throws naming the address and why.
+    // Binds the address; returns the port, or throws naming the address and why
+    // (PortTakenError when another program holds the port).
     int Bind();
     // Serves until Stop(); call from one thread after Bind().
     void Listen();

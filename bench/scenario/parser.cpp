@@ -1,6 +1,7 @@
 #include "bench/scenario/parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "bench/host/file_problem.h"
+#include "bench/nearest_word.h"
 #include "bench/state/call_logs.h"
 #include "bench/state/host_variables.h"
 #include "module/host_interface.h"
@@ -570,12 +572,50 @@ constexpr Verb Verbs[] = {
     {"render",    VerbGroup::Picture,   ParseRender},
 };
 
+// A line's first word that is no verb; the message offers the verb it was likely meant as.
+struct UnknownVerb {
+    std::string verb;
+};
+
 const Verb &FindVerb(const std::string &verb)
 {
     for (const Verb &row : Verbs)
         if (row.name == verb)
             return row;
-    throw LineError{"unknown command " + Quote(verb)};
+    throw UnknownVerb{verb};
+}
+
+std::string UnknownVerbMessage(const std::string &verb)
+{
+    std::vector<std::string_view> names;
+    for (const Verb &row : Verbs)
+        names.push_back(row.name);
+    std::string message = "unknown command " + Quote(verb);
+    if (std::optional<std::string_view> nearest = NearestWord(verb, names))
+        message += "; did you mean " + std::string(*nearest) + "?";
+    return message;
+}
+
+// "[Window00] on line 4" where the text has a panel.cfg's section: a panel.cfg given for a scenario.
+std::optional<std::string> PanelConfigSection(std::string_view text)
+{
+    int number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        std::size_t first = line.find_first_not_of(" \t");
+        std::size_t last = line.find_last_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] != '[' || line[last] != ']')
+            continue;
+        std::string name(line.substr(first + 1, last - first - 1));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name.starts_with("window") || name.starts_with("vcockpit"))
+            return std::string(line.substr(first, last - first + 1)) + " on line " + std::to_string(number);
+    }
+    return std::nullopt;
 }
 
 // A line's words as the language writes them, for a command that has no line of its own.
@@ -711,6 +751,7 @@ bool IsReservedPlacementName(std::string_view name)
 Scenario ParseScenario(std::string_view text, const std::string &file)
 {
     Scenario scenario{file, {}};
+    const std::string_view whole = text;
     std::map<std::string, int, std::less<>> case_lines; // name: where it was first used
     std::optional<RowForm> form;                         // the last `rows` line's, for the `row` lines after it
     int number = 0;
@@ -748,6 +789,12 @@ Scenario ParseScenario(std::string_view text, const std::string &file)
             scenario.lines.push_back({number, std::move(command), verb.group, {}});
         } catch (const LineError &error) {
             throw ScenarioError(file + ":" + std::to_string(number) + ": " + error.message);
+        } catch (const UnknownVerb &unknown) {
+            std::string message = UnknownVerbMessage(unknown.verb);
+            if (std::optional<std::string> section = PanelConfigSection(whole))
+                message += "; this file reads as a panel.cfg (" + *section + "), not a scenario: give a panel.cfg "
+                           "with --panel";
+            throw ScenarioError(file + ":" + std::to_string(number) + ": " + message);
         }
     }
     return scenario;

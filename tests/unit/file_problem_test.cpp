@@ -68,5 +68,26 @@ TEST_P(MissingFiles, AreToldInOneWordingNamingTheFileAndItsJob)
 INSTANTIATE_TEST_SUITE_P(Readers, MissingFiles, ::testing::ValuesIn(ReaderCases),
                          [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.name); });
 
+// What stands in the way of writing: the reason names it.
+TEST(FilesNotWritten, AreToldWithWhatStandsInTheWay)
+{
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-file-problem-test";
+    std::filesystem::create_directories(directory);
+    const std::filesystem::path plain = directory / "plain.file";
+    std::ofstream(plain) << "x";
+    struct Case {
+        std::filesystem::path path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {directory, "it is a folder; name a file in it"},
+        {directory / "none" / "out.md", "the folder " + (directory / "none").string() + " does not exist"},
+        {plain / "out.md", plain.string() + " is not a folder"},
+    };
+    for (const Case &row : cases)
+        EXPECT_EQ(CannotWriteFile("the gauge reference", row.path),
+                  "cannot write the gauge reference " + row.path.string() + ": " + row.reason);
+}
+
 } // namespace
 } // namespace bench

@@ -16,7 +16,9 @@ TEST(ScenarioParser, MalformedLineIsAnErrorNamingFileAndLine)
         const char *message; // after "t.scn:3: "
     };
     const Case cases[] = {
-        {"plce RadioTrans", "unknown command 'plce'"},
+        {"plce RadioTrans", "unknown command 'plce'; did you mean place?"},
+        {"tikc", "unknown command 'tikc'; did you mean tick?"},
+        {"xyzzy 3", "unknown command 'xyzzy'"},
         {"place", "'place' needs GAUGE"},
         {"place RadioTrans at Left", "'place GAUGE' may be followed only by 'as NAME'"},
         {"place RadioTrans as", "'place RadioTrans as' needs NAME after 'as'"},
@@ -65,6 +67,34 @@ TEST(ScenarioParser, MalformedLineIsAnErrorNamingFileAndLine)
             ADD_FAILURE() << "accepted: " << row.line;
         } catch (const ScenarioError &error) {
             EXPECT_EQ(error.what(), "t.scn:3: " + std::string(row.message)) << row.line;
+        }
+    }
+}
+
+// A panel.cfg given where a scenario is expected fails on its first line; the
+// message says what the file is and where it belongs, whatever that line is.
+TEST(ScenarioParser, APanelConfigGivenAsAScenarioIsToldSo)
+{
+    struct Case {
+        const char *text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"// a comment\n[Window00]\ngauge00=avstack!RadioAdf, 0, 0\n",
+         "p.cfg:1: unknown command '//'; this file reads as a panel.cfg ([Window00] on line 2), not a scenario: "
+         "give a panel.cfg with --panel"},
+        {"[Window Titles]\r\nWindow00=Radios\r\n\r\n  [VCOCKPIT01]  \r\n",
+         "p.cfg:1: unknown command '[Window'; this file reads as a panel.cfg ([Window Titles] on line 1), not a "
+         "scenario: give a panel.cfg with --panel"},
+        // A scenario's slip with brackets elsewhere is only the slip.
+        {"tick\n[Views]\n", "p.cfg:2: unknown command '[Views]'"},
+    };
+    for (const Case &row : cases) {
+        try {
+            ParseScenario(row.text, "p.cfg");
+            ADD_FAILURE() << "accepted: " << row.text;
+        } catch (const ScenarioError &error) {
+            EXPECT_EQ(error.what(), std::string(row.message));
         }
     }
 }
