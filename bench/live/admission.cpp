@@ -52,7 +52,8 @@ std::unique_ptr<Admission::Place> Admission::OpenConnection(const std::string &c
     {
         std::lock_guard lock(mutex_);
         if (CountOf(Holder::Table::Anonymous, &client, {}) >= limits_.anonymous_per_client)
-            ending.push_back(TakeOut(OldestAnonymous(&client)));
+            if (auto oldest = OldestAnonymous(&client); oldest != holders_.end())
+                ending.push_back(TakeOut(oldest));
         while (anonymous_ > 0 &&
                (anonymous_ >= limits_.anonymous_connections || anonymous_ + known_ >= limits_.connections))
             ending.push_back(TakeOut(OldestAnonymous(nullptr)));

@@ -187,7 +187,7 @@ using Core = LiveServer::Core;
 
 // One client connection: requests read one at a time, each refused or served,
 // until a refusal, the client's end, a deadline, a feed, or the hands socket
-// it becomes.
+// it becomes; or until the admission lets it go to make room.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(Core &core, tcp::socket socket, bool loopback)
@@ -245,6 +245,7 @@ private:
     bool loopback_;
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
+    std::optional<std::string> query_token_; // the token the address carried
     Answer answer_;
     bool head_only_ = false;
     std::array<char, 4096> drain_{};

@@ -1,7 +1,9 @@
 // The live panel's HTTP side: connections, the framing of requests, the
 // page's files, the state feed (Server-Sent Events) and the opening of the
 // hands socket (hands_socket.h). Who may ask and the
-// API's routes are the RequestHandler's, which the server forwards to.
+// API's routes are the RequestHandler's, which the server forwards to; who
+// keeps a place when connections and streams run short, the Admission's
+// (admission.h).
 //
 // Every limit is stated once, in ServerLimits. A request is refused before
 // its body is read whenever its head already says it will be; every refusal

@@ -945,6 +945,24 @@ TEST_P(LiveCrowd, LetsTheHolderIn)
 INSTANTIATE_TEST_SUITE_P(Raw, LiveCrowd, testing::ValuesIn(Crowds),
                          [](const testing::TestParamInfo<Crowd> &info) { return info.param.name; });
 
+TEST(LiveAdmission, AFloodFromOneAddressLetsOnlyItsOwnConnectionsGo)
+{
+    LivePanel panel(Settings(), Crowded()); // 4 anonymous ones from one address
+    std::vector<std::unique_ptr<RawClient>> neighbours, flood;
+    for (int i = 0; i < 3; ++i)
+        neighbours.push_back(std::make_unique<RawClient>(panel.Port(), "127.0.0.3"));
+    for (int i = 0; i < 12; ++i)
+        flood.push_back(std::make_unique<RawClient>(panel.Port(), "127.0.0.2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const std::unique_ptr<RawClient> &neighbour : neighbours)
+        EXPECT_FALSE(neighbour->Ended());
+    int open = 0;
+    for (const std::unique_ptr<RawClient> &socket : flood)
+        open += socket->Ended() ? 0 : 1;
+    EXPECT_EQ(open, 4) << "the newest four";
+    EXPECT_FALSE(flood.back()->Ended());
+}
+
 struct TokenStreams {
     const char *name;
     std::string (*opening)(const std::string &host);  // the streams opened beyond their cap
