@@ -972,7 +972,7 @@ struct TokenStreams {
 
 void PrintTo(const TokenStreams &streams, std::ostream *out) { *out << streams.name; }
 
-const TokenStreams TokensStreams[] = {
+const TokenStreams StreamsOfOneToken[] = {
     {"feeds_with_the_control_token", FeedWithTheControlToken, FeedWithoutAToken, "HTTP/1.1 200"},
     {"feeds_without_a_token", FeedWithoutAToken, FeedWithTheViewToken, "HTTP/1.1 200"},
     {"hands_sockets_with_the_control_token", HandsWithTheControlToken, HandsWithoutAToken, "HTTP/1.1 101"},
@@ -1007,7 +1007,7 @@ TEST_P(LiveTokenStreams, OneBeyondItsTokensCapLetsThatTokensOldestGo)
         EXPECT_FALSE(other->Ended()) << "another token's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Raw, LiveTokenStreams, testing::ValuesIn(TokensStreams),
+INSTANTIATE_TEST_SUITE_P(Raw, LiveTokenStreams, testing::ValuesIn(StreamsOfOneToken),
                          [](const testing::TestParamInfo<TokenStreams> &info) { return info.param.name; });
 
 struct IdleConnection {
