@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,9 @@ public:
     }
 
     void Start(http::request<http::string_body> upgrade);
+    // Let go to make room for a newer one: the connection simply ends.
+    void End() { beast::get_lowest_layer(socket_).close(); }
+    auto Executor() { return socket_.get_executor(); }
 
 private:
     void Read();
@@ -133,11 +137,17 @@ void HandsSocket::Write(Response answer)
 
 } // namespace
 
-void ServeHands(beast::tcp_stream stream, http::request<http::string_body> upgrade, Request caller,
-                const RequestHandler &handler, HandsLimits limits, std::shared_ptr<void> lease)
+std::function<void()> ServeHands(beast::tcp_stream stream, http::request<http::string_body> upgrade, Request caller,
+                                 const RequestHandler &handler, HandsLimits limits, std::shared_ptr<void> lease)
 {
     auto socket = std::make_shared<HandsSocket>(std::move(stream), std::move(caller), handler, limits, std::move(lease));
     socket->Start(std::move(upgrade));
+    return [weak = std::weak_ptr<HandsSocket>(socket), executor = socket->Executor()] {
+        asio::post(executor, [weak] {
+            if (std::shared_ptr<HandsSocket> self = weak.lock())
+                self->End();
+        });
+    };
 }
 
 } // namespace bench::live

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include <boost/beast/core/tcp_stream.hpp>
@@ -30,7 +31,8 @@ struct HandsLimits {
 // Serves an admitted upgrade request's connection as the hands socket until
 // either side ends it. Each message is handled as a POST by `caller` (the
 // upgrade's host, origin and token). `lease` is held while the socket is open.
-void ServeHands(boost::beast::tcp_stream stream,
+// Returns what ends the socket, from any thread.
+std::function<void()> ServeHands(boost::beast::tcp_stream stream,
                 boost::beast::http::request<boost::beast::http::string_body> upgrade, Request caller,
                 const RequestHandler &handler, HandsLimits limits, std::shared_ptr<void> lease);
 

@@ -17,6 +17,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "bench/live/admission.h"
 #include "bench/live/hands_socket.h"
 #include "bench/live/request_handler.h"
 
@@ -119,40 +120,6 @@ std::string Encoded(std::string_view text)
     return out;
 }
 
-// Open connections by client address, with both caps.
-class ConnectionCounts {
-public:
-    explicit ConnectionCounts(const ServerLimits &limits) : limits_(limits) {}
-
-    bool TryOpen(const asio::ip::address &client)
-    {
-        std::lock_guard lock(mutex_);
-        int &mine = by_client_[client];
-        if (total_ >= limits_.connections || mine >= limits_.connections_per_client) {
-            if (mine == 0)
-                by_client_.erase(client);
-            return false;
-        }
-        ++mine;
-        ++total_;
-        return true;
-    }
-    void Close(const asio::ip::address &client)
-    {
-        std::lock_guard lock(mutex_);
-        auto found = by_client_.find(client);
-        if (found != by_client_.end() && --found->second == 0)
-            by_client_.erase(found);
-        --total_;
-    }
-
-private:
-    const ServerLimits &limits_;
-    std::mutex mutex_;
-    std::map<asio::ip::address, int> by_client_;
-    int total_ = 0;
-};
-
 class Connection;
 
 // Hands every new revision of the feed to each open state feed, and holds
@@ -182,18 +149,25 @@ struct LiveServer::Core {
         : settings(std::move(settings)),
           handler(host, feed, shelf, this->settings.limits.body_bytes,
                   this->settings.tokens.value_or(Tokens::Fresh())),
-          feed(feed), hub(feed), counts(this->settings.limits), acceptor(io)
+          feed(feed), hub(feed), admission(AdmissionOf(this->settings.limits)), acceptor(io)
     {
     }
 
     void Accept();
+    static AdmissionLimits AdmissionOf(const ServerLimits &limits)
+    {
+        return {.connections = limits.connections,
+                .anonymous_connections = limits.anonymous_connections,
+                .anonymous_per_client = limits.anonymous_per_client,
+                .feeds_per_token = limits.feeds_per_token,
+                .hands_sockets_per_token = limits.hands_sockets_per_token};
+    }
 
     ServerSettings settings;
     RequestHandler handler;
     ChangeFeed &feed;
     FeedHub hub;
-    ConnectionCounts counts;
-    std::atomic<int> open_feeds = 0, open_hands = 0;
+    Admission admission;
     asio::ip::address bound;
 
     std::mutex stopping;
@@ -201,7 +175,7 @@ struct LiveServer::Core {
     std::vector<std::thread> threads;
     std::thread pump;
     // Last, so that it is destroyed first: the connections its handlers hold end
-    // while the counts and the hub they refer to are still there.
+    // while the admission and the hub they refer to are still there.
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer retry{io};
@@ -211,36 +185,24 @@ namespace {
 
 using Core = LiveServer::Core;
 
-// A place under a cap, given back when its last holder lets go of it.
-class Lease {
-public:
-    explicit Lease(std::function<void()> release) : release_(std::move(release)) {}
-    ~Lease() { release_(); }
-    Lease(const Lease &) = delete;
-    Lease &operator=(const Lease &) = delete;
-
-private:
-    std::function<void()> release_;
-};
-
 // One client connection: requests read one at a time, each refused or served,
 // until a refusal, the client's end, a deadline, a feed, or the hands socket
-// it becomes.
+// it becomes; or until the admission lets it go to make room.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Core &core, tcp::socket socket, asio::ip::address client, bool loopback)
-        : core_(core), limits_(core.settings.limits), stream_(std::move(socket)),
-          place_(std::make_shared<Lease>([&counts = core.counts, client] { counts.Close(client); })),
-          loopback_(loopback), buffer_(limits_.header_bytes + limits_.body_bytes)
+    Connection(Core &core, tcp::socket socket, bool loopback)
+        : core_(core), limits_(core.settings.limits), stream_(std::move(socket)), loopback_(loopback),
+          buffer_(limits_.header_bytes + limits_.body_bytes)
     {
-    }
-    ~Connection()
-    {
-        if (feed_)
-            --core_.open_feeds;
     }
 
-    void Start() { ReadHead(); }
+    // What ends this connection, or what it became, from any thread.
+    Admission::LetGo Ender();
+    void Start(std::unique_ptr<Admission::Place> place)
+    {
+        place_ = std::move(place);
+        ReadHead();
+    }
     // A feed whose client is gone or stuck.
     bool Ended() const { return ended_; }
     // A feed's new state: sent now, or after the message being sent, newest
@@ -253,14 +215,18 @@ private:
     using Answer = http::response<http::string_body>;
 
     void ReadHead();
+    void ReadRestOfHead();
     void OnHead(ErrorCode error);
     void OnBody(ErrorCode error);
     std::optional<std::string> HeadProblem(int &status) const;
     Request Forwarded() const;
+    std::string TokenOf(const http::request<http::string_body> &head, const Request &request) const;
+    bool ShowsToken(const Request &request) const;
     void Serve(Request request);
     void ServePage(const PageFile &page, const Request &request);
-    void OpenFeed();
+    void OpenFeed(const Request &request);
     void OpenHands(Request request);
+    void End();
     void Refuse(int status, const std::string &message);
     void Refuse(Response answer);
     void Send(Response answer, bool keep_alive);
@@ -272,7 +238,10 @@ private:
     Core &core_;
     const ServerLimits &limits_;
     beast::tcp_stream stream_;
-    std::shared_ptr<Lease> place_; // among the connections, by client; the hands socket takes it over
+    std::shared_ptr<Admission::Place> place_; // among the connections; the hands socket takes it over
+    std::unique_ptr<Admission::Place> stream_place_; // among its token's feeds, once it is one
+    std::function<void()> end_hands_;               // once it is the hands socket
+    bool known_ = false;                             // a request showed a token
     bool loopback_;
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
@@ -288,11 +257,43 @@ private:
     uint64_t revision_ = 0; // of the newest state taken to send
 };
 
+Admission::LetGo Connection::Ender()
+{
+    return [weak = weak_from_this(), executor = stream_.get_executor()] {
+        asio::post(executor, [weak] {
+            if (std::shared_ptr<Connection> self = weak.lock())
+                self->End();
+        });
+    };
+}
+
+void Connection::End()
+{
+    if (end_hands_)
+        return end_hands_();
+    ended_ = true;
+    stream_.close();
+}
+
 void Connection::ReadHead()
 {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.header_bytes));
     parser_->body_limit(limits_.body_bytes);
+    if (known_ || buffer_.size() != 0)
+        return ReadRestOfHead();
+    // Anonymous and idle: a connection that only holds a place is let go soon.
+    stream_.expires_after(limits_.anonymous_first_byte);
+    stream_.async_read_some(buffer_.prepare(std::min<std::size_t>(1024, buffer_.max_size())),
+                            [self = shared_from_this()](ErrorCode error, std::size_t bytes) {
+                                self->buffer_.commit(bytes);
+                                if (!error)
+                                    self->ReadRestOfHead();
+                            });
+}
+
+void Connection::ReadRestOfHead()
+{
     stream_.expires_after(limits_.request_deadline);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](ErrorCode error, std::size_t) { self->OnHead(error); });
@@ -313,6 +314,10 @@ void Connection::OnHead(ErrorCode error)
     if (std::optional<std::string> problem = HeadProblem(status))
         return Refuse(status, *problem);
     Request request = Forwarded();
+    if (!known_ && ShowsToken(request)) {
+        known_ = true;
+        place_->Known();
+    }
     RequestHandler::Admission admission = core_.handler.Admit(request);
     if (admission.refusal)
         return Refuse(std::move(*admission.refusal));
@@ -414,19 +419,30 @@ Request Connection::Forwarded() const
     request.origin = FieldOf(head, http::field::origin);
     request.fetch_site = FieldOf(head, "Sec-Fetch-Site");
     request.loopback_connection = loopback_;
-    // The token: from the address or an Authorization header as given; from the
-    // cookie only when it is this start's (an older start's cookie is no token).
-    if (auto token = request.query.find("token"); token != request.query.end()) {
-        request.token = token->second;
-    } else if (std::string authorization = FieldOf(head, http::field::authorization);
-               authorization.starts_with("Bearer ")) {
-        request.token = authorization.substr(7);
-    } else if (std::optional<std::string> cookie =
-                   CookieValue(FieldOf(head, http::field::cookie), core_.handler.Access().CookieName())) {
-        if (core_.handler.Access().RoleOf(*cookie) != Role::None)
-            request.token = *cookie;
-    }
+    request.token = TokenOf(head, request);
     return request;
+}
+
+// The token: from the address or an Authorization header as given; from the
+// cookie only when it is this start's (an older start's cookie is no token).
+std::string Connection::TokenOf(const http::request<http::string_body> &head, const Request &request) const
+{
+    if (auto token = request.query.find("token"); token != request.query.end())
+        return token->second;
+    if (std::string authorization = FieldOf(head, http::field::authorization); authorization.starts_with("Bearer "))
+        return authorization.substr(7);
+    if (std::optional<std::string> cookie =
+            CookieValue(FieldOf(head, http::field::cookie), core_.handler.Access().CookieName()))
+        if (core_.handler.Access().RoleOf(*cookie) != Role::None)
+            return *cookie;
+    return "";
+}
+
+// Whether the request shows the control or the view token: its connection
+// then keeps its place, and its streams count as that token's.
+bool Connection::ShowsToken(const Request &request) const
+{
+    return core_.handler.Access().RoleOf(request.token) != Role::None;
 }
 
 void Connection::Serve(Request request)
@@ -437,7 +453,7 @@ void Connection::Serve(Request request)
             if (request.path == page.path)
                 return ServePage(page, request);
         if (request.path == "/api/events")
-            return OpenFeed();
+            return OpenFeed(request);
         if (request.path == "/api/hands")
             return OpenHands(std::move(request));
     }
@@ -551,12 +567,9 @@ void Connection::Drain()
     });
 }
 
-void Connection::OpenFeed()
+void Connection::OpenFeed(const Request &request)
 {
-    if (core_.open_feeds.fetch_add(1) >= limits_.feeds) {
-        --core_.open_feeds;
-        return Send(RequestHandler::Error(503, "too many pages are open on this live panel"), false);
-    }
+    stream_place_ = core_.admission.OpenStream(StreamKind::Feed, ShowsToken(request) ? request.token : "", Ender());
     feed_ = true;
     writing_ = true;
     // A stream without a length: its messages until either side ends it.
@@ -582,16 +595,21 @@ void Connection::OpenHands(Request request)
     // A client waits for the opening's answer before it sends a message: bytes already read are refused.
     if (buffer_.size() != 0)
         return Refuse(400, "nothing is sent before the hands socket is open");
-    if (core_.open_hands.fetch_add(1) >= limits_.hands_sockets) {
-        --core_.open_hands;
-        return Send(RequestHandler::Error(503, "too many hands sockets are open on this live panel"), false);
-    }
-    auto hands = std::make_shared<Lease>([&open = core_.open_hands, place = place_] { --open; });
-    ServeHands(std::move(stream_), parser_->release(), std::move(request), core_.handler,
-               {.message_bytes = limits_.body_bytes,
-                .handshake_deadline = limits_.request_deadline,
-                .idle_deadline = limits_.hands_idle},
-               std::move(hands));
+    // Both places are held while the socket is open; the stream's is taken once it can be let go.
+    struct Places {
+        std::shared_ptr<Admission::Place> connection;
+        std::unique_ptr<Admission::Place> stream;
+    };
+    auto places = std::make_shared<Places>(place_, nullptr);
+    std::string token = ShowsToken(request) ? request.token : "";
+    end_hands_ = ServeHands(std::move(stream_), parser_->release(), std::move(request), core_.handler,
+                            {.message_bytes = limits_.body_bytes,
+                             .handshake_deadline = limits_.request_deadline,
+                             .idle_deadline = limits_.hands_idle},
+                            places);
+    // The socket's handlers run on this connection's strand, after this one returns.
+    place_->LetGoBy(end_hands_);
+    places->stream = core_.admission.OpenStream(StreamKind::Hands, token, end_hands_);
 }
 
 void Connection::WriteFeed()
@@ -691,13 +709,12 @@ void LiveServer::Core::Accept()
         ErrorCode ignored;
         tcp::endpoint peer = socket.remote_endpoint(ignored), local = socket.local_endpoint(ignored);
         asio::ip::address client = Plain(peer.address());
-        if (counts.TryOpen(client)) {
-            socket.set_option(tcp::no_delay(true), ignored);
-            bool loopback = client.is_loopback() && Plain(local.address()).is_loopback();
-            std::make_shared<Connection>(*this, std::move(socket), client, loopback)->Start();
-        } else {
-            socket.close(ignored); // over a cap: not even read
-        }
+        socket.set_option(tcp::no_delay(true), ignored);
+        bool loopback = client.is_loopback() && Plain(local.address()).is_loopback();
+        auto connection = std::make_shared<Connection>(*this, std::move(socket), loopback);
+        // Without a place (every one held by a token's connections) it ends unread as it goes out of scope.
+        if (std::unique_ptr<Admission::Place> place = admission.OpenConnection(client.to_string(), connection->Ender()))
+            connection->Start(std::move(place));
         Accept();
     });
 }

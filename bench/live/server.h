@@ -1,7 +1,9 @@
 // The live panel's HTTP side: connections, the framing of requests, the
 // page's files, the state feed (Server-Sent Events) and the opening of the
 // hands socket (hands_socket.h). Who may ask and the
-// API's routes are the RequestHandler's, which the server forwards to.
+// API's routes are the RequestHandler's, which the server forwards to; who
+// keeps a place when connections and streams run short, the Admission's
+// (admission.h).
 //
 // Every limit is stated once, in ServerLimits. A request is refused before
 // its body is read whenever its head already says it will be; every refusal
@@ -34,10 +36,20 @@ struct ServerLimits {
     std::chrono::milliseconds write_deadline{10000}; // each answer, each feed message
     std::chrono::milliseconds linger{500};           // after a refusal, reading what is left
     std::size_t linger_bytes = 64 * 1024;
-    int connections = 512;            // open at once, all clients together
-    int connections_per_client = 128; // from one address
-    int feeds = 48;                   // open state feeds
-    int hands_sockets = 48;           // open hands sockets (clicks over a WebSocket)
+    int connections = 512; // open at once, all clients together
+    // A connection is anonymous until a request on it shows a token (the
+    // control or the view token). Anonymous ones hold at most this many places,
+    // this many from one address, and wait this long at most for each
+    // request's first byte; a new connection that finds no room lets the oldest
+    // anonymous one go, so that a token's holder always gets in.
+    int anonymous_connections = 64;
+    int anonymous_per_client = 16;
+    std::chrono::milliseconds anonymous_first_byte{2000};
+    // Open at once for one token (no token counts as one): a new one lets the
+    // same token's oldest go. State feeds for a class's view-only screens, and
+    // hands sockets (clicks over a WebSocket).
+    int feeds_per_token = 48;
+    int hands_sockets_per_token = 16;
     // A hands socket is pinged at half of this; one that stays silent all of it is closed.
     std::chrono::milliseconds hands_idle{30000};
 };

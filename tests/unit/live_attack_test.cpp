@@ -13,6 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -147,6 +148,24 @@ public:
         return true;
     }
     void EndSending() { ::shutdown(socket_, SHUT_WR); }
+    // True when the server has ended the connection, or ends it within `wait`;
+    // what it sent meanwhile is dropped.
+    bool Ended(std::chrono::milliseconds wait = std::chrono::milliseconds(0))
+    {
+        char buffer[65536];
+        auto end = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd ready{socket_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0) {
+                if (left.count() <= 0)
+                    return false;
+                continue;
+            }
+            if (::recv(socket_, buffer, sizeof buffer, 0) <= 0)
+                return true;
+        }
+    }
     // Bytes as they come, until `enough` says so, the server closes, or 5 s.
     std::string ReceiveUntil(const std::function<bool(const std::string &)> &enough, bool *closed = nullptr)
     {
@@ -422,29 +441,6 @@ TEST_F(LiveAttackTest, ASlowClientIsLetGoAtTheRequestsDeadline)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
-TEST_F(LiveAttackTest, OneClientCannotHoldEveryConnection)
-{
-    ServerSettings capped = Server();
-    capped.limits.connections_per_client = 4;
-    LivePanel panel(Settings(), capped);
-    std::vector<std::unique_ptr<RawClient>> hogs;
-    for (int i = 0; i < 8; ++i) {
-        hogs.push_back(std::make_unique<RawClient>(panel.Port(), "127.0.0.2"));
-        hogs.back()->Send("GET /api/state HTTP/1.1\r\n"); // and never more
-    }
-    // Those beyond the cap are closed unanswered; another client is served.
-    int closed = 0;
-    for (auto &hog : hogs)
-        closed += hog->Receive(std::chrono::milliseconds(300)).closed ? 1 : 0;
-    EXPECT_EQ(closed, 4);
-    RawClient other(panel.Port(), "127.0.0.3");
-    other.Send("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(panel.Port()) + "\r\n\r\n");
-    other.EndSending();
-    Exchange exchange = other.Receive();
-    ASSERT_EQ(exchange.answers.size(), 1u);
-    EXPECT_EQ(exchange.answers[0].status, 200);
-}
-
 // ---------------------------------------------------------------- the hands socket
 
 // A client's WebSocket frame: masked, as a client's must be, unless told otherwise.
@@ -539,9 +535,9 @@ std::string Upgrade(const std::string &host, const std::string &extra = "")
 // A raw client that has opened the hands socket.
 class HandsClient {
 public:
-    HandsClient(int port, const std::string &host) : client_(port)
+    HandsClient(int port, const std::string &host, const std::string &extra = "") : client_(port)
     {
-        client_.Send(Upgrade(host, "Origin: http://" + host + "\r\n"));
+        client_.Send(Upgrade(host, "Origin: http://" + host + "\r\n" + extra));
         std::string bytes = client_.ReceiveUntil([](const std::string &got) { return got.find("\r\n\r\n") != std::string::npos; });
         std::size_t end = bytes.find("\r\n\r\n");
         opening_ = bytes.substr(0, end);
@@ -821,29 +817,239 @@ TEST_P(LiveHandsOpening, IsRefusedAndTheConnectionCloses)
 INSTANTIATE_TEST_SUITE_P(Raw, LiveHandsOpening, testing::ValuesIn(BadOpenings),
                          [](const testing::TestParamInfo<BadOpening> &info) { return info.param.name; });
 
-TEST_F(LiveAttackTest, HandsSocketsAreCapped)
+// ---------------------------------------------------------------- admission by who asks
+
+// Limits small enough for a few sockets to fill. Anonymous connections wait a
+// minute for their first byte here: only making room may let them go.
+ServerSettings Crowded()
 {
-    ServerSettings capped = Server();
-    capped.limits.hands_sockets = 2;
-    LivePanel panel(Settings(), capped);
-    std::string host = "127.0.0.1:" + std::to_string(panel.Port());
-    std::vector<std::unique_ptr<HandsClient>> open;
-    for (int i = 0; i < 2; ++i) {
-        open.push_back(std::make_unique<HandsClient>(panel.Port(), host));
-        EXPECT_TRUE(open.back()->Open()) << open.back()->Opening();
-    }
-    HandsClient third(panel.Port(), host);
-    EXPECT_TRUE(third.Opening().starts_with("HTTP/1.1 503")) << third.Opening();
-    // One closed gives its place back.
-    open.pop_back();
-    bool reopened = false;
-    for (int attempt = 0; attempt < 50 && !reopened; ++attempt) {
-        reopened = HandsClient(panel.Port(), host).Open();
-        if (!reopened)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(reopened);
+    ServerSettings settings = Server();
+    settings.limits.connections = 48;
+    settings.limits.anonymous_connections = 16;
+    settings.limits.anonymous_per_client = 4;
+    settings.limits.anonymous_first_byte = std::chrono::seconds(60);
+    settings.limits.feeds_per_token = 4;
+    settings.limits.hands_sockets_per_token = 4;
+    return settings;
 }
+
+std::string Bearer(const std::string &token) { return "Authorization: Bearer " + token + "\r\n"; }
+
+// What one of a crowd's sockets sends first; "" is nothing at all.
+std::string Nothing(const std::string &) { return ""; }
+std::string HalfAHead(const std::string &) { return "GET /api/state HTTP/1.1\r\n"; }
+std::string FeedWithoutAToken(const std::string &host)
+{
+    return "GET /api/events HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+}
+std::string FeedWithTheViewToken(const std::string &host)
+{
+    return "GET /api/events HTTP/1.1\r\nHost: " + host + "\r\n" + Bearer(TestTokens.view) + "\r\n";
+}
+std::string FeedWithTheControlToken(const std::string &host)
+{
+    return "GET /api/events HTTP/1.1\r\nHost: " + host + "\r\n" + Bearer(TestTokens.control) + "\r\n";
+}
+std::string HandsWithoutAToken(const std::string &host) { return Upgrade(host, "Origin: http://" + host + "\r\n"); }
+std::string HandsWithTheControlToken(const std::string &host)
+{
+    return Upgrade(host, "Origin: http://" + host + "\r\n" + Bearer(TestTokens.control));
+}
+
+struct Group {
+    const char *source; // 127.0.0.x
+    int sockets;
+    std::string (*first_bytes)(const std::string &host);
+    bool stream; // a feed or hands socket: held once its answer's head came
+};
+
+struct Crowd {
+    const char *name;
+    std::vector<Group> groups;
+    int most_left_open; // of the crowd's sockets, once the holder is in
+};
+
+void PrintTo(const Crowd &crowd, std::ostream *out) { *out << crowd.name; }
+
+std::vector<Group> FromAliases(std::string (*first_bytes)(const std::string &), int sockets_each, bool stream = false)
+{
+    std::vector<Group> groups;
+    for (const char *source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        groups.push_back({source, sockets_each, first_bytes, stream});
+    return groups;
+}
+
+std::vector<Group> AllAtOnce()
+{
+    std::vector<Group> groups = FromAliases(Nothing, 16);
+    groups.push_back({"127.0.0.1", 16, Nothing, false});
+    for (std::vector<Group> streams : {FromAliases(FeedWithoutAToken, 3, true), FromAliases(HandsWithoutAToken, 3, true)})
+        groups.insert(groups.end(), streams.begin(), streams.end());
+    return groups;
+}
+
+// Four times what anonymous connections may hold, from four addresses or one;
+// three times a token's streams, each address under its own cap. The holder's
+// own address is 127.0.0.1.
+const Crowd Crowds[] = {
+    {"idle_from_loopback_aliases", FromAliases(Nothing, 16), 16},
+    {"half_heads_from_loopback_aliases", FromAliases(HalfAHead, 16), 16},
+    {"idle_from_the_holders_address", {{"127.0.0.1", 64, Nothing, false}}, 16},
+    {"feeds_without_a_token", FromAliases(FeedWithoutAToken, 3, true), 4},
+    {"hands_sockets_without_a_token", FromAliases(HandsWithoutAToken, 3, true), 4},
+    {"feeds_with_the_view_token", {{"127.0.0.3", 12, FeedWithTheViewToken, true}}, 4},
+    {"all_at_once", AllAtOnce(), 16},
+};
+
+class LiveCrowd : public testing::TestWithParam<Crowd> {};
+
+TEST_P(LiveCrowd, LetsTheHolderIn)
+{
+    LivePanel panel(Settings(), Crowded());
+    std::string host = "127.0.0.1:" + std::to_string(panel.Port());
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (const Group &group : GetParam().groups)
+        for (int i = 0; i < group.sockets; ++i) {
+            crowd.push_back(std::make_unique<RawClient>(panel.Port(), group.source));
+            ASSERT_TRUE(crowd.back()->Connected()) << group.source;
+            crowd.back()->Send(group.first_bytes(host));
+            if (group.stream) // its answer's head, or its end when it was let go at once
+                crowd.back()->ReceiveUntil([](const std::string &got) { return got.find("\r\n\r\n") != std::string::npos; });
+        }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // every socket accepted
+
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) {
+        RawClient holder(panel.Port());
+        holder.Send("GET /api/state HTTP/1.1\r\nHost: " + host + "\r\n" + Bearer(TestTokens.control) +
+                    "Connection: close\r\n\r\n");
+        Exchange exchange = holder.Receive();
+        answered += exchange.answers.size() == 1 && exchange.answers[0].status == 200 ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 20);
+    RawClient feed(panel.Port());
+    feed.Send(FeedWithTheControlToken(host));
+    std::string opened = feed.ReceiveUntil([](const std::string &got) { return got.find("\ndata: ") != std::string::npos; });
+    EXPECT_TRUE(opened.starts_with("HTTP/1.1 200")) << opened.substr(0, 200);
+    EXPECT_NE(opened.find("\ndata: "), std::string::npos) << "the feed's first state";
+    HandsClient hands(panel.Port(), host, Bearer(TestTokens.control));
+    EXPECT_TRUE(hands.Open()) << hands.Opening();
+    EXPECT_EQ(hands.Post(TensUp).head["status"], 200);
+
+    int open = 0;
+    for (const std::unique_ptr<RawClient> &socket : crowd)
+        open += socket->Ended() ? 0 : 1;
+    EXPECT_LE(open, GetParam().most_left_open);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, LiveCrowd, testing::ValuesIn(Crowds),
+                         [](const testing::TestParamInfo<Crowd> &info) { return info.param.name; });
+
+TEST(LiveAdmission, AFloodFromOneAddressLetsOnlyItsOwnConnectionsGo)
+{
+    LivePanel panel(Settings(), Crowded()); // 4 anonymous ones from one address
+    std::vector<std::unique_ptr<RawClient>> neighbours, flood;
+    for (int i = 0; i < 3; ++i)
+        neighbours.push_back(std::make_unique<RawClient>(panel.Port(), "127.0.0.3"));
+    for (int i = 0; i < 12; ++i)
+        flood.push_back(std::make_unique<RawClient>(panel.Port(), "127.0.0.2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const std::unique_ptr<RawClient> &neighbour : neighbours)
+        EXPECT_FALSE(neighbour->Ended());
+    int open = 0;
+    for (const std::unique_ptr<RawClient> &socket : flood)
+        open += socket->Ended() ? 0 : 1;
+    EXPECT_EQ(open, 4) << "the newest four";
+    EXPECT_FALSE(flood.back()->Ended());
+}
+
+struct TokenStreams {
+    const char *name;
+    std::string (*opening)(const std::string &host);  // the streams opened beyond their cap
+    std::string (*another)(const std::string &host);  // another token's, opened before
+    const char *answer;                               // the start of an opening's answer
+};
+
+void PrintTo(const TokenStreams &streams, std::ostream *out) { *out << streams.name; }
+
+const TokenStreams StreamsOfOneToken[] = {
+    {"feeds_with_the_control_token", FeedWithTheControlToken, FeedWithoutAToken, "HTTP/1.1 200"},
+    {"feeds_without_a_token", FeedWithoutAToken, FeedWithTheViewToken, "HTTP/1.1 200"},
+    {"hands_sockets_with_the_control_token", HandsWithTheControlToken, HandsWithoutAToken, "HTTP/1.1 101"},
+    {"hands_sockets_without_a_token", HandsWithoutAToken, HandsWithTheControlToken, "HTTP/1.1 101"},
+};
+
+class LiveTokenStreams : public testing::TestWithParam<TokenStreams> {};
+
+TEST_P(LiveTokenStreams, OneBeyondItsTokensCapLetsThatTokensOldestGo)
+{
+    const TokenStreams &streams = GetParam();
+    LivePanel panel(Settings(), Crowded()); // 4 of each kind for a token
+    std::string host = "127.0.0.1:" + std::to_string(panel.Port());
+    auto open = [&](std::string (*opening)(const std::string &)) {
+        auto client = std::make_unique<RawClient>(panel.Port());
+        client->Send(opening(host));
+        std::string head =
+            client->ReceiveUntil([](const std::string &got) { return got.find("\r\n\r\n") != std::string::npos; });
+        EXPECT_TRUE(head.starts_with(streams.answer)) << head.substr(0, 200);
+        return client;
+    };
+    std::vector<std::unique_ptr<RawClient>> others, mine;
+    for (int i = 0; i < 2; ++i)
+        others.push_back(open(streams.another));
+    for (int i = 0; i < 5; ++i)
+        mine.push_back(open(streams.opening));
+    EXPECT_TRUE(mine[0]->Ended(std::chrono::milliseconds(2000))) << "the oldest is let go";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (std::size_t i = 1; i < mine.size(); ++i)
+        EXPECT_FALSE(mine[i]->Ended()) << "stream " << i;
+    for (const std::unique_ptr<RawClient> &other : others)
+        EXPECT_FALSE(other->Ended()) << "another token's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, LiveTokenStreams, testing::ValuesIn(StreamsOfOneToken),
+                         [](const testing::TestParamInfo<TokenStreams> &info) { return info.param.name; });
+
+struct IdleConnection {
+    const char *name;
+    std::string (*request)(const std::string &host); // answered before the connection idles; null: none
+    bool let_go_soon;
+};
+
+void PrintTo(const IdleConnection &idle, std::ostream *out) { *out << idle.name; }
+
+std::string StateWithoutAToken(const std::string &host) { return "GET /api/state HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; }
+std::string StateWithTheToken(const std::string &host)
+{
+    return "GET /api/state?token=" + TestTokens.view + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+}
+
+const IdleConnection IdleConnections[] = {
+    {"silent_from_the_start", nullptr, true},
+    {"after_a_request_without_a_token", StateWithoutAToken, true},
+    {"after_a_request_with_the_token", StateWithTheToken, false},
+};
+
+class LiveIdleConnection : public testing::TestWithParam<IdleConnection> {};
+
+TEST_P(LiveIdleConnection, IsLetGoAtTheFirstBytesDeadlineUnlessItShowedAToken)
+{
+    const IdleConnection &idle = GetParam();
+    ServerSettings quick = Server();
+    quick.limits.anonymous_first_byte = std::chrono::milliseconds(300);
+    quick.limits.request_deadline = std::chrono::milliseconds(4000);
+    LivePanel panel(Settings(), quick);
+    RawClient client(panel.Port());
+    if (idle.request != nullptr) {
+        client.Send(idle.request("127.0.0.1:" + std::to_string(panel.Port())));
+        client.ReceiveUntil([](const std::string &got) { return Parse(got, false).answers.size() == 1; });
+    }
+    // Well past the first byte's deadline, well before the request's.
+    EXPECT_EQ(client.Ended(std::chrono::milliseconds(2000)), idle.let_go_soon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, LiveIdleConnection, testing::ValuesIn(IdleConnections),
+                         [](const testing::TestParamInfo<IdleConnection> &info) { return info.param.name; });
 
 TEST_F(LiveAttackTest, ASilentHandsSocketIsPingedThenLetGo)
 {

@@ -875,35 +875,6 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
     EXPECT_EQ(plain_client.Get("/api/pictures/panel.background_.png")->status, 404);
 }
 
-TEST(LivePanel, FeedsBeyondWhatThePoolKeepsFreeAreRefused)
-{
-    ServerSettings small = Server();
-    small.limits.feeds = 2;
-    LivePanel panel(Settings(), small);
-    StuckClient first(panel.Port(), FeedRequest(panel.Port()));
-    StuckClient second(panel.Port(), FeedRequest(panel.Port()));
-    httplib::Client client("127.0.0.1", panel.Port());
-    int status = 0;
-    std::string body;
-    for (int i = 0; i < 100 && status != 503; ++i) { // until both feeds have started
-        body.clear();
-        client.Get(
-            "/api/events",
-            [&](const httplib::Response &response) {
-                status = response.status;
-                return status != 200; // a feed that opened is let go at once
-            },
-            [&](const char *data, std::size_t length) {
-                body.append(data, length);
-                return true;
-            });
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(status, 503);
-    EXPECT_EQ(json::parse(body)["error"], "too many pages are open on this live panel");
-    EXPECT_EQ(client.Get("/api/state")->status, 200); // requests still served
-}
-
 TEST(LivePanel, AScenarioFileStartsTheSessionWithoutItsChecks)
 {
     LivePanel panel(Settings("place RadioAdf\ntoken 0x10 0x345\nexpect token 0x10 0x999\nrender RadioAdf x.png\n"),
