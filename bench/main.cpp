@@ -166,6 +166,16 @@ std::filesystem::path DefaultModule()
 #endif
 }
 
+// Where scenarios' `render` lines write: --output DIR, else beside each
+// scenario, or pictures/ beside this program for one in its source tree.
+bench::PictureFolders PictureFoldersOf(const std::optional<std::filesystem::path> &output)
+{
+    return {.output = output,
+            .source_tree = AVSTACK_SOURCE_TREE,
+            .build_tree = AVSTACK_BUILD_TREE,
+            .bench_pictures = ExecutableDirectory() / "pictures"};
+}
+
 // What a command may be given, as flags: each option belongs to one.
 enum OptionGroup : unsigned {
     ModuleOption = 1u << 0,    // --module
@@ -358,7 +368,9 @@ int RenderPanel(const Arguments &arguments)
     bench::drawing::KeepPictureMemory();
     std::filesystem::path file = arguments.output.value_or(ExecutableDirectory() / "pictures") / "panel.png";
     bench::PanelWindow window = bench::ReadPanelConfig(*arguments.panel, arguments.section);
-    std::shared_ptr<const bench::Bitmap> bitmap = bench::ReadWindowBitmap(window, *arguments.panel);
+    std::shared_ptr<const bench::Bitmap> bitmap = bench::ReadWindowBitmap(window, *arguments.panel, window.warnings);
+    for (const std::string &warning : window.warnings)
+        std::cerr << "avstack-bench: warning: " << warning << "\n";
     bench::Scenario scenario = arguments.files.empty()
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
@@ -371,7 +383,7 @@ int RenderPanel(const Arguments &arguments)
                                                  bench::ResourceScript::Load(settings.resource_script)),
                             bitmap);
     bench::drawing::PictureRenderer renderer(settings);
-    bench::ScenarioRunner runner(bench, std::cout, &renderer);
+    bench::ScenarioRunner runner(bench, std::cout, &renderer, PictureFoldersOf(arguments.output));
     runner.Run(scenario);
     bench::PlaceWindowGauges(bench.GetPanel(), layout);
     renderer.RenderPanelWindow(bench, layout, file);
@@ -394,7 +406,7 @@ int Render(const Arguments &arguments)
     bench::drawing::PictureSettings settings = PictureSettingsOf(arguments);
     settings.keep_pictures = false; // each file's picture drawn once: memory follows the largest
     bench::drawing::PictureRenderer renderer(settings);
-    bench::ScenarioRunner runner(bench, std::cout, &renderer);
+    bench::ScenarioRunner runner(bench, std::cout, &renderer, PictureFoldersOf(arguments.output));
     runner.Run(scenario);
     const std::vector<bench::Placement> &placements = bench.GetPanel().Placements();
     std::vector<std::filesystem::path> files;
@@ -521,7 +533,7 @@ int Show(const Arguments &arguments)
                                    : bench::ReadScenarioFile(arguments.files[0]);
     bench::Bench bench(arguments.module);
     ScenarioPictures pictures(arguments);
-    bench::ScenarioRunner runner(bench, std::cout, pictures.Get());
+    bench::ScenarioRunner runner(bench, std::cout, pictures.Get(), PictureFoldersOf(arguments.output));
     runner.Run(scenario);
     double ticks = bench.Variables().Number(TickCounterToken);
     char seconds[32];
@@ -534,7 +546,8 @@ int Show(const Arguments &arguments)
 int Run(const Arguments &arguments)
 {
     ScenarioPictures pictures(arguments);
-    return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get());
+    return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get(),
+                                   PictureFoldersOf(arguments.output));
 }
 
 int Help(const Arguments &)
