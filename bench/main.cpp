@@ -112,6 +112,8 @@ and show; native bench only):
                      fonts-dseg); the environment variable AVSTACK_LCD_FONT does the same
   --resources FILE   the resource script that numbers the bitmaps (default: the one in the
                      source tree this bench was built from)
+  --output DIR       render's pictures, and those of the scenario lines (of run and show too),
+                     go into DIR; without it a scenario line writes beside its scenario
 
 The module is avstack.so / avstack.dll beside this program unless --module names one.
 Bad usage and unreadable scenario lines exit with 2.

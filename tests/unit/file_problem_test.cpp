@@ -78,7 +78,8 @@ class UnboundedFiles : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(UnboundedFiles, AreRefusedWithoutWaitingOrReadingThemWhole)
 {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "avstack-unbounded-file-test";
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("avstack-unbounded-file-" + std::string(GetParam().name));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
     const std::filesystem::path large = directory / "large.file";
