@@ -319,7 +319,7 @@ void WritePng(PngEncoder &encoder, const Image &image, const std::filesystem::pa
     if (error)
         throw DrawingError("cannot make the directory " + file.parent_path().string() + ": " + error.message());
     // Renamed over the name: a link standing there is replaced, not written through.
-    std::string problem = ReplaceFile(file, png);
+    std::string problem = WriteFileByRename(file, png);
     if (!problem.empty())
         throw DrawingError("cannot write " + file.string() + ": " + problem);
 }

@@ -187,7 +187,7 @@ bool IsWithin(const std::filesystem::path &folder, const std::filesystem::path &
     return outer && inner && Inside(*outer, *inner);
 }
 
-std::string ReplaceFile(const std::filesystem::path &file, std::span<const unsigned char> bytes)
+std::string WriteFileByRename(const std::filesystem::path &file, std::span<const unsigned char> bytes)
 {
     std::random_device entropy;
     std::filesystem::path folder = file.parent_path();

@@ -27,6 +27,6 @@ bool IsWithin(const std::filesystem::path &folder, const std::filesystem::path &
 // fresh name beside it, then renamed over the name, so that a link at the
 // name is replaced and never written through, and a reader never sees half
 // a file. Returns why it failed, or "" when it did not.
-std::string ReplaceFile(const std::filesystem::path &file, std::span<const unsigned char> bytes);
+std::string WriteFileByRename(const std::filesystem::path &file, std::span<const unsigned char> bytes);
 
 } // namespace bench

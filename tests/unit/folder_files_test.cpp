@@ -70,7 +70,7 @@ TEST_F(FolderFiles, ReplacingAFileReplacesALinkAtItsNameAndNeverWritesThroughIt)
     if (!Link(Victim(), Folder() / "link.png"))
         GTEST_SKIP() << skip_;
     const std::vector<unsigned char> bytes{'P', 'N', 'G'};
-    EXPECT_EQ(ReplaceFile(Folder() / "link.png", bytes), "");
+    EXPECT_EQ(WriteFileByRename(Folder() / "link.png", bytes), "");
     EXPECT_FALSE(std::filesystem::is_symlink(Folder() / "link.png"));
     EXPECT_EQ(Contents(Folder() / "link.png"), "PNG");
     EXPECT_EQ(Contents(Victim()), Kept);
@@ -80,7 +80,7 @@ TEST_F(FolderFiles, ReplacingAFileReplacesALinkAtItsNameAndNeverWritesThroughIt)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Pictures", "link.png"}));
-    EXPECT_NE(ReplaceFile(Folder() / "Pictures", bytes), "") << "a folder is not replaced by a file";
+    EXPECT_NE(WriteFileByRename(Folder() / "Pictures", bytes), "") << "a folder is not replaced by a file";
 }
 
 TEST_F(FolderFiles, ANameStaysInItsFolderUnlessALinkOnItsWayLeadsOut)
