@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Running the first scenario in place, in the clone, as the README and
 # scenario-language.md say, leaves the clone as it was: its render line
 # draws into the bench's own pictures/ folder, not beside the scenario.
-# Run from the clone's top and from the scenario's own folder.
+# Run from the clone's top and from the scenario's own folder, then with
+# --output DIR, which takes the picture.
 set(beside ${SOURCE_DIR}/bench/scenario/first_scenario.png)
 if(EXISTS ${beside})
   message(FATAL_ERROR "${beside} is there before the run: remove it (an earlier bench left it) and run again")
@@ -44,4 +45,12 @@ foreach(form "${SOURCE_DIR};bench/scenario/first_scenario.scn" "${SOURCE_DIR}/be
     message(FATAL_ERROR "run ${scenario} in ${directory} drew no ${drawn}")
   endif()
 endforeach()
-message(STATUS "the first scenario run in the clone leaves it clean and draws ${drawn}")
+set(chosen ${OUTPUT}/chosen)
+file(REMOVE_RECURSE ${chosen})
+execute_process(COMMAND ${BENCH} run --module ${MODULE} --output ${chosen} bench/scenario/first_scenario.scn
+                WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result STREQUAL "0" OR NOT EXISTS ${chosen}/first_scenario.png OR EXISTS ${beside})
+  message(FATAL_ERROR "run --output ${chosen} exits with ${result} and draws no ${chosen}/first_scenario.png:\n"
+                      "${output}${errors}")
+endif()
+message(STATUS "the first scenario run in the clone leaves it clean and draws ${drawn}; --output draws in DIR")
