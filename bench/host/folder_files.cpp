@@ -38,17 +38,17 @@ std::optional<std::filesystem::path> FinalPath(const std::filesystem::path &path
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    std::wstring final(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
-    if (length >= final.size()) {
-        final.resize(length + 1);
-        length = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+    std::wstring resolved(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, resolved.data(), static_cast<DWORD>(resolved.size()), 0);
+    if (length >= resolved.size()) {
+        resolved.resize(length + 1);
+        length = GetFinalPathNameByHandleW(handle, resolved.data(), static_cast<DWORD>(resolved.size()), 0);
     }
     CloseHandle(handle);
-    if (length == 0 || length >= final.size())
+    if (length == 0 || length >= resolved.size())
         return std::nullopt;
-    final.resize(length);
-    return std::filesystem::path(final);
+    resolved.resize(length);
+    return std::filesystem::path(resolved);
 }
 
 bool SamePart(const std::filesystem::path &a, const std::filesystem::path &b)
@@ -69,16 +69,16 @@ bool Stands(const std::filesystem::path &path)
 std::optional<std::filesystem::path> FinalPath(const std::filesystem::path &path)
 {
     std::error_code error;
-    std::filesystem::path final = std::filesystem::canonical(path, error);
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
     if (error)
         return std::nullopt;
-    return final;
+    return resolved;
 }
 
 bool SamePart(const std::filesystem::path &a, const std::filesystem::path &b) { return a == b; }
 #endif
 
-// Whether `inner` is `outer` or lies below it; both final paths.
+// Whether `inner` is `outer` or lies below it; both resolved paths.
 bool Inside(const std::filesystem::path &outer, const std::filesystem::path &inner)
 {
     auto part = inner.begin();
@@ -174,8 +174,8 @@ bool StaysInFolder(const std::filesystem::path &folder, const std::filesystem::p
         path /= part;
         if (!Stands(path))
             return true; // nothing stands below a part that is not there
-        std::optional<std::filesystem::path> final = FinalPath(path);
-        if (!final || !Inside(*base, *final))
+        std::optional<std::filesystem::path> resolved = FinalPath(path);
+        if (!resolved || !Inside(*base, *resolved))
             return false;
     }
     return true;

@@ -1,13 +1,13 @@
 #include "bench/panel/window_bitmap.h"
 
-#include "bench/host/folder_files.h"
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "bench/host/folder_files.h"
 
 namespace bench {
 

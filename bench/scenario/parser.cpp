@@ -763,7 +763,10 @@ std::string ReadScenarioText(const std::filesystem::path &path)
     return std::move(*text);
 }
 
-Scenario ReadScenarioFile(const std::filesystem::path &path) { return ParseScenario(ReadScenarioText(path), path.string()); }
+Scenario ReadScenarioFile(const std::filesystem::path &path)
+{
+    return ParseScenario(ReadScenarioText(path), path.string());
+}
 
 std::string QuotedWord(std::string_view text)
 {

@@ -221,8 +221,9 @@ TEST_F(FolderFiles, WithOutputTheRenderLinesGoBelowItAndStayInIt)
     if (!Link(Outside(), output / "linked", true))
         GTEST_SKIP() << skip_;
     std::ofstream(scenario) << "place RadioAdf\ntick\nrender RadioAdf linked/victim.png\n";
-    EXPECT_EQ(RunScenario(scenario, folders), scenario.string() + ":3: the picture \"linked/victim.png\" leads out of " +
-                                                  output.string() + " through a link; a picture is written inside it\n");
+    const std::string refused = ":3: the picture \"linked/victim.png\" leads out of " + output.string() +
+                                " through a link; a picture is written inside it\n";
+    EXPECT_EQ(RunScenario(scenario, folders), scenario.string() + refused);
     EXPECT_EQ(Contents(Victim()), Kept);
 }
 #endif
