@@ -134,6 +134,9 @@ of run and show):
   --resources FILE   the resource script that numbers the bitmaps (default: resources/
                      avstack.rc beside this program, as the release has it, else the one
                      in the source tree this bench was built from)
+  --output DIR       render's pictures, and those of the scenario lines (of run and show too),
+                     go into DIR; without it a scenario line writes beside its scenario
+                     (one of the bench's own source tree: into the bench's pictures folder)
 )";
 
 constexpr const char *ClosingHelp = R"(
@@ -188,6 +191,16 @@ std::filesystem::path DefaultModule()
 #else
     return ExecutableDirectory() / "avstack.so";
 #endif
+}
+
+// Where scenarios' `render` lines write: --output DIR, else beside each
+// scenario, or pictures/ beside this program for one in its source tree.
+bench::PictureFolders PictureFoldersOf(const std::optional<std::filesystem::path> &output)
+{
+    return {.output = output,
+            .source_tree = AVSTACK_SOURCE_TREE,
+            .build_tree = AVSTACK_BUILD_TREE,
+            .bench_pictures = ExecutableDirectory() / "pictures"};
 }
 
 // What a command may be given, as flags: each option belongs to one.
@@ -403,7 +416,9 @@ int RenderPanel(const Arguments &arguments)
     bench::drawing::KeepPictureMemory();
     std::filesystem::path file = arguments.output.value_or(ExecutableDirectory() / "pictures") / "panel.png";
     bench::PanelWindow window = bench::ReadPanelConfig(*arguments.panel, arguments.section);
-    std::shared_ptr<const bench::Bitmap> bitmap = bench::ReadWindowBitmap(window, *arguments.panel);
+    std::shared_ptr<const bench::Bitmap> bitmap = bench::ReadWindowBitmap(window, *arguments.panel, window.warnings);
+    for (const std::string &warning : window.warnings)
+        std::cerr << "avstack-bench: warning: " << warning << "\n";
     bench::Scenario scenario = arguments.files.empty()
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
@@ -416,7 +431,7 @@ int RenderPanel(const Arguments &arguments)
                                                  bench::ResourceScript::Load(settings.resource_script)),
                             bitmap);
     bench::drawing::PictureRenderer renderer(settings);
-    bench::ScenarioRunner runner(bench, std::cout, &renderer);
+    bench::ScenarioRunner runner(bench, std::cout, &renderer, PictureFoldersOf(arguments.output));
     runner.Run(scenario);
     bench::PlaceWindowGauges(bench.GetPanel(), layout);
     renderer.RenderPanelWindow(bench, layout, file);
@@ -439,7 +454,7 @@ int Render(const Arguments &arguments)
     bench::drawing::PictureSettings settings = PictureSettingsOf(arguments);
     settings.keep_pictures = false; // each file's picture drawn once: memory follows the largest
     bench::drawing::PictureRenderer renderer(settings);
-    bench::ScenarioRunner runner(bench, std::cout, &renderer);
+    bench::ScenarioRunner runner(bench, std::cout, &renderer, PictureFoldersOf(arguments.output));
     runner.Run(scenario);
     const std::vector<bench::Placement> &placements = bench.GetPanel().Placements();
     std::vector<std::filesystem::path> files;
@@ -571,7 +586,7 @@ int Show(const Arguments &arguments)
                                    : bench::ReadScenarioFile(arguments.files[0]);
     bench::Bench bench(arguments.module);
     ScenarioPictures pictures(arguments);
-    bench::ScenarioRunner runner(bench, std::cout, pictures.Get());
+    bench::ScenarioRunner runner(bench, std::cout, pictures.Get(), PictureFoldersOf(arguments.output));
     runner.Run(scenario);
     double ticks = bench.Variables().Number(TickCounterToken);
     char seconds[32];
@@ -584,7 +599,8 @@ int Show(const Arguments &arguments)
 int Run(const Arguments &arguments)
 {
     ScenarioPictures pictures(arguments);
-    return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get());
+    return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get(),
+                                   PictureFoldersOf(arguments.output));
 }
 
 std::string FullUsage()

@@ -11,6 +11,7 @@
 #include <stb/stb_image.h>
 
 #include "bench/drawing/parallel_tasks.h"
+#include "bench/host/folder_files.h"
 
 namespace bench::drawing {
 
@@ -317,11 +318,10 @@ void WritePng(PngEncoder &encoder, const Image &image, const std::filesystem::pa
         std::filesystem::create_directories(file.parent_path(), error);
     if (error)
         throw DrawingError("cannot make the directory " + file.parent_path().string() + ": " + error.message());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out)
-        throw DrawingError("cannot write " + file.string() + ": " + std::strerror(errno));
+    // Renamed over the name: a link standing there is replaced, not written through.
+    std::string problem = WriteFileByRename(file, png);
+    if (!problem.empty())
+        throw DrawingError("cannot write " + file.string() + ": " + problem);
 }
 
 void WritePng(const Image &image, const std::filesystem::path &file, PngCompression compression)

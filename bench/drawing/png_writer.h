@@ -68,8 +68,9 @@ std::string StraightRgba(const Image &image, const IntRect &area);
 Surface ReadPng(const std::vector<unsigned char> &png, const std::string &name);
 Surface ReadPngFile(const std::filesystem::path &file);
 
-// Writes the image as a PNG file, making its directory if needed; throws
-// DrawingError naming the file.
+// Writes the image as a PNG file, making its directory if needed: a new
+// file renamed over the name, so that a link there is replaced, never
+// written through (host/folder_files.h). Throws DrawingError naming the file.
 void WritePng(PngEncoder &encoder, const Image &image, const std::filesystem::path &file);
 void WritePng(const Image &image, const std::filesystem::path &file,
               PngCompression compression = PngCompression::File);

@@ -1,5 +1,12 @@
 #include "bench/host/file_problem.h"
 
+#if !defined(_WIN32)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace bench {
 
 std::ifstream OpenFileToRead(const std::filesystem::path &path)
@@ -11,13 +18,56 @@ std::ifstream OpenFileToRead(const std::filesystem::path &path)
     return file;
 }
 
+std::optional<std::string> ReadFileStart(const std::filesystem::path &path, std::size_t most_bytes)
+{
+    std::string text(most_bytes + 1, '\0');
+    std::size_t length = 0;
+#if defined(_WIN32)
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad())
+        return std::nullopt;
+    length = static_cast<std::size_t>(in.gcount());
+#else
+    // Opened without waiting, so that a pipe without a writer is told, not waited on.
+    int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    struct stat status {};
+    bool plain = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    while (plain && length < text.size()) {
+        ssize_t got = read(file, text.data() + length, text.size() - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            plain = false;
+        if (got <= 0)
+            break;
+        length += static_cast<std::size_t>(got);
+    }
+    close(file);
+    if (!plain)
+        return std::nullopt;
+#endif
+    text.resize(length);
+    return text;
+}
+
 std::string CannotReadFile(std::string_view what, const std::filesystem::path &path)
 {
+    using Type = std::filesystem::file_type;
     std::error_code error;
-    std::filesystem::file_type type = std::filesystem::status(path, error).type();
-    std::string reason = type == std::filesystem::file_type::not_found   ? "no such file"
-                         : type == std::filesystem::file_type::directory ? "it is a folder, not a file"
-                                                                         : "it cannot be opened for reading";
+    Type type = std::filesystem::status(path, error).type();
+    bool special = type == Type::block || type == Type::character || type == Type::fifo || type == Type::socket;
+    std::string reason = type == Type::not_found   ? "no such file"
+                         : type == Type::directory ? "it is a folder, not a file"
+                         : special                 ? "it is a device, pipe or socket, not a file"
+                                                   : "it cannot be opened for reading";
     return "cannot read " + std::string(what) + " " + path.string() + ": " + reason;
 }
 
@@ -33,6 +83,11 @@ std::string CannotWriteFile(std::string_view what, const std::filesystem::path &
                              ? folder.string() + " is not a folder"
                              : "it cannot be opened for writing";
     return "cannot write " + std::string(what) + " " + path.string() + ": " + reason;
+}
+
+std::string FileTooLarge(const std::filesystem::path &path, std::size_t most_bytes, std::string_view usual)
+{
+    return path.string() + ": larger than " + std::to_string(most_bytes >> 20) + " MiB; " + std::string(usual);
 }
 
 } // namespace bench

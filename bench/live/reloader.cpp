@@ -6,6 +6,7 @@
 #include "bench/host/file_problem.h"
 #include "bench/live/module_trial.h"
 #include "bench/panel/window_bitmap.h"
+#include "bench/scenario/parser.h"
 
 namespace bench::live {
 
@@ -112,17 +113,20 @@ void Reloader::ReloadModule()
 void Reloader::LayOutPanel()
 {
     std::string file = settings_.panel->string();
+    std::string warnings;
     try {
         PanelWindow window = ReadPanelConfig(*settings_.panel, settings_.section);
-        std::shared_ptr<const Bitmap> bitmap = ReadWindowBitmap(window, *settings_.panel);
+        std::shared_ptr<const Bitmap> bitmap = ReadWindowBitmap(window, *settings_.panel, window.warnings);
         host_.Call([&window, &bitmap](Session &session) { session.ChangePanel(window, bitmap); });
+        for (const std::string &warning : window.warnings)
+            warnings += "; warning: " + warning;
     } catch (const Busy &) {
         throw;
     } catch (const std::exception &error) {
         Announce(std::string(error.what()) + "; the old layout stays", false);
         return;
     }
-    Announce("laid out " + file + " again", true);
+    Announce("laid out " + file + " again" + warnings, true);
 }
 
 void Reloader::RestartFromScenario()
@@ -131,14 +135,10 @@ void Reloader::RestartFromScenario()
     std::string file = settings_.scenario->string();
     std::string told;
     try {
-        std::ifstream input = OpenFileToRead(*settings_.scenario);
-        if (!input)
-            throw BenchError(CannotReadFile("the scenario file", *settings_.scenario));
-        std::ostringstream text;
-        text << input.rdbuf();
+        std::string text = ReadScenarioText(*settings_.scenario);
         host_.Replace([&](Session &current) {
             SessionSettings settings = current.Settings();
-            settings.start = {text.str(), file};
+            settings.start = {text, file};
             std::unique_ptr<Session> next = Session::Restore(settings, current);
             told = "restarted from " + file + " (" + Milliseconds(start) + ")";
             next->Announce(told, true);

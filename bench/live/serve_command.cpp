@@ -28,6 +28,7 @@
 #include "bench/live/reloader.h"
 #include "bench/panel/window_bitmap.h"
 #include "bench/scenario/default_scenario.h"
+#include "bench/scenario/parser.h"
 
 namespace bench::live {
 
@@ -40,15 +41,10 @@ SessionSettings SessionSettingsOf(const ServeOptions &options)
     settings.flight = options.flight;
     if (options.panel) {
         settings.panel = ReadPanelConfig(*options.panel, options.section);
-        settings.panel_bitmap = ReadWindowBitmap(*settings.panel, *options.panel);
+        settings.panel_bitmap = ReadWindowBitmap(*settings.panel, *options.panel, settings.panel->warnings);
     }
     if (options.scenario) {
-        std::ifstream input = OpenFileToRead(*options.scenario);
-        if (!input)
-            throw BenchError(CannotReadFile("the scenario file", *options.scenario));
-        std::ostringstream text;
-        text << input.rdbuf();
-        settings.start = {text.str(), options.scenario->string()};
+        settings.start = {ReadScenarioText(*options.scenario), options.scenario->string()};
     } else {
         settings.start = {std::string(DefaultScenarioText()), DefaultScenarioName};
     }
@@ -180,6 +176,9 @@ int Serve(const ServeOptions &options, std::ostream &out)
     {
         LivePanel panel(session, options.server);
         PrintAddresses(panel.Server(), panel.Port(), out);
+        if (session.panel)
+            for (const std::string &warning : session.panel->warnings)
+                tell("warning: " + warning);
         if (options.watch) {
             WatchSettings watch{.module = options.module,
                                 .bench_program = options.bench_program,

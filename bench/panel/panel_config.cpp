@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "bench/host/file_problem.h"
@@ -196,6 +195,8 @@ void ReadWindowLine(OpenWindow &open, std::string_view line, int number)
                 lower == "file" || (texture && lower == "pixel_size");
     if (!used)
         return;
+    if (gauge_number)
+        ++window.gauge_lines;
     auto [earlier, first] = open.key_lines.emplace(KeyIdentity(key), number);
     if (!first)
         throw LineError{std::string(key) + " is given twice in " + SectionName(window.Section()) +
@@ -251,6 +252,9 @@ std::string SectionList(const PanelFile &file)
     return "its sections are " + list;
 }
 
+// A section of HTML gauges alone, which this bench cannot draw.
+bool HtmlOnly(const PanelWindow &window) { return window.gauge_lines == 0 && window.html_gauges > 0; }
+
 // What holds HTML gauges: "its virtual-cockpit sections", "its windows" or both.
 std::string HtmlHolders(const PanelFile &file)
 {
@@ -277,52 +281,65 @@ std::string WindowName(int number) { return SectionName({PanelSectionKind::Windo
 
 PanelFile ParsePanelFile(std::string_view text, std::string_view file_name)
 {
-    PanelFile file{std::string(file_name), {}};
+    PanelFile file{std::string(file_name), {}, {}};
     std::optional<OpenWindow> open;
     std::map<std::pair<PanelSectionKind, int>, int> section_lines; // section -> line of its header
     if (text.starts_with("\xEF\xBB\xBF")) // a byte-order mark, as Windows editors write it
         text.remove_prefix(3);
+    auto at = [&](int line) { return file.file_name + ":" + std::to_string(line) + ": "; };
     int number = 0;
     for (std::size_t start = 0; start <= text.size(); ++number) {
         std::size_t end = std::min(text.find('\n', start), text.size());
         std::string_view line = Trim(text.substr(start, end - start));
         start = end + 1;
-        try {
-            line = Trim(line.substr(0, CommentStart(line)));
-            if (line.empty())
-                continue;
-            if (line.front() == '[') {
-                std::size_t close = line.find(']');
-                if (close == std::string_view::npos)
-                    throw LineError{"a section header needs its closing ']': \"" + std::string(line) + "\""};
-                Close(file, open);
-                std::string_view name = Trim(line.substr(1, close - 1));
-                std::optional<PanelSection> section;
-                if (std::optional<int> window = NumberedName(name, "window"))
-                    section = PanelSection{PanelSectionKind::Window, *window};
-                else if (std::optional<int> cockpit = NumberedName(name, "vcockpit"))
-                    section = PanelSection{PanelSectionKind::Vcockpit, *cockpit};
-                if (!section)
-                    continue;
-                auto [earlier, first] = section_lines.emplace(std::pair(section->kind, section->number), number + 1);
-                if (!first)
-                    throw LineError{"[" + SectionName(*section) + "] is given twice (first on line " +
-                                    std::to_string(earlier->second) + ")"};
-                PanelWindow window{file.file_name, section->kind, section->number, number + 1, {}, {}, {}, {}, {}, 0};
-                open = OpenWindow{std::move(window), {}, {}, {}};
-                continue;
+        line = Trim(line.substr(0, CommentStart(line)));
+        if (line.empty())
+            continue;
+        if (line.front() != '[') {
+            try {
+                if (open)
+                    ReadWindowLine(*open, line, number + 1);
+            } catch (const LineError &error) {
+                open->window.problems.push_back(at(number + 1) + error.message);
             }
-            if (open)
-                ReadWindowLine(*open, line, number + 1);
-        } catch (const LineError &error) {
-            throw PanelConfigError(file.file_name + ":" + std::to_string(number + 1) + ": " + error.message);
+            continue;
         }
+        // A header: what follows belongs to it, or to no section we read.
+        Close(file, open);
+        std::size_t close = line.find(']');
+        std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.size() : close - 1));
+        std::optional<PanelSection> section;
+        if (std::optional<int> window = NumberedName(name, "window"))
+            section = PanelSection{PanelSectionKind::Window, *window};
+        else if (std::optional<int> cockpit = NumberedName(name, "vcockpit"))
+            section = PanelSection{PanelSectionKind::Vcockpit, *cockpit};
+        std::string unclosed = "a section header needs its closing ']': \"" + std::string(line) + "\"";
+        if (!section) {
+            if (close == std::string_view::npos)
+                file.warnings.push_back(at(number + 1) + unclosed);
+            continue;
+        }
+        auto [earlier, first] = section_lines.emplace(std::pair(section->kind, section->number), number + 1);
+        if (!first) {
+            // The section as given first is the one read; this one is left unread.
+            for (PanelWindow &window : file.windows)
+                if (window.Section() == *section)
+                    window.problems.push_back(at(number + 1) + "[" + SectionName(*section) +
+                                              "] is given twice (first on line " +
+                                              std::to_string(earlier->second) + ")");
+            continue;
+        }
+        PanelWindow window{file.file_name, section->kind, section->number, number + 1, {}, {}, {}, {}, {}, 0, 0,
+                           {}, {}};
+        if (close == std::string_view::npos)
+            window.problems.push_back(at(number + 1) + unclosed);
+        open = OpenWindow{std::move(window), {}, {}, {}};
     }
     Close(file, open);
     return file;
 }
 
-const PanelWindow &ChooseWindow(const PanelFile &file, std::optional<PanelSection> section)
+PanelWindow ChooseWindow(const PanelFile &file, std::optional<PanelSection> section)
 {
     auto lowest = [&](auto fits) {
         const PanelWindow *chosen = nullptr;
@@ -331,27 +348,58 @@ const PanelWindow &ChooseWindow(const PanelFile &file, std::optional<PanelSectio
                 chosen = &window;
         return chosen;
     };
+    const PanelWindow *chosen = nullptr;
     if (section) {
-        const PanelWindow *asked = lowest([&](const PanelWindow &window) { return window.Section() == *section; });
-        if (asked == nullptr)
+        chosen = lowest([&](const PanelWindow &window) { return window.Section() == *section; });
+        if (chosen == nullptr)
             throw PanelConfigError(file.file_name + ": no [" + SectionName(*section) + "]; " + SectionList(file));
-        if (asked->gauges.empty() && asked->html_gauges > 0)
+        if (HtmlOnly(*chosen))
             throw PanelConfigError(file.file_name + ": [" + SectionName(*section) +
                                    "] holds only HTML gauges, which this bench does not run");
-        return *asked;
     }
     for (PanelSectionKind kind : {PanelSectionKind::Window, PanelSectionKind::Vcockpit})
-        if (const PanelWindow *chosen = lowest([&](const PanelWindow &window) {
-                return window.kind == kind && !window.gauges.empty();
-            }))
-            return *chosen;
-    bool html = std::any_of(file.windows.begin(), file.windows.end(),
-                            [](const PanelWindow &window) { return window.html_gauges > 0; });
-    if (html)
-        throw PanelConfigError(file.file_name + ": this panel.cfg has no window with gauge lines; " +
-                               HtmlHolders(file) + " hold HTML gauges, which this bench does not run");
-    throw PanelConfigError(file.file_name + ": no window or virtual cockpit holds a gauge line; " +
-                           SectionList(file));
+        if (chosen == nullptr)
+            chosen = lowest(
+                [&](const PanelWindow &window) { return window.kind == kind && window.gauge_lines > 0; });
+    if (chosen == nullptr) {
+        // Nothing to draw: the first thing wrong, if anything is, says why best.
+        for (const PanelWindow &window : file.windows)
+            if (!HtmlOnly(window) && !window.problems.empty())
+                throw PanelConfigError(window.problems.front());
+        bool html = std::any_of(file.windows.begin(), file.windows.end(),
+                                [](const PanelWindow &window) { return window.html_gauges > 0; });
+        if (html)
+            throw PanelConfigError(file.file_name + ": this panel.cfg has no window with gauge lines; " +
+                                   HtmlHolders(file) + " hold HTML gauges, which this bench does not run");
+        throw PanelConfigError(file.file_name + ": no window or virtual cockpit holds a gauge line; " +
+                               SectionList(file));
+    }
+    if (!chosen->problems.empty())
+        throw PanelConfigError(chosen->problems.front());
+    PanelWindow window = *chosen;
+    window.warnings = file.warnings;
+    std::vector<std::string> passed_over;
+    for (const PanelWindow &other : file.windows) {
+        if (&other == chosen)
+            continue;
+        if (!HtmlOnly(other)) {
+            if (!other.problems.empty())
+                window.warnings.push_back(other.problems.front() + " (in [" + SectionName(other.Section()) +
+                                          "], which is not drawn)");
+        } else if (std::pair(other.kind, other.number) < std::pair(chosen->kind, chosen->number)) {
+            // One the choice would have taken before this one, but for its HTML gauges.
+            passed_over.push_back("[" + SectionName(other.Section()) + "]");
+        }
+    }
+    if (!section && !passed_over.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < passed_over.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == passed_over.size() ? " and " : ", ") + passed_over[i];
+        window.warnings.push_back(file.file_name + ": passed over " + list +
+                                  (passed_over.size() == 1 ? ", which holds" : ", which hold") +
+                                  " only HTML gauges, which this bench does not run");
+    }
+    return window;
 }
 
 PanelWindow ParsePanelConfig(std::string_view text, std::string_view file_name, std::optional<PanelSection> section)
@@ -361,16 +409,12 @@ PanelWindow ParsePanelConfig(std::string_view text, std::string_view file_name, 
 
 PanelWindow ReadPanelConfig(const std::filesystem::path &path, std::optional<PanelSection> section)
 {
-    std::ifstream in = OpenFileToRead(path);
-    if (!in)
+    std::optional<std::string> text = ReadFileStart(path, PanelConfigLargestFile);
+    if (!text)
         throw PanelConfigError(CannotReadFile("the panel.cfg", path));
-    std::string text(PanelConfigLargestFile + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > PanelConfigLargestFile)
-        throw PanelConfigError(path.string() + ": larger than " + std::to_string(PanelConfigLargestFile >> 20) +
-                               " MiB; a panel.cfg is a few kilobytes");
-    return ParsePanelConfig(text, path.string(), section);
+    if (text->size() > PanelConfigLargestFile)
+        throw PanelConfigError(FileTooLarge(path, PanelConfigLargestFile, "a panel.cfg is a few kilobytes"));
+    return ParsePanelConfig(*text, path.string(), section);
 }
 
 } // namespace bench

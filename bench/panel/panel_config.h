@@ -15,7 +15,10 @@
 // Every other key (ident, position, zorder, window_pos, window_size, visible,
 // texture, ...) and every other section ([Window Titles], [Views], [Color],
 // [Default View], ...) is skipped unread. A line that cannot mean anything
-// is a PanelConfigError whose message is `FILE:LINE: reason`.
+// is a problem `FILE:LINE: reason` of its section: a PanelConfigError when
+// that section is the one drawn, else a warning at most, since an
+// aircraft's file holds sections made for other hosts (HTML gauges beside
+// size_mm=0,0) that its panel maker cannot mend.
 //
 // Limits (a panel's numbers are far smaller; they keep pictures bounded):
 // size_mm and pixel_size 1 to 8192 a side; X and Y -8192 to 8192; W and H
@@ -96,6 +99,12 @@ struct PanelWindow {
     std::optional<PanelBitmapName> bitmap;
     std::vector<PanelGauge> gauges; // by number: the drawing order, the last on top
     int html_gauges = 0;            // htmlgaugeNN lines
+    int gauge_lines = 0;            // gaugeNN lines, also those that could not be read
+    // "FILE:LINE: reason" of each line that cannot mean anything, in order.
+    std::vector<std::string> problems;
+    // For the one chosen: what the reading of the file noted beside it, to
+    // tell as warnings (other sections' problems, sections passed over).
+    std::vector<std::string> warnings;
 
     PanelSection Section() const { return {kind, number}; }
 };
@@ -103,21 +112,29 @@ struct PanelWindow {
 struct PanelFile {
     std::string file_name;
     std::vector<PanelWindow> windows; // windows and virtual cockpits, in the file's order
+    // Problems of no section of ours ("FILE:LINE: reason"), told as warnings.
+    std::vector<std::string> warnings;
 };
 
-// Every section of the text; `file_name` names it in messages.
+// Every section of the text, each with its problems; `file_name` names it in
+// messages. Throws nothing for a line.
 PanelFile ParsePanelFile(std::string_view text, std::string_view file_name);
 
 // The section to show: the one asked for, or without one the lowest-numbered
 // window that holds a gauge line, else the lowest-numbered virtual cockpit
-// that does. Throws naming the sections there are, or saying that the file
-// holds only HTML gauges.
-const PanelWindow &ChooseWindow(const PanelFile &file, std::optional<PanelSection> section);
+// that does, passing over those with only HTML gauges (a warning names
+// those it would have taken first). Throws naming the
+// sections there are, saying that the section or file holds only HTML
+// gauges, or with the chosen section's first problem (where none can be
+// chosen, the first problem of a section that could be drawn). The copy returned
+// carries the other sections' problems and those passed over as warnings.
+PanelWindow ChooseWindow(const PanelFile &file, std::optional<PanelSection> section);
 
 // Both in one step.
 PanelWindow ParsePanelConfig(std::string_view text, std::string_view file_name,
                              std::optional<PanelSection> section = std::nullopt);
-// Reads the file (at most PanelConfigLargestFile bytes); messages name the path as given.
+// Reads the file (at most PanelConfigLargestFile bytes, a plain file:
+// never a pipe or device); messages name the path as given.
 PanelWindow ReadPanelConfig(const std::filesystem::path &path, std::optional<PanelSection> section = std::nullopt);
 
 // "Window00", "Vcockpit01".

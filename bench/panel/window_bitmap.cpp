@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/host/folder_files.h"
+
 namespace bench {
 
 namespace {
@@ -75,17 +77,29 @@ std::filesystem::path BitmapPathInFolder(const PanelWindow &window)
     return path;
 }
 
-std::shared_ptr<const Bitmap> ReadWindowBitmap(const PanelWindow &window, const std::filesystem::path &panel_config)
+std::shared_ptr<const Bitmap> ReadWindowBitmap(const PanelWindow &window, const std::filesystem::path &panel_config,
+                                               std::vector<std::string> &warnings)
 {
     if (!window.bitmap)
         return nullptr;
     const std::filesystem::path relative = BitmapPathInFolder(window);
     const std::filesystem::path folder = panel_config.parent_path().empty() ? "." : panel_config.parent_path();
-    std::filesystem::path found = folder;
+    std::filesystem::path found = folder, found_relative;
     for (const std::filesystem::path &part : relative) {
         found = FindIgnoringCase(found, part.string());
-        if (found.empty())
-            Refuse(window, "no background bitmap \"" + window.bitmap->path + "\" in " + folder.string());
+        if (found.empty()) {
+            warnings.push_back(window.file_name + ":" + std::to_string(window.bitmap->line) +
+                               ": no background bitmap \"" + window.bitmap->path + "\" in " + folder.string() +
+                               "; the window is drawn " +
+                               (window.background_colour ? "in its background_color" : "on the bench's panel") +
+                               " without it");
+            return nullptr;
+        }
+        // Part by part, before looking into it: nothing outside is read, not even a folder's names.
+        found_relative /= found.filename();
+        if (!StaysInFolder(folder, found_relative))
+            Refuse(window, "the background bitmap \"" + window.bitmap->path +
+                               "\" leads out of the panel.cfg's folder through a link");
     }
     std::error_code error;
     if (!std::filesystem::is_regular_file(found, error))

@@ -2,6 +2,8 @@
 // codes, reloading the module, clicks and pictures.
 #include "bench/scenario/commands.h"
 
+#include "bench/host/folder_files.h"
+
 namespace bench {
 
 void ActionCommands::Tick()
@@ -29,7 +31,13 @@ void ActionCommands::operator()(const RenderCommand &command)
 {
     if (renderer_ == nullptr)
         throw BenchError("drawing is not built into this bench");
-    std::filesystem::path file = std::filesystem::path(scenario_file_).parent_path() / command.file;
+    bool beside = picture_folder_.empty();
+    std::filesystem::path folder = beside ? std::filesystem::path(scenario_file_).parent_path() : picture_folder_;
+    if (!StaysInFolder(folder.empty() ? "." : folder, command.file))
+        throw BenchError("the picture \"" + command.file + "\" leads out of " +
+                         (beside ? "the scenario's folder" : folder.string()) +
+                         " through a link; a picture is written inside it");
+    std::filesystem::path file = folder / command.file;
     if (command.stack)
         renderer_->RenderStack(bench_, file);
     else

@@ -3,6 +3,7 @@
 // checks. One overload per command; ScenarioExecution picks the group.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "bench/bench.h"
@@ -35,9 +36,13 @@ private:
 class ActionCommands {
 public:
     // `renderer` may be null: `render` lines are then errors. Their files are
-    // relative to the directory of `scenario_file`.
-    ActionCommands(Bench &bench, Ramps &ramps, Renderer *renderer, const std::string &scenario_file)
-        : bench_(bench), ramps_(ramps), renderer_(renderer), scenario_file_(scenario_file)
+    // relative to `picture_folder`, or when it is empty to the directory of
+    // `scenario_file`, and stay in it: a link on the way that leads out of
+    // it is refused (host/folder_files.h).
+    ActionCommands(Bench &bench, Ramps &ramps, Renderer *renderer, const std::string &scenario_file,
+                   std::filesystem::path picture_folder = {})
+        : bench_(bench), ramps_(ramps), renderer_(renderer), scenario_file_(scenario_file),
+          picture_folder_(std::move(picture_folder))
     {
     }
 
@@ -57,6 +62,7 @@ private:
     Ramps &ramps_;
     Renderer *renderer_;
     const std::string &scenario_file_;
+    std::filesystem::path picture_folder_;
 };
 
 class CheckCommands {

@@ -9,7 +9,7 @@ namespace bench {
 ScenarioExecution::ScenarioExecution(Bench &bench, const Scenario &scenario, CheckReport &report,
                                      Renderer *renderer, ExecutionOptions options)
     : bench_(bench), scenario_(scenario), report_(report), options_(options), state_(bench, ramps_),
-      actions_(bench, ramps_, renderer, scenario.file), checks_(bench, report)
+      actions_(bench, ramps_, renderer, scenario.file, options.picture_folder), checks_(bench, report)
 {
 }
 

@@ -5,6 +5,8 @@
 // ScenarioError "FILE:LINE: ..."; the walk then goes on after that line.
 #pragma once
 
+#include <filesystem>
+
 #include "bench/bench.h"
 #include "bench/scenario/renderer.h"
 #include "bench/scenario/check_report.h"
@@ -17,6 +19,8 @@ namespace bench {
 struct ExecutionOptions {
     bool checks = true;   // false: `expect` lines and problems are passed over
     bool pictures = true; // false: `render` lines are passed over
+    // `render` lines write their FILE below it; empty: beside the scenario.
+    std::filesystem::path picture_folder;
 };
 
 class ScenarioExecution {

@@ -800,14 +800,19 @@ Scenario ParseScenario(std::string_view text, const std::string &file)
     return scenario;
 }
 
+std::string ReadScenarioText(const std::filesystem::path &path)
+{
+    std::optional<std::string> text = ReadFileStart(path, ScenarioLargestFile);
+    if (!text)
+        throw ScenarioError(CannotReadFile("the scenario file", path));
+    if (text->size() > ScenarioLargestFile)
+        throw ScenarioError(FileTooLarge(path, ScenarioLargestFile, "a scenario file is a few kilobytes"));
+    return std::move(*text);
+}
+
 Scenario ReadScenarioFile(const std::filesystem::path &path)
 {
-    std::ifstream input = OpenFileToRead(path);
-    if (!input)
-        throw ScenarioError(CannotReadFile("the scenario file", path));
-    std::ostringstream text;
-    text << input.rdbuf();
-    return ParseScenario(text.str(), path.string());
+    return ParseScenario(ReadScenarioText(path), path.string());
 }
 
 std::string QuotedWord(std::string_view text)

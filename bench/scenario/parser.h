@@ -2,6 +2,7 @@
 // "FILE:LINE: what is wrong"; nothing is skipped silently.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -16,8 +17,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A scenario file is at most this large (the built-in flight, four minutes,
+// is 5 kB); a larger one, a pipe or a device is refused, never read whole.
+constexpr std::size_t ScenarioLargestFile = 4 << 20; // bytes
+
 // `file` names the text in messages.
 Scenario ParseScenario(std::string_view text, const std::string &file);
+// The file's text; throws ScenarioError "cannot read the scenario file ..."
+// or "FILE: larger than 4 MiB; ...".
+std::string ReadScenarioText(const std::filesystem::path &path);
 Scenario ReadScenarioFile(const std::filesystem::path &path);
 
 // Placement names that would make an `expect` or `render` line ambiguous.

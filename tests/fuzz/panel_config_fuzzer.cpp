@@ -35,9 +35,8 @@ constexpr std::string_view FileName = "panel.cfg";
 }
 
 // "panel.cfg:LINE: reason".
-void CheckNamesLine(const bench::PanelConfigError &error)
+void CheckNamesLine(std::string_view message)
 {
-    std::string_view message = error.what();
     std::size_t at = FileName.size() + 1;
     bool named = message.substr(0, at) == "panel.cfg:" && at < message.size() && std::isdigit(message[at]);
     while (named && at < message.size() && std::isdigit(message[at]))
@@ -72,14 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         file = bench::ParsePanelFile(text, FileName);
     } catch (const bench::PanelConfigError &error) {
-        CheckNamesLine(error);
+        CheckNamesLine(error.what());
         return 0;
     }
+    // A line's problem belongs to its section; the rest name the file.
+    for (const bench::PanelWindow &window : file.windows)
+        for (const std::string &problem : window.problems)
+            CheckNamesLine(problem);
+    for (const std::string &warning : file.warnings)
+        CheckNamesLine(warning);
     try {
-        bench::ChooseWindow(file, std::nullopt);
+        for (const std::string &warning : bench::ChooseWindow(file, std::nullopt).warnings)
+            if (!warning.starts_with("panel.cfg:"))
+                Fault("a warning without the file", warning);
     } catch (const bench::PanelConfigError &error) {
         if (!std::string_view(error.what()).starts_with("panel.cfg: "))
-            Fault("an error without the file", error.what());
+            CheckNamesLine(error.what());
     }
     // Bitmaps of the largest side, one pixel tall and one pixel wide.
     static const std::shared_ptr<const bench::Bitmap> shapes[] = {
@@ -99,14 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     Fault("a bitmap path leading out of the folder", window.bitmap->path);
                 bitmaps.insert(bitmaps.end(), std::begin(shapes), std::end(shapes));
             } catch (const bench::PanelConfigError &error) {
-                CheckNamesLine(error);
+                CheckNamesLine(error.what());
             }
         }
         for (const std::shared_ptr<const bench::Bitmap> &bitmap : bitmaps) {
             try {
                 CheckLayout(bench::LayOutWindow(window, "avstack", gauges, bitmap));
             } catch (const bench::PanelConfigError &error) {
-                CheckNamesLine(error);
+                CheckNamesLine(error.what());
             }
         }
     }

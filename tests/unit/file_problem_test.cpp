@@ -4,8 +4,14 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "bench/bench.h"
 #include "bench/host/bitmap_file.h"
@@ -64,6 +70,48 @@ TEST_P(MissingFiles, AreToldInOneWordingNamingTheFileAndItsJob)
     EXPECT_EQ(ErrorOf([&] { GetParam().read(directory); }),
               "cannot read " + std::string(GetParam().what) + " " + directory.string() + ": it is a folder, not a file");
 }
+
+// Outside input may name what never ends or never starts: each is refused
+// at once, and a file too large is refused after reading one byte past its
+// bound, never read whole.
+class UnboundedFiles : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(UnboundedFiles, AreRefusedWithoutWaitingOrReadingThemWhole)
+{
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("avstack-unbounded-file-" + std::string(GetParam().name));
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    const std::filesystem::path large = directory / "large.file";
+    std::ofstream(large, std::ios::binary) << std::string((4 << 20) + 1, '#');
+    const std::string large_reason = std::string(GetParam().what) == "the panel.cfg"
+                                         ? "a panel.cfg is a few kilobytes"
+                                         : "a scenario file is a few kilobytes";
+    EXPECT_EQ(ErrorOf([&] { GetParam().read(large); }), large.string() + ": larger than 4 MiB; " + large_reason);
+#if !defined(_WIN32)
+    const std::filesystem::path pipe = directory / "pipe.file"; // no writer: opening it to read would wait
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::filesystem::path &device : {std::filesystem::path("/dev/zero"), pipe})
+        EXPECT_EQ(ErrorOf([&] { GetParam().read(device); }),
+                  "cannot read " + std::string(GetParam().what) + " " + device.string() +
+                      ": it is a device, pipe or socket, not a file");
+#endif
+    std::filesystem::remove_all(directory);
+}
+
+// The readers of files that outside input names; the module, the resource
+// script and the bitmaps are the build's own.
+std::vector<ReaderCase> BoundedReaders()
+{
+    std::vector<ReaderCase> readers;
+    for (const ReaderCase &reader : ReaderCases)
+        if (std::string_view(reader.name).ends_with("scenario") || std::string_view(reader.name) == "panel_config")
+            readers.push_back(reader);
+    return readers;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, UnboundedFiles, ::testing::ValuesIn(BoundedReaders()),
+                         [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Readers, MissingFiles, ::testing::ValuesIn(ReaderCases),
                          [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.name); });

@@ -831,7 +831,8 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
     for (const Case &test : cases) {
         SessionSettings settings = Settings();
         settings.panel = ReadPanelConfig(config, test.section);
-        settings.panel_bitmap = ReadWindowBitmap(*settings.panel, config);
+        settings.panel_bitmap = ReadWindowBitmap(*settings.panel, config, settings.panel->warnings);
+        EXPECT_EQ(settings.panel->warnings, std::vector<std::string>{});
         LivePanel panel(settings, Server());
         httplib::Client client("127.0.0.1", panel.Port());
         json layout = json::parse(client.Get("/api/layout")->body);

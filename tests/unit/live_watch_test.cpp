@@ -277,6 +277,12 @@ TEST(LiveWatch, AChangedPanelCfgOrStartFileIsTakenAndABadLineIsTold)
     panel.Lines().Await(R"(^laid out .*panel\.cfg again$)");
     EXPECT_EQ(LaidOut(panel), (std::vector<std::string>{"RadioAdf", "RadioDME"}));
 
+    // A background that is not there is laid out without it, and told.
+    WriteAll(panel.Directory() / "panel.cfg", window + "file=gone.bmp\ngauge01=avstack!RadioDME, 0, 200\n");
+    panel.Lines().Await(R"(^laid out .*panel\.cfg again; warning: .*panel\.cfg:4: no background bitmap "gone\.bmp" )"
+                        R"(in .*; the window is drawn on the bench's panel without it$)");
+    EXPECT_EQ(LaidOut(panel), (std::vector<std::string>{"RadioAdf", "RadioDME"}));
+
     // A call of the page's, made again on the session the start file starts.
     panel.Call([](Session &session) { return session.SetControl("SW_DME_ON", 0); });
     WriteAll(panel.Directory() / "start.scn", "place RadioAdf\nbogus\n");

@@ -273,6 +273,66 @@ TEST(PanelConfig, ChoosesAVirtualCockpitWhereNoWindowHasGauges)
     EXPECT_EQ(ParsePanelConfig(html + "[Window04]\ngauge00=avstack!RadioAdf, 0, 0\n", "panel.cfg").number, 4);
 }
 
+// An aircraft's file holds sections made for other hosts that its panel
+// maker cannot mend: only the section drawn is held to the bench's rules.
+TEST(PanelConfig, OnlyTheSectionDrawnIsRefusedForItsLinesAndTheOthersAreWarnings)
+{
+    const std::string bad_window = "[Window00]\nsize_mm=0,0\ngauge00=avstack!RadioAdf, 0, 0\n";
+    const std::string good_window = "[Window01]\ngauge00=avstack!RadioDME, 0, 0\n";
+    const std::string html_cockpit = "[Vcockpit03]\nsize_mm=0,0\nhtmlgauge00=Screens/a.html, 0, 0, 100, 100\n";
+    const std::string size_problem =
+        "panel.cfg:2: size_mm needs WIDTH[,HEIGHT], whole numbers from 1 to 8192, not \"0,0\"";
+    struct Case {
+        std::string text;
+        std::optional<PanelSection> section;
+        std::string refused; // "": drawn
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {bad_window + good_window, Window(1), "", {size_problem + " (in [Window00], which is not drawn)"}},
+        {bad_window + good_window, std::nullopt, size_problem, {}},
+        {bad_window + good_window, Window(0), size_problem, {}},
+        {good_window + html_cockpit, std::nullopt, "", {}},
+        {good_window + html_cockpit, Vcockpit(3), "panel.cfg: [Vcockpit03] holds only HTML gauges, which this "
+                                                  "bench does not run", {}},
+        {"[Window00]\nhtmlgauge00=a.html, 0, 0, 10, 10\n[Window02]\nhtmlgauge00=b.html, 0, 0, 10, 10\n"
+         "[Window03]\ngauge00=avstack!RadioDME, 0, 0\n[Window04]\nhtmlgauge00=c.html, 0, 0, 10, 10\n",
+         std::nullopt, "",
+         {"panel.cfg: passed over [Window00] and [Window02], which hold only HTML gauges, which this bench does "
+          "not run"}},
+        {"[Window00]\nhtmlgauge00=a.html, 0, 0, 10, 10\n" + good_window, Window(1), "", {}},
+        {good_window + "[Window01]\ngauge00=avstack!RadioAdf, 0, 0\n", Window(1),
+         "panel.cfg:3: [Window01] is given twice (first on line 1)", {}},
+        {"[Views\n" + good_window, std::nullopt, "",
+         {"panel.cfg:1: a section header needs its closing ']': \"[Views\""}},
+        {"[Window00\ngauge00=avstack!RadioAdf, 0, 0\n" + good_window, Window(1), "",
+         {"panel.cfg:1: a section header needs its closing ']': \"[Window00\" (in [Window00], which is not "
+          "drawn)"}},
+    };
+    for (const Case &test : cases) {
+        try {
+            PanelWindow window = ParsePanelConfig(test.text, "panel.cfg", test.section);
+            EXPECT_EQ(test.refused, "") << test.text;
+            EXPECT_EQ(window.warnings, test.warnings) << test.text;
+        } catch (const PanelConfigError &error) {
+            EXPECT_EQ(error.what(), test.refused) << test.text;
+        }
+    }
+}
+
+// (render.panel_twin_vcockpit draws it.)
+TEST(PanelConfig, ATwinsRadioTextureIsChosenBesideItsHtmlScreens)
+{
+    const std::filesystem::path twin =
+        std::filesystem::path(AVSTACK_SOURCE_DIR) / "tests" / "panels" / "twin_html_cockpits.cfg";
+    for (std::optional<PanelSection> section : {std::optional(Vcockpit(6)), std::optional<PanelSection>()}) {
+        PanelWindow window = ReadPanelConfig(twin, section);
+        EXPECT_EQ(window.Section(), Vcockpit(6));
+        EXPECT_EQ(window.gauges.size(), 3u);
+        EXPECT_EQ(window.warnings, std::vector<std::string>{});
+    }
+}
+
 TEST(PanelConfig, ReadsAFileAndNamesOneThatCannotBeRead)
 {
     std::filesystem::path file = std::filesystem::temp_directory_path() / "avstack-panel-config-test.cfg";

@@ -168,9 +168,10 @@ TEST_P(Pictures, MatchTheStoredPicture)
     auto window = [&] {
         std::filesystem::path config = std::filesystem::path(AVSTACK_SOURCE_DIR) / test.panel;
         PanelWindow window = ReadPanelConfig(config, test.section);
-        PanelLayout layout =
-            LayOutWindow(window, "avstack", MeasureGauges(bench.Linkage(), ResourceScript::Load(DefaultResourceScript())),
-                         ReadWindowBitmap(window, config));
+        std::shared_ptr<const Bitmap> bitmap = ReadWindowBitmap(window, config, window.warnings);
+        EXPECT_EQ(window.warnings, std::vector<std::string>{});
+        PanelLayout layout = LayOutWindow(
+            window, "avstack", MeasureGauges(bench.Linkage(), ResourceScript::Load(DefaultResourceScript())), bitmap);
         PlaceWindowGauges(bench.GetPanel(), layout);
         return renderer.DrawPanelWindow(layout, bench.GetPanel().Placements(), bench.Selection());
     };

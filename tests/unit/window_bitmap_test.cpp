@@ -114,8 +114,9 @@ protected:
     // The message of reading the bitmap named so, or "" when it was read.
     std::string ErrorOf(const std::string &written) const
     {
+        std::vector<std::string> warnings;
         try {
-            ReadWindowBitmap(WindowNaming(written, Config().string()), Config());
+            ReadWindowBitmap(WindowNaming(written, Config().string()), Config(), warnings);
         } catch (const PanelConfigError &error) {
             return error.what();
         }
@@ -127,15 +128,73 @@ protected:
 
 TEST_F(WindowBitmapFiles, AreFoundIgnoringCaseAsTheHostsFileSystemDoes)
 {
-    std::shared_ptr<const Bitmap> bitmap = ReadWindowBitmap(WindowNaming("bitmaps\\main.bmp"), Config());
+    std::vector<std::string> warnings;
+    std::shared_ptr<const Bitmap> bitmap = ReadWindowBitmap(WindowNaming("bitmaps\\main.bmp"), Config(), warnings);
     ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
     EXPECT_EQ(bitmap->width, 3);
     EXPECT_EQ(bitmap->height, 2);
     EXPECT_EQ(bitmap->At(2, 1), (Rgb{0x80, 0x80, 0x80}));
 
     PanelWindow none = WindowNaming("unused");
     none.bitmap.reset();
-    EXPECT_EQ(ReadWindowBitmap(none, Config()), nullptr);
+    EXPECT_EQ(ReadWindowBitmap(none, Config(), warnings), nullptr);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+}
+
+TEST_F(WindowBitmapFiles, OneThatIsNotThereIsAWarningNamingItAndTheWindowIsDrawnWithoutIt)
+{
+    struct Case {
+        const char *written;
+        bool colour; // background_color given
+        const char *drawn_on;
+    };
+    const Case cases[] = {
+        {"missing.bmp", false, "on the bench's panel"},
+        {"nowhere\\Main.bmp", false, "on the bench's panel"},
+        {"Bitmaps\\Missing.bmp", true, "in its background_color"},
+    };
+    for (const Case &test : cases) {
+        PanelWindow window = WindowNaming(test.written, Config().string());
+        if (test.colour)
+            window.background_colour = Rgb{1, 2, 3};
+        std::vector<std::string> warnings;
+        EXPECT_EQ(ReadWindowBitmap(window, Config(), warnings), nullptr) << test.written;
+        EXPECT_EQ(warnings, std::vector<std::string>{Config().string() + ":7: no background bitmap \"" +
+                                                     test.written + "\" in " + folder_.string() +
+                                                     "; the window is drawn " + test.drawn_on + " without it"});
+    }
+}
+
+// A panel folder from someone else (an unpacked zip keeps its links) must
+// not have the bench draw, serve or describe a file outside it.
+TEST_F(WindowBitmapFiles, ALinkLeadingOutOfTheFolderIsRefusedTellingNothingOfWhatItLeadsTo)
+{
+    const std::filesystem::path outside = folder_.parent_path() / "Elsewhere";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "secret.txt") << "a secret the user can read, 38 bytes\n";
+    const std::vector<uint8_t> picture = GreyBitmap(5, 4, 4);
+    std::ofstream(outside / "picture.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char *>(picture.data()), static_cast<std::streamsize>(picture.size()));
+    std::error_code error;
+    std::filesystem::create_symlink(outside / "secret.txt", folder_ / "secret.bmp", error);
+    if (error)
+        GTEST_SKIP() << "this system makes no symbolic links here: " << error.message();
+    std::filesystem::create_symlink(outside / "picture.bmp", folder_ / "picture.bmp");
+    std::filesystem::create_directory_symlink(outside, folder_ / "Linked");
+    std::filesystem::create_directory_symlink("../Elsewhere", folder_ / "Relative");
+    std::filesystem::create_symlink(folder_ / "nothing.bmp", folder_ / "dangling.bmp");
+    // Links that stay inside are followed.
+    std::filesystem::create_symlink("Bitmaps/Main.BMP", folder_ / "inner.bmp");
+    std::filesystem::create_directory_symlink("Bitmaps", folder_ / "Alias");
+
+    const std::string at = Config().string() + ":7: the background bitmap \"";
+    const std::string out = "\" leads out of the panel.cfg's folder through a link";
+    for (const char *written : {"secret.bmp", "SECRET.BMP", "picture.bmp", "Linked\\picture.bmp",
+                                "linked/secret.txt", "Relative/picture.bmp", "Linked\\none.bmp", "dangling.bmp"})
+        EXPECT_EQ(ErrorOf(written), at + written + out);
+    for (const char *written : {"inner.bmp", "Alias\\main.bmp"})
+        EXPECT_EQ(ErrorOf(written), "") << written;
 }
 
 TEST_F(WindowBitmapFiles, WhatCannotBeReadIsRefusedNamingTheLine)
@@ -148,9 +207,6 @@ TEST_F(WindowBitmapFiles, WhatCannotBeReadIsRefusedNamingTheLine)
         std::filesystem::resize_file(folder_ / "large.bmp", PanelBitmapLargestFile + 1);
     }
     const std::string at = Config().string() + ":7: ";
-    const std::string in = folder_.string();
-    EXPECT_EQ(ErrorOf("missing.bmp"), at + "no background bitmap \"missing.bmp\" in " + in);
-    EXPECT_EQ(ErrorOf("nowhere\\Main.bmp"), at + "no background bitmap \"nowhere\\Main.bmp\" in " + in);
     EXPECT_EQ(ErrorOf("Bitmaps"), at + "the background bitmap " + (folder_ / "Bitmaps").string() + " is not a file");
     EXPECT_EQ(ErrorOf("text.bmp"),
               at + (folder_ / "text.bmp").string() + ": not a bitmap file (it does not start with BM)");

@@ -1,0 +1,56 @@
+cmake_minimum_required(VERSION 3.25)
+# Running the first scenario in place, in the clone, as the README and
+# scenario-language.md say, leaves the clone as it was: its render line
+# draws into the bench's own pictures/ folder, not beside the scenario.
+# Run from the clone's top and from the scenario's own folder, then with
+# --output DIR, which takes the picture.
+set(beside ${SOURCE_DIR}/bench/scenario/first_scenario.png)
+if(EXISTS ${beside})
+  message(FATAL_ERROR "${beside} is there before the run: remove it (an earlier bench left it) and run again")
+endif()
+find_program(GIT git)
+function(git_status result)
+  set(status "")
+  if(GIT)
+    execute_process(COMMAND ${GIT} status --porcelain --untracked-files=all WORKING_DIRECTORY ${SOURCE_DIR}
+                    RESULT_VARIABLE failed OUTPUT_VARIABLE status ERROR_QUIET)
+    if(failed)
+      set(status "")
+    endif()
+  endif()
+  set(${result} "${status}" PARENT_SCOPE)
+endfunction()
+
+get_filename_component(bench_directory ${BENCH} DIRECTORY)
+set(drawn ${bench_directory}/pictures/first_scenario.png)
+foreach(form "${SOURCE_DIR};bench/scenario/first_scenario.scn" "${SOURCE_DIR}/bench/scenario;first_scenario.scn")
+  list(GET form 0 directory)
+  list(GET form 1 scenario)
+  file(REMOVE ${drawn})
+  git_status(before)
+  execute_process(COMMAND ${BENCH} run --module ${MODULE} ${scenario} WORKING_DIRECTORY ${directory}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  git_status(after)
+  if(NOT result STREQUAL "0")
+    message(FATAL_ERROR "run ${scenario} in ${directory} exits with ${result}:\n${output}${errors}")
+  endif()
+  if(EXISTS ${beside})
+    file(REMOVE ${beside})
+    message(FATAL_ERROR "run ${scenario} in ${directory} drew ${beside} into the clone")
+  endif()
+  if(NOT before STREQUAL after)
+    message(FATAL_ERROR "run ${scenario} in ${directory} changed the clone: git status was\n${before}\nand is\n${after}")
+  endif()
+  if(NOT EXISTS ${drawn})
+    message(FATAL_ERROR "run ${scenario} in ${directory} drew no ${drawn}")
+  endif()
+endforeach()
+set(chosen ${OUTPUT}/chosen)
+file(REMOVE_RECURSE ${chosen})
+execute_process(COMMAND ${BENCH} run --module ${MODULE} --output ${chosen} bench/scenario/first_scenario.scn
+                WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result STREQUAL "0" OR NOT EXISTS ${chosen}/first_scenario.png OR EXISTS ${beside})
+  message(FATAL_ERROR "run --output ${chosen} exits with ${result} and draws no ${chosen}/first_scenario.png:\n"
+                      "${output}${errors}")
+endif()
+message(STATUS "the first scenario run in the clone leaves it clean and draws ${drawn}; --output draws in DIR")
