@@ -157,6 +157,7 @@ struct RouteCall {
     ChangeFeed &feed;
     PictureShelf &shelf;
     std::size_t body_limit;
+    const PanelAccess &access;
 
     json Body() const { return bench::live::Body(request, body_limit); }
 };
@@ -168,6 +169,14 @@ Response GetLayout(const RouteCall &call)
         layout["role"] = RoleName(call.role); // the page offers no controls to a view-only address
         return layout;
     });
+}
+
+// A ticket for the state feed or the hands socket, whose addresses a page cannot give a header.
+Response GetTicket(const RouteCall &call)
+{
+    return Json(200, {{"ticket", call.access.GetTickets().Issue(call.request.token)},
+                      {"role", RoleName(call.role)},
+                      {"seconds", Tickets::Lifetime.count()}});
 }
 
 Response GetState(const RouteCall &call)
@@ -458,6 +467,7 @@ struct ApiRoute {
 constexpr ApiRoute Routes[] = {
     //  method  path                        handler
     {"GET",  "/api/layout",               GetLayout},
+    {"GET",  "/api/ticket",               GetTicket},
     {"GET",  "/api/state",                GetState},
     {"GET",  "/api/log",                  GetLog},
     {"GET",  "/api/gauges/{name}",        GetGauge},
@@ -477,8 +487,9 @@ constexpr ApiRoute Routes[] = {
 } // namespace
 
 RequestHandler::RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, std::size_t body_limit,
-                               Tokens tokens)
-    : host_(host), feed_(feed), shelf_(shelf), body_limit_(body_limit), access_(std::move(tokens), 0)
+                               Tokens tokens, bool tokenless_loopback)
+    : host_(host), feed_(feed), shelf_(shelf), body_limit_(body_limit),
+      access_(std::move(tokens), 0, tokenless_loopback)
 {
 }
 
@@ -529,7 +540,7 @@ Response RequestHandler::Route(const Request &request, Role role) const
     std::string name;
     for (const ApiRoute &route : Routes)
         if (route.method == request.method && MatchPath(route.path, request.path, name))
-            return route.handler({request, role, std::move(name), host_, feed_, shelf_, body_limit_});
+            return route.handler({request, role, std::move(name), host_, feed_, shelf_, body_limit_, access_});
     return Error(404, "no such page or API");
 }
 
