@@ -104,7 +104,10 @@ std::optional<std::string> Tickets::Redeem(std::string_view ticket)
 
 bool MayTakeTokenFromAddress(std::string_view fetch_site)
 {
-    return fetch_site == "none" || fetch_site == "same-origin";
+    // A browser says nothing to an origin it does not hold secure, as a LAN
+    // address over plain HTTP is: there the page's own rule (a control token
+    // is kept over a view-only one) is what is left.
+    return fetch_site.empty() || fetch_site == "none" || fetch_site == "same-origin";
 }
 
 Role PanelAccess::RoleOf(std::string_view token) const

@@ -97,7 +97,8 @@ private:
 
 // A page's address may hand its token to the page (which keeps it for this
 // origin alone) only when the browser says the user opened it: typed,
-// bookmarked (Sec-Fetch-Site: none) or followed from the panel itself.
+// bookmarked (Sec-Fetch-Site: none) or followed from the panel itself; or
+// when it says nothing, as to a plain-HTTP LAN address.
 bool MayTakeTokenFromAddress(std::string_view fetch_site);
 
 // True for 127.0.0.0/8, ::1 and IPv4-mapped loopback, however the address is spelt.

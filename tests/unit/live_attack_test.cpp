@@ -1024,7 +1024,8 @@ TEST_F(LiveAttackTest, OnlyTheUsersOwnNavigationHandsTheAddressesTokenToThePage)
         {"from_the_panel_itself", "same-origin", 200},
         {"from_another_site", "cross-site", 303},
         {"from_another_port_of_this_host", "same-site", 303},
-        {"from_a_browser_that_does_not_say", nullptr, 303},
+        // Said to no origin a browser holds insecure (a plain-HTTP LAN address); the page then keeps control over view.
+        {"from_a_browser_that_does_not_say", nullptr, 200},
     };
     for (const std::string &token : {TestTokens.view, TestTokens.control})
         for (const Case &test : cases) {
