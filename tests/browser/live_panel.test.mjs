@@ -449,11 +449,12 @@ test('an aircraft\'s panel.cfg: its window over its bitmap and its virtual-cockp
     try {
       const page = await open(`${server.url}?width=640&height=400&controls=0`);
       assert.deepEqual(await page.evaluate(() => [window.__live.layout.width, window.__live.layout.height]), [640, 400]);
-      assert.match(await page.$eval('.stage', (stage) => getComputedStyle(stage).backgroundImage),
-                   /\/api\/pictures\/panel\.background\.png/);
+      // Fetched with the token and shown from memory: no picture's address carries the token.
+      await until('the background shown', () => page.$eval('.stage', (stage) =>
+        /^url\("blob:/.test(getComputedStyle(stage).backgroundImage)));
       const size = await page.evaluate(async () => {
         const image = new Image();
-        image.src = '/api/pictures/panel.background.png';
+        image.src = getComputedStyle(document.querySelector('.stage')).backgroundImage.match(/^url\("(.+)"\)$/)[1];
         await image.decode();
         return [image.naturalWidth, image.naturalHeight];
       });
