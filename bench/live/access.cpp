@@ -1,5 +1,6 @@
 #include "bench/live/access.h"
 
+#include <cctype>
 #include <random>
 #include <utility>
 
@@ -100,6 +101,33 @@ std::optional<std::string> Tickets::Redeem(std::string_view ticket)
         return token;
     }
     return std::nullopt;
+}
+
+std::string WithoutFolders(std::string_view text)
+{
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'' || c == '(' || c == '='; };
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool starts = (i == 0 || space(text[i - 1])) &&
+                      (separator(text[i]) || (text[i] == '~' && i + 1 < text.size() && separator(text[i + 1])) ||
+                       (i + 2 < text.size() && std::isalpha(static_cast<unsigned char>(text[i])) && text[i + 1] == ':' &&
+                        separator(text[i + 2])));
+        if (!starts) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i, name = i;
+        while (end < text.size() && !space(text[end]) && text[end] != ')' && text[end] != ',') {
+            if (separator(text[end]))
+                name = end + 1;
+            ++end;
+        }
+        out += text.substr(name, end - name);
+        i = end;
+    }
+    return out;
 }
 
 bool MayTakeTokenFromAddress(std::string_view fetch_site)

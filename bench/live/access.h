@@ -101,6 +101,10 @@ private:
 // when it says nothing, as to a plain-HTTP LAN address.
 bool MayTakeTokenFromAddress(std::string_view fetch_site);
 
+// A text as the view-only role is shown it: each absolute path in it (/..., ~/..., C:\...) cut to its
+// file name, so that a viewer learns what the bench took, not where this machine keeps it.
+std::string WithoutFolders(std::string_view text);
+
 // True for 127.0.0.0/8, ::1 and IPv4-mapped loopback, however the address is spelt.
 bool IsLoopbackAddress(std::string_view address);
 

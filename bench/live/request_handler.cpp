@@ -181,12 +181,21 @@ Response GetTicket(const RouteCall &call)
 
 Response GetState(const RouteCall &call)
 {
-    return {200, "application/json", call.feed.Latest().text, {{"Cache-Control", "no-store"}}};
+    std::string state = call.feed.Latest().text;
+    return {200, "application/json", call.role == Role::View ? StateForViewOnly(state) : std::move(state),
+            {{"Cache-Control", "no-store"}}};
 }
 
 Response GetLog(const RouteCall &call)
 {
-    return Answer([&] { return call.host.Call([](Session &session) { return session.Log(); }); });
+    return Answer([&] {
+        json log = call.host.Call([](Session &session) { return session.Log(); });
+        if (call.role == Role::View && log.contains("notes"))
+            for (json &note : log["notes"])
+                if (note.contains("text") && note["text"].is_string())
+                    note["text"] = WithoutFolders(note["text"].get<std::string>());
+        return log;
+    });
 }
 
 Response GetGauge(const RouteCall &call)
@@ -491,6 +500,16 @@ RequestHandler::RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf 
     : host_(host), feed_(feed), shelf_(shelf), body_limit_(body_limit),
       access_(std::move(tokens), 0, tokenless_loopback)
 {
+}
+
+std::string StateForViewOnly(const std::string &state)
+{
+    json parsed = json::parse(state, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("reload") || !parsed["reload"].is_object() ||
+        !parsed["reload"].contains("text") || !parsed["reload"]["text"].is_string())
+        return state;
+    parsed["reload"]["text"] = WithoutFolders(parsed["reload"]["text"].get<std::string>());
+    return Dump(parsed);
 }
 
 Response RequestHandler::Error(int status, const std::string &message)

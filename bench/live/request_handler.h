@@ -42,6 +42,9 @@ struct Response {
     std::vector<std::shared_ptr<const std::string>> parts;
 };
 
+// The state's text as the view-only role is sent it: the last reload's text without folders (WithoutFolders).
+std::string StateForViewOnly(const std::string &state);
+
 class RequestHandler {
 public:
     // `tokenless_loopback`: serve --no-token (PanelAccess).

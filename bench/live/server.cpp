@@ -281,6 +281,8 @@ public:
     void Start() { ReadHead(); }
     // A feed whose client is gone or stuck.
     bool Ended() const { return ended_; }
+    // A feed opened with the view-only token: it is sent the state as that role sees it.
+    bool ViewOnly() const { return view_only_; }
     // A feed's new state: sent now, or after the message being sent, newest
     // only; a state no newer than one taken already is dropped. A heartbeat
     // has revision 0.
@@ -316,6 +318,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     std::optional<std::string> shown_token_; // ShownToken()'s, once it is known
+    bool view_only_ = false;                 // the request being served was admitted as view-only
     Answer answer_;
     bool head_only_ = false;
     std::array<char, 4096> drain_{};
@@ -330,6 +333,7 @@ private:
 void Connection::ReadHead()
 {
     shown_token_.reset();
+    view_only_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.header_bytes));
     parser_->body_limit(limits_.body_bytes);
@@ -361,6 +365,7 @@ void Connection::OnHead(ErrorCode error)
         RequestHandler::Admission admission = core_.handler.Admit(request);
         if (admission.refusal)
             return Refuse(std::move(*admission.refusal));
+        view_only_ = admission.role == Role::View;
     }
     if (parser_->is_done())
         return Serve(std::move(request));
@@ -628,7 +633,7 @@ void Connection::OpenFeed()
     Published latest = core_.feed.Latest();
     revision_ = latest.revision;
     if (latest.revision != 0)
-        sending_ += "data: " + latest.text + "\n\n";
+        sending_ += "data: " + (view_only_ ? StateForViewOnly(latest.text) : latest.text) + "\n\n";
     WriteFeed();
 }
 
@@ -714,7 +719,7 @@ void FeedHub::Pump(uint64_t seen)
     while (!feed_.Closed()) {
         std::optional<Published> next = feed_.WaitAfter(seen, FeedWait);
         auto now = std::chrono::steady_clock::now();
-        std::string message;
+        std::string message, view_message; // the latter made once a view-only feed wants it
         uint64_t revision = 0;
         if (next) {
             seen = revision = next->revision;
@@ -725,8 +730,15 @@ void FeedHub::Pump(uint64_t seen)
             continue;
         }
         quiet = now;
-        for (const std::shared_ptr<Connection> &connection : Members())
-            connection->Offer(message, revision);
+        for (const std::shared_ptr<Connection> &connection : Members()) {
+            if (revision == 0 || !connection->ViewOnly()) {
+                connection->Offer(message, revision);
+                continue;
+            }
+            if (view_message.empty())
+                view_message = "data: " + StateForViewOnly(next->text) + "\n\n";
+            connection->Offer(view_message, revision);
+        }
     }
     std::lock_guard lock(mutex_);
     members_.clear();

@@ -1046,6 +1046,42 @@ TEST_F(LiveAttackTest, OnlyTheUsersOwnNavigationHandsTheAddressesTokenToThePage)
     EXPECT_EQ(wrong.answers[0].status, 401);
 }
 
+TEST(PanelAccess, TheViewOnlyRoleSeesFileNamesNotFolders)
+{
+    struct Case {
+        const char *text, *shown;
+    };
+    const Case cases[] = {
+        {"took /home/someone/build/avstack.so (built 12:00)", "took avstack.so (built 12:00)"},
+        {"refused ~/panels/panel.cfg: line 3", "refused panel.cfg: line 3"},
+        {"took C:\\Users\\someone\\avstack.dll", "took avstack.dll"},
+        {"the panel was reset to \"/srv/flights/a b.scn\"", "the panel was reset to \"a b.scn\""},
+        {"the panel was reset to the built-in scenario", "the panel was reset to the built-in scenario"},
+        {"frequency 118.50/121.00, 1/2 tick", "frequency 118.50/121.00, 1/2 tick"},
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(WithoutFolders(test.text), test.shown) << test.text;
+}
+
+TEST_F(LiveAttackTest, TheViewOnlyAddressIsToldNoFolderOfThisMachine)
+{
+    panel_.Host().Call([](Session &session) {
+        session.Announce("took /home/someone/build/avstack.so", true);
+        session.Publish();
+    });
+    auto ask = [&](const std::string &path, const std::string &token) {
+        Exchange exchange =
+            Send("GET " + path + " HTTP/1.1\r\nHost: " + host_ + "\r\nAuthorization: Bearer " + token + "\r\n\r\n");
+        return exchange.answers.empty() ? std::string() : exchange.answers[0].body + exchange.rest;
+    };
+    for (const char *path : {"/api/state", "/api/log", "/api/events"}) {
+        EXPECT_NE(ask(path, TestTokens.control).find("/home/someone/build/avstack.so"), std::string::npos) << path;
+        std::string viewed = ask(path, TestTokens.view);
+        EXPECT_EQ(viewed.find("/home/someone"), std::string::npos) << path;
+        EXPECT_NE(viewed.find("took avstack.so"), std::string::npos) << path;
+    }
+}
+
 // The token file: this account's alone, in a folder no other may open, gone when serve ends.
 TEST(TokenFile, IsThisAccountsAloneAndGoneWhenServeEnds)
 {
