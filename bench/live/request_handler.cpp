@@ -542,7 +542,7 @@ RequestHandler::Admission RequestHandler::Admit(const Request &request) const
 
 RequestHandler::Admission RequestHandler::AdmitHands(const Request &request) const
 {
-    // A browser opens a WebSocket to any site with the user's cookie: the Origin check is what refuses other sites.
+    // A page of any site may open a WebSocket here: the Origin check refuses other sites, token or not.
     return Decided(request, true);
 }
 

@@ -837,7 +837,7 @@ struct BadOpening {
 void PrintTo(const BadOpening &bad, std::ostream *out) { *out << bad.name; }
 
 const BadOpening BadOpenings[] = {
-    // A browser opens a WebSocket to any site with the user's cookie, saying whose page asks.
+    // A page of any site may open a WebSocket here; its browser says whose page asks.
     {"from_another_site", 403, "another site",
      [](const std::string &host) { return Upgrade(host, Bearer + "Origin: http://evil.example\r\n"); }},
     {"from_a_cross_site_page", 403, "another site",
