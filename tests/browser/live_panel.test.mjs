@@ -675,6 +675,23 @@ test('the token goes to no other port of the host, and another site\'s navigatio
   }
 });
 
+test('serve --no-token: the page opened without a token works the panel from loopback', async () => {
+  const server = await serve(['--no-token']);
+  try {
+    await until('the warning', () => /warning: --no-token: any program of any account/.test(server.output()));
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.__live?.ready && window.__live.state);
+    assert.equal(await page.evaluate(() => window.__live.layout.role), 'control');
+    await until('the hands socket open', () => page.evaluate(() => window.__live.hands.ready));
+    await page.click('[data-control="SW_DME_ON"] button:text-is("off")');
+    await until('the DME switched off', () => page.evaluate(() => window.__live.state.values.SW_DME_ON === 0));
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
 test('a session recorded through the page replays with avstack-bench run', async () => {
   const server = await serve();
   try {

@@ -105,7 +105,9 @@ void CheckFrames(const std::string &received, std::string_view rest)
 }
 
 // Each answer in turn; a feed (no length, open-ended) ends the reading.
-void Check(const std::string &received)
+// With `heads_asked` (the input holds a HEAD), an answer that stands alone
+// before the next, or at the end, is a HEAD's: its head without the body.
+void Check(const std::string &received, bool heads_asked)
 {
     static const std::set<int> statuses = {100, 101, 200, 303, 400, 401, 403, 404, 405, 411, 415, 417, 426, 431, 500, 503};
     std::string_view rest = received;
@@ -123,8 +125,11 @@ void Check(const std::string &received)
             return;
         if (status == 101)
             return CheckFrames(received, rest.substr(end + 4));
-        if (status == 100) { // the body asked for; the answer follows
-            rest.remove_prefix(end + 4);
+        std::string_view after = rest.substr(end + 4);
+        bool bodiless = status == 100 || // the body asked for; the answer follows
+                        (heads_asked && status < 400 && (after.empty() || after.starts_with("HTTP/1.1 ")));
+        if (bodiless) {
+            rest = after;
             continue;
         }
         std::string length = FieldOf(head, "content-length");
@@ -191,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
     }
     ::close(socket);
-    Check(received);
+    Check(received, std::string_view(reinterpret_cast<const char *>(data), size).find("HEAD ") != std::string_view::npos);
 
     ResetBetweenInputs(panel.Host());
     return 0;
