@@ -539,7 +539,9 @@ void Connection::ServePage(const PageFile &page, const Request &request)
         return Send(RequestHandler::Error(500, std::string("the page file ") + page.file + " cannot be read"), false);
     std::ostringstream text;
     text << input.rdbuf();
-    Send({200, page.type, text.str(), {{"Cache-Control", "no-cache"}, {"Content-Security-Policy", PagePolicy}}},
+    // An address that carried a token is kept in no cache.
+    const char *caching = request.query.contains("token") ? "no-store" : "no-cache";
+    Send({200, page.type, text.str(), {{"Cache-Control", caching}, {"Content-Security-Policy", PagePolicy}}},
          parser_->get().keep_alive());
 }
 

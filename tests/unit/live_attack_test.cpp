@@ -1036,6 +1036,7 @@ TEST_F(LiveAttackTest, OnlyTheUsersOwnNavigationHandsTheAddressesTokenToThePage)
             const Answer &answer = exchange.answers[0];
             EXPECT_EQ(answer.status, test.status) << test.name;
             EXPECT_EQ(answer.Field("Set-Cookie"), "") << test.name;
+            EXPECT_EQ(answer.Field("Cache-Control"), "no-store") << test.name;
             if (test.status == 303) {
                 EXPECT_EQ(answer.Field("Location"), "/?gauge=RadioAdf") << test.name;
             }
