@@ -91,7 +91,7 @@ constexpr CommandHelp CommandHelps[] = {
                                   to FILE or else to standard output (docs/gauges.md is it)
 )"},
     {"serve", R"(  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight] [--watch]
-        [--panel CFG [--window NN | --vcockpit NN]] [FILE]
+        [--no-token] [--panel CFG [--window NN | --vcockpit NN]] [FILE]
                                   the live panel: runs the built-in scenario (or FILE's
                                   state, placements, clicks and ticks; its checks are not
                                   run), then serves the gauges running at 18 ticks a second
@@ -104,6 +104,9 @@ constexpr CommandHelp CommandHelps[] = {
                                   checked and loaded in place, the panel's state replayed
                                   onto it (one that fails is refused and the old one runs
                                   on), a changed panel.cfg or FILE is laid out again;
+                                  every request shows the printed token (scripts read it
+                                  from the token file serve names); --no-token lets this
+                                  machine's loopback in without one, any account's program;
                                   Ctrl-C unloads the module and ends it
 )"},
     {"diff", R"(  diff OLD NEW [--html DIR] [--junit FILE] [FILE...]
@@ -211,7 +214,7 @@ enum OptionGroup : unsigned {
     FontOption = 1u << 3,      // --font
     ResourcesOption = 1u << 4, // --resources
     PanelOptions = 1u << 5,    // --panel, --window, --vcockpit
-    ServeOptions = 1u << 6,    // --bind, --port, --paused, --flight, --watch
+    ServeOptions = 1u << 6,    // --bind, --port, --paused, --flight, --watch, --no-token
     ReportOptions = 1u << 7,   // --html, --junit
     PictureOptions = ScaleOption | OutputOption | FontOption | ResourcesOption,
 };
@@ -235,6 +238,7 @@ struct Arguments {
     bool paused = false;
     bool flight = false;
     bool watch = false;
+    bool no_token = false;
     // diff's reports.
     std::optional<std::filesystem::path> html;
     std::optional<std::filesystem::path> junit;
@@ -305,6 +309,7 @@ void ReadPort(Arguments &arguments, const std::string &value) { arguments.port =
 void ReadPaused(Arguments &arguments, const std::string &) { arguments.paused = true; }
 void ReadFlight(Arguments &arguments, const std::string &) { arguments.flight = true; }
 void ReadWatch(Arguments &arguments, const std::string &) { arguments.watch = true; }
+void ReadNoToken(Arguments &arguments, const std::string &) { arguments.no_token = true; }
 void ReadHtml(Arguments &arguments, const std::string &value) { arguments.html = value; }
 void ReadJunit(Arguments &arguments, const std::string &value) { arguments.junit = value; }
 
@@ -330,6 +335,7 @@ constexpr Option Options[] = {
     {"--paused",    nullptr,                       ServeOptions,    ReadPaused},
     {"--flight",    nullptr,                       ServeOptions,    ReadFlight},
     {"--watch",     nullptr,                       ServeOptions,    ReadWatch},
+    {"--no-token",  nullptr,                       ServeOptions,    ReadNoToken},
     {"--html",      "a DIR",                       ReportOptions,   ReadHtml},
     {"--junit",     "a FILE",                      ReportOptions,   ReadJunit},
 };
@@ -487,6 +493,7 @@ int Serve(const Arguments &arguments)
     options.server.bind = arguments.bind.value_or("127.0.0.1");
     options.server.port = arguments.port.value_or(8018);
     options.server.page_directory = BesideOr("page", bench::live::DefaultPageDirectory());
+    options.server.tokenless_loopback = arguments.no_token;
     options.paused = arguments.paused;
     options.panel = arguments.panel;
     options.section = arguments.section;

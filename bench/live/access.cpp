@@ -1,6 +1,8 @@
 #include "bench/live/access.h"
 
+#include <cctype>
 #include <random>
+#include <utility>
 
 #include <boost/asio/ip/address.hpp>
 
@@ -41,15 +43,6 @@ std::string RandomHex(std::random_device &device, int bytes)
     return text;
 }
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 const char *RoleName(Role role)
@@ -82,17 +75,67 @@ bool IsLoopbackAddress(std::string_view text)
     return address.is_loopback();
 }
 
-std::optional<std::string> CookieValue(std::string_view header, std::string_view name)
+std::string Tickets::Issue(const std::string &token)
 {
-    while (!header.empty()) {
-        std::size_t end = header.find(';');
-        std::string_view pair = Trimmed(header.substr(0, end));
-        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
-        std::size_t equals = pair.find('=');
-        if (equals != std::string_view::npos && Trimmed(pair.substr(0, equals)) == name)
-            return std::string(Trimmed(pair.substr(equals + 1)));
+    std::random_device device;
+    std::string ticket = RandomHex(device, 16);
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    while (!issued_.empty() && (issued_.size() >= Most || issued_.front().expires <= now))
+        issued_.pop_front();
+    issued_.push_back({ticket, token, now + Lifetime});
+    return ticket;
+}
+
+std::optional<std::string> Tickets::Redeem(std::string_view ticket)
+{
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    for (auto at = issued_.begin(); at != issued_.end(); ++at) {
+        if (!SameSecret(ticket, at->ticket))
+            continue;
+        std::optional<std::string> token;
+        if (at->expires > now)
+            token = std::move(at->token);
+        issued_.erase(at);
+        return token;
     }
     return std::nullopt;
+}
+
+std::string WithoutFolders(std::string_view text)
+{
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\'' || c == '(' || c == '='; };
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool starts = (i == 0 || space(text[i - 1])) &&
+                      (separator(text[i]) || (text[i] == '~' && i + 1 < text.size() && separator(text[i + 1])) ||
+                       (i + 2 < text.size() && std::isalpha(static_cast<unsigned char>(text[i])) && text[i + 1] == ':' &&
+                        separator(text[i + 2])));
+        if (!starts) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i, name = i;
+        while (end < text.size() && !space(text[end]) && text[end] != ')' && text[end] != ',') {
+            if (separator(text[end]))
+                name = end + 1;
+            ++end;
+        }
+        out += text.substr(name, end - name);
+        i = end;
+    }
+    return out;
+}
+
+bool MayTakeTokenFromAddress(std::string_view fetch_site)
+{
+    // A browser says nothing to an origin it does not hold secure, as a LAN
+    // address over plain HTTP is: there the page's own rule (a control token
+    // is kept over a view-only one) is what is left.
+    return fetch_site.empty() || fetch_site == "none" || fetch_site == "same-origin";
 }
 
 Role PanelAccess::RoleOf(std::string_view token) const
@@ -138,8 +181,9 @@ Decision PanelAccess::Decide(const Caller &caller, bool changes_something) const
         role = RoleOf(caller.token);
         if (role == Role::None)
             return {Role::None, 401, "this is not the live panel's token: open the address the bench printed"};
-    } else if (!caller.loopback_connection) {
-        return {Role::None, 401, "this live panel needs its token: open the address the bench printed"};
+    } else if (!tokenless_loopback_ || !caller.loopback_connection) {
+        return {Role::None, 401, "this live panel needs its token: open the address the bench printed, or send "
+                                 "it as Authorization: Bearer (serve writes it to its token file)"};
     } else if (!LoopbackHost(caller.host)) {
         // A page of another site whose name was made to point here (DNS rebinding) names itself.
         return {Role::None, 403, "this live panel answers only to the address it prints"};

@@ -157,6 +157,7 @@ struct RouteCall {
     ChangeFeed &feed;
     PictureShelf &shelf;
     std::size_t body_limit;
+    const PanelAccess &access;
 
     json Body() const { return bench::live::Body(request, body_limit); }
 };
@@ -170,14 +171,31 @@ Response GetLayout(const RouteCall &call)
     });
 }
 
+// A ticket for the state feed or the hands socket, whose addresses a page cannot give a header.
+Response GetTicket(const RouteCall &call)
+{
+    return Json(200, {{"ticket", call.access.GetTickets().Issue(call.request.token)},
+                      {"role", RoleName(call.role)},
+                      {"seconds", Tickets::Lifetime.count()}});
+}
+
 Response GetState(const RouteCall &call)
 {
-    return {200, "application/json", call.feed.Latest().text, {{"Cache-Control", "no-store"}}};
+    std::string state = call.feed.Latest().text;
+    return {200, "application/json", call.role == Role::View ? StateForViewOnly(state) : std::move(state),
+            {{"Cache-Control", "no-store"}}};
 }
 
 Response GetLog(const RouteCall &call)
 {
-    return Answer([&] { return call.host.Call([](Session &session) { return session.Log(); }); });
+    return Answer([&] {
+        json log = call.host.Call([](Session &session) { return session.Log(); });
+        if (call.role == Role::View && log.contains("notes"))
+            for (json &note : log["notes"])
+                if (note.contains("text") && note["text"].is_string())
+                    note["text"] = WithoutFolders(note["text"].get<std::string>());
+        return log;
+    });
 }
 
 Response GetGauge(const RouteCall &call)
@@ -458,6 +476,7 @@ struct ApiRoute {
 constexpr ApiRoute Routes[] = {
     //  method  path                        handler
     {"GET",  "/api/layout",               GetLayout},
+    {"GET",  "/api/ticket",               GetTicket},
     {"GET",  "/api/state",                GetState},
     {"GET",  "/api/log",                  GetLog},
     {"GET",  "/api/gauges/{name}",        GetGauge},
@@ -477,9 +496,20 @@ constexpr ApiRoute Routes[] = {
 } // namespace
 
 RequestHandler::RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, std::size_t body_limit,
-                               Tokens tokens)
-    : host_(host), feed_(feed), shelf_(shelf), body_limit_(body_limit), access_(std::move(tokens), 0)
+                               Tokens tokens, bool tokenless_loopback)
+    : host_(host), feed_(feed), shelf_(shelf), body_limit_(body_limit),
+      access_(std::move(tokens), 0, tokenless_loopback)
 {
+}
+
+std::string StateForViewOnly(const std::string &state)
+{
+    json parsed = json::parse(state, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("reload") || !parsed["reload"].is_object() ||
+        !parsed["reload"].contains("text") || !parsed["reload"]["text"].is_string())
+        return state;
+    parsed["reload"]["text"] = WithoutFolders(parsed["reload"]["text"].get<std::string>());
+    return Dump(parsed);
 }
 
 Response RequestHandler::Error(int status, const std::string &message)
@@ -512,7 +542,7 @@ RequestHandler::Admission RequestHandler::Admit(const Request &request) const
 
 RequestHandler::Admission RequestHandler::AdmitHands(const Request &request) const
 {
-    // A browser opens a WebSocket to any site with the user's cookie: the Origin check is what refuses other sites.
+    // A page of any site may open a WebSocket here: the Origin check refuses other sites, token or not.
     return Decided(request, true);
 }
 
@@ -529,7 +559,7 @@ Response RequestHandler::Route(const Request &request, Role role) const
     std::string name;
     for (const ApiRoute &route : Routes)
         if (route.method == request.method && MatchPath(route.path, request.path, name))
-            return route.handler({request, role, std::move(name), host_, feed_, shelf_, body_limit_});
+            return route.handler({request, role, std::move(name), host_, feed_, shelf_, body_limit_, access_});
     return Error(404, "no such page or API");
 }
 

@@ -28,7 +28,7 @@ struct Request {
     std::string body;
     std::string origin;       // the Origin header, "" when none was sent
     std::string fetch_site;   // the Sec-Fetch-Site header, "" when none was sent
-    std::string token;        // the caller's token, "" when it gave none
+    std::string token;        // the token the caller shows (a ticket's, for a ticket), "" when none
     bool loopback_connection = true; // both ends of its connection are loopback addresses
     bool takes_parts = false;        // pictures may come as raw parts beside the body (the hands socket)
 };
@@ -42,9 +42,14 @@ struct Response {
     std::vector<std::shared_ptr<const std::string>> parts;
 };
 
+// The state's text as the view-only role is sent it: the last reload's text without folders (WithoutFolders).
+std::string StateForViewOnly(const std::string &state);
+
 class RequestHandler {
 public:
-    RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, std::size_t body_limit, Tokens tokens);
+    // `tokenless_loopback`: serve --no-token (PanelAccess).
+    RequestHandler(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, std::size_t body_limit, Tokens tokens,
+                   bool tokenless_loopback = false);
 
     // The port is known once the server is bound; the Host check needs it.
     void Listening(int port) { access_.SetPort(port); }

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "bench/host/file_problem.h"
 #include "bench/live/live_panel.h"
 #include "bench/live/reloader.h"
+#include "bench/live/token_file.h"
 #include "bench/panel/window_bitmap.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
@@ -115,6 +117,24 @@ void PrintAddresses(const LiveServer &server, int port, std::ostream &out)
     out << std::flush;
 }
 
+namespace {
+
+// The control token for this user's scripts; serve goes on without the file when it cannot be written.
+std::unique_ptr<TokenFile> WriteTokenFile(const Tokens &tokens, int port, std::ostream &out)
+{
+    try {
+        auto file = std::make_unique<TokenFile>(tokens.control, port);
+        out << "live panel: token file (the control token, for this account's scripts): " << file->Path().string()
+            << std::endl;
+        return file;
+    } catch (const BenchError &error) {
+        out << "live panel: warning: " << error.what() << "; the printed address carries the token" << std::endl;
+        return nullptr;
+    }
+}
+
+} // namespace
+
 #if defined(_WIN32)
 namespace {
 
@@ -176,6 +196,11 @@ int Serve(const ServeOptions &options, std::ostream &out)
     {
         LivePanel panel(session, options.server);
         PrintAddresses(panel.Server(), panel.Port(), out);
+        std::unique_ptr<TokenFile> token_file = WriteTokenFile(panel.Server().GetTokens(), panel.Port(), out);
+        if (options.server.tokenless_loopback)
+            out << "live panel: warning: --no-token: any program of any account on this machine may control "
+                   "the panel without a token"
+                << std::endl;
         if (session.panel)
             for (const std::string &warning : session.panel->warnings)
                 tell("warning: " + warning);

@@ -53,10 +53,26 @@ constexpr PageFile PageFiles[] = {
     {"/page/knob-cursor.svg", "knob-cursor.svg", "image/svg+xml"},
 };
 
+const PageFile *FindPageFile(std::string_view path)
+{
+    for (const PageFile &page : PageFiles)
+        if (path == page.path)
+            return &page;
+    return nullptr;
+}
+
 // The page runs only its own files; nobody frames it, nothing is sniffed.
 constexpr const char *PagePolicy = "default-src 'self'; img-src 'self' data: blob:; connect-src 'self'; "
                                    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 constexpr const char *ApiPolicy = "default-src 'none'; frame-ancestors 'none'";
+
+// Sent with every answer, the state feed's head too.
+constexpr std::pair<const char *, const char *> SafetyHeaders[] = {
+    {"X-Content-Type-Options", "nosniff"},
+    {"X-Frame-Options", "DENY"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Cross-Origin-Resource-Policy", "same-origin"},
+};
 
 // A feed without news for this long sends a comment, so that a vanished
 // client is noticed when the write fails.
@@ -100,6 +116,28 @@ std::optional<std::string> Decoded(std::string_view text, bool query)
         }
     }
     return out;
+}
+
+// A target's query, each name and value decoded; a pair with a broken escape is left out.
+std::multimap<std::string, std::string> QueryOf(std::string_view target)
+{
+    std::multimap<std::string, std::string> pairs;
+    std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos)
+        return pairs;
+    std::string_view query = target.substr(mark + 1);
+    while (!query.empty()) {
+        std::size_t end = query.find('&');
+        std::string_view pair = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+        std::size_t equals = pair.find('=');
+        std::optional<std::string> name = Decoded(pair.substr(0, equals), true);
+        std::optional<std::string> value =
+            Decoded(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1), true);
+        if (name && value)
+            pairs.emplace(std::move(*name), std::move(*value));
+    }
+    return pairs;
 }
 
 // A query's name or value as it may stand in an address.
@@ -148,7 +186,7 @@ struct LiveServer::Core {
     Core(HostThread &host, ChangeFeed &feed, PictureShelf &shelf, ServerSettings settings)
         : settings(std::move(settings)),
           handler(host, feed, shelf, this->settings.limits.body_bytes,
-                  this->settings.tokens.value_or(Tokens::Fresh())),
+                  this->settings.tokens.value_or(Tokens::Fresh()), this->settings.tokenless_loopback),
           feed(feed), hub(feed), admission(AdmissionOf(this->settings.limits)), acceptor(io)
     {
     }
@@ -205,6 +243,8 @@ public:
     }
     // A feed whose client is gone or stuck.
     bool Ended() const { return ended_; }
+    // A feed opened with the view-only token: it is sent the state as that role sees it.
+    bool ViewOnly() const { return view_only_; }
     // A feed's new state: sent now, or after the message being sent, newest
     // only; a state no newer than one taken already is dropped. A heartbeat
     // has revision 0.
@@ -219,8 +259,8 @@ private:
     void OnHead(ErrorCode error);
     void OnBody(ErrorCode error);
     std::optional<std::string> HeadProblem(int &status) const;
-    Request Forwarded() const;
-    std::string TokenOf(const http::request<http::string_body> &head, const Request &request) const;
+    const std::string &ShownToken();
+    Request Forwarded();
     bool ShowsToken(const Request &request) const;
     void Serve(Request request);
     void ServePage(const PageFile &page, const Request &request);
@@ -245,7 +285,8 @@ private:
     bool loopback_;
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
-    std::optional<std::string> query_token_; // the token the address carried
+    std::optional<std::string> shown_token_; // ShownToken()'s, once it is known
+    bool view_only_ = false;                 // the request being served was admitted as view-only
     Answer answer_;
     bool head_only_ = false;
     std::array<char, 4096> drain_{};
@@ -277,6 +318,8 @@ void Connection::End()
 
 void Connection::ReadHead()
 {
+    shown_token_.reset();
+    view_only_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.header_bytes));
     parser_->body_limit(limits_.body_bytes);
@@ -318,13 +361,32 @@ void Connection::OnHead(ErrorCode error)
         known_ = true;
         place_->Known();
     }
-    RequestHandler::Admission admission = core_.handler.Admit(request);
-    if (admission.refusal)
-        return Refuse(std::move(*admission.refusal));
+    // The page's own files are the same for every start and hold nothing of
+    // it: a page opened again, its address no longer holding the token (the
+    // page keeps it), loads them without one. All else needs the token.
+    bool page_file = request.method == "GET" && request.token.empty() && FindPageFile(request.path) != nullptr;
+    if (!page_file) {
+        RequestHandler::Admission admission = core_.handler.Admit(request);
+        if (admission.refusal)
+            return Refuse(std::move(*admission.refusal));
+        view_only_ = admission.role == Role::View;
+    }
     if (parser_->is_done())
         return Serve(std::move(request));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](ErrorCode error, std::size_t) { self->OnBody(error); });
+    auto read_body = [self = shared_from_this()] {
+        http::async_read(self->stream_, self->buffer_, *self->parser_,
+                         [self](ErrorCode error, std::size_t) { self->OnBody(error); });
+    };
+    // A client that asked may wait for this before it sends the body; the head was admitted.
+    if (parser_->get().find(http::field::expect) != parser_->get().end()) {
+        static constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
+        return asio::async_write(stream_, asio::buffer(Continue),
+                                 [read_body](ErrorCode error, std::size_t) {
+                                     if (!error)
+                                         read_body();
+                                 });
+    }
+    read_body();
 }
 
 void Connection::OnBody(ErrorCode error)
@@ -368,6 +430,11 @@ std::optional<std::string> Connection::HeadProblem(int &status) const
         status = 415;
         return "a compressed body is not read";
     }
+    auto expect = head.find(http::field::expect);
+    if (expect != head.end() && !beast::iequals(expect->value(), "100-continue")) {
+        status = 417;
+        return "the only expectation answered is 100-continue";
+    }
     boost::optional<std::uint64_t> length = parser_->content_length();
     if (method == http::verb::post) {
         if (!length) {
@@ -392,50 +459,48 @@ std::string FieldOf(const http::request<http::string_body> &head, Name name)
     return found == head.end() ? std::string() : std::string(found->value());
 }
 
-Request Connection::Forwarded() const
+// The token this request shows: an Authorization: Bearer header's, the
+// address's `token`, or for the state feed and the hands socket the token a
+// ticket in the address stands for (the ticket is spent). "" when none. Read
+// once per request, then kept: a ticket is good once only.
+const std::string &Connection::ShownToken()
+{
+    if (shown_token_)
+        return *shown_token_;
+    const http::request<http::string_body> &head = parser_->get();
+    std::string_view target(head.target().data(), head.target().size());
+    std::multimap<std::string, std::string> query = QueryOf(target);
+    std::string_view path = target.substr(0, target.find('?'));
+    std::string token;
+    if (std::string authorization = FieldOf(head, http::field::authorization);
+        authorization.size() > 7 && beast::iequals(authorization.substr(0, 7), "Bearer ")) {
+        token = authorization.substr(7);
+    } else if (auto given = query.find("token"); given != query.end()) {
+        token = given->second;
+    } else if (auto ticket = query.find("ticket");
+               ticket != query.end() && (path == "/api/events" || path == "/api/hands")) {
+        // A ticket unknown, spent or too old is a wrong token, not none.
+        token = core_.handler.Access().GetTickets().Redeem(ticket->second).value_or("\x01");
+    }
+    shown_token_ = std::move(token);
+    return *shown_token_;
+}
+
+Request Connection::Forwarded()
 {
     const http::request<http::string_body> &head = parser_->get();
     Request request;
     request.method = head.method() == http::verb::post ? "POST" : "GET"; // HEAD is answered as GET
     std::string_view target(head.target().data(), head.target().size());
-    std::size_t mark = target.find('?');
-    request.path = Decoded(target.substr(0, mark), false).value_or("\x01");
-    if (mark != std::string_view::npos) {
-        std::string_view query = target.substr(mark + 1);
-        while (!query.empty()) {
-            std::size_t end = query.find('&');
-            std::string_view pair = query.substr(0, end);
-            query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
-            std::size_t equals = pair.find('=');
-            std::optional<std::string> name = Decoded(pair.substr(0, equals), true);
-            std::optional<std::string> value =
-                Decoded(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1), true);
-            if (name && value)
-                request.query.emplace(std::move(*name), std::move(*value));
-        }
-    }
+    request.path = Decoded(target.substr(0, target.find('?')), false).value_or("\x01");
+    request.query = QueryOf(target);
     request.host = FieldOf(head, http::field::host);
     request.content_type = FieldOf(head, http::field::content_type);
     request.origin = FieldOf(head, http::field::origin);
     request.fetch_site = FieldOf(head, "Sec-Fetch-Site");
     request.loopback_connection = loopback_;
-    request.token = TokenOf(head, request);
+    request.token = ShownToken();
     return request;
-}
-
-// The token: from the address or an Authorization header as given; from the
-// cookie only when it is this start's (an older start's cookie is no token).
-std::string Connection::TokenOf(const http::request<http::string_body> &head, const Request &request) const
-{
-    if (auto token = request.query.find("token"); token != request.query.end())
-        return token->second;
-    if (std::string authorization = FieldOf(head, http::field::authorization); authorization.starts_with("Bearer "))
-        return authorization.substr(7);
-    if (std::optional<std::string> cookie =
-            CookieValue(FieldOf(head, http::field::cookie), core_.handler.Access().CookieName()))
-        if (core_.handler.Access().RoleOf(*cookie) != Role::None)
-            return *cookie;
-    return "";
 }
 
 // Whether the request shows the control or the view token: its connection
@@ -449,9 +514,8 @@ void Connection::Serve(Request request)
 {
     head_only_ = parser_->get().method() == http::verb::head;
     if (request.method == "GET") {
-        for (const PageFile &page : PageFiles)
-            if (request.path == page.path)
-                return ServePage(page, request);
+        if (const PageFile *page = FindPageFile(request.path))
+            return ServePage(*page, request);
         if (request.path == "/api/events")
             return OpenFeed(request);
         if (request.path == "/api/hands")
@@ -466,8 +530,10 @@ void Connection::Serve(Request request)
 
 void Connection::ServePage(const PageFile &page, const Request &request)
 {
-    // The address's token is traded for a cookie, and the address shown no longer holds it.
-    if (request.query.contains("token")) {
+    // The page keeps an address's token for this origin alone, and only when
+    // the user opened that address: one that a page of another site navigated
+    // to is shown without its token, and the page goes on with the one it holds.
+    if (request.query.contains("token") && !MayTakeTokenFromAddress(request.fetch_site)) {
         std::string location = page.path, separator = "?";
         for (const auto &[name, value] : request.query) {
             if (name == "token")
@@ -475,23 +541,18 @@ void Connection::ServePage(const PageFile &page, const Request &request)
             location += separator + Encoded(name) + "=" + Encoded(value);
             separator = "&";
         }
-        const PanelAccess &access = core_.handler.Access();
-        return Send({303,
-                     "text/plain; charset=utf-8",
-                     "",
-                     {{"Location", location},
-                      {"Set-Cookie", access.CookieName() + "=" + request.token +
-                                         "; Path=/; HttpOnly; SameSite=Strict"},
-                      {"Cache-Control", "no-store"}}},
+        return Send({303, "text/plain; charset=utf-8", "", {{"Location", location}, {"Cache-Control", "no-store"}}},
                     parser_->get().keep_alive());
     }
     std::filesystem::path file = core_.settings.page_directory / page.file;
     std::ifstream input(file, std::ios::binary);
-    if (!input)
-        return Send(RequestHandler::Error(500, "the page file " + file.string() + " cannot be read"), false);
+    if (!input) // where the bench's files are is not told to whoever asks
+        return Send(RequestHandler::Error(500, std::string("the page file ") + page.file + " cannot be read"), false);
     std::ostringstream text;
     text << input.rdbuf();
-    Send({200, page.type, text.str(), {{"Cache-Control", "no-cache"}, {"Content-Security-Policy", PagePolicy}}},
+    // An address that carried a token is kept in no cache.
+    const char *caching = request.query.contains("token") ? "no-store" : "no-cache";
+    Send({200, page.type, text.str(), {{"Cache-Control", caching}, {"Content-Security-Policy", PagePolicy}}},
          parser_->get().keep_alive());
 }
 
@@ -516,10 +577,8 @@ void Connection::Send(Response answer, bool keep_alive)
     }
     if (!policy)
         answer_.set("Content-Security-Policy", ApiPolicy);
-    answer_.set("X-Content-Type-Options", "nosniff");
-    answer_.set("X-Frame-Options", "DENY");
-    answer_.set("Referrer-Policy", "no-referrer");
-    answer_.set("Cross-Origin-Resource-Policy", "same-origin");
+    for (const auto &[name, value] : SafetyHeaders)
+        answer_.set(name, value);
     answer_.body() = std::move(answer.body);
     answer_.keep_alive(keep_alive);
     answer_.prepare_payload();
@@ -574,14 +633,17 @@ void Connection::OpenFeed(const Request &request)
     writing_ = true;
     // A stream without a length: its messages until either side ends it.
     sending_ = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-               "X-Accel-Buffering: no\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+               "X-Accel-Buffering: no\r\nContent-Security-Policy: " + std::string(ApiPolicy) + "\r\n";
+    for (const auto &[name, value] : SafetyHeaders)
+        sending_ += std::string(name) + ": " + value + "\r\n";
+    sending_ += "Connection: close\r\n\r\n";
     // Joined before the state is read, so that every later state is offered
     // to it (an earlier one offered meanwhile is dropped as older).
     core_.hub.Join(shared_from_this());
     Published latest = core_.feed.Latest();
     revision_ = latest.revision;
     if (latest.revision != 0)
-        sending_ += "data: " + latest.text + "\n\n";
+        sending_ += "data: " + (view_only_ ? StateForViewOnly(latest.text) : latest.text) + "\n\n";
     WriteFeed();
 }
 
@@ -672,7 +734,7 @@ void FeedHub::Pump(uint64_t seen)
     while (!feed_.Closed()) {
         std::optional<Published> next = feed_.WaitAfter(seen, FeedWait);
         auto now = std::chrono::steady_clock::now();
-        std::string message;
+        std::string message, view_message; // the latter made once a view-only feed wants it
         uint64_t revision = 0;
         if (next) {
             seen = revision = next->revision;
@@ -683,8 +745,15 @@ void FeedHub::Pump(uint64_t seen)
             continue;
         }
         quiet = now;
-        for (const std::shared_ptr<Connection> &connection : Members())
-            connection->Offer(message, revision);
+        for (const std::shared_ptr<Connection> &connection : Members()) {
+            if (revision == 0 || !connection->ViewOnly()) {
+                connection->Offer(message, revision);
+                continue;
+            }
+            if (view_message.empty())
+                view_message = "data: " + StateForViewOnly(next->text) + "\n\n";
+            connection->Offer(view_message, revision);
+        }
     }
     std::lock_guard lock(mutex_);
     members_.clear();
@@ -742,12 +811,14 @@ int LiveServer::Bind()
     tcp::endpoint endpoint = found.begin()->endpoint();
     tcp::acceptor &acceptor = core_->acceptor;
     acceptor.open(endpoint.protocol(), error);
-    // Address reuse only, never a shared port: a second panel must not take half of this one's connections.
-    // Windows needs none to bind again over closed connections, and there SO_REUSEADDR
-    // would bind a port another socket listens on.
-#if !defined(_WIN32)
+    // Never a shared port: a second panel must not take half of this one's connections.
+#if defined(_WIN32)
+    // Windows' SO_REUSEADDR would let another program bind the same port over this one.
     if (!error)
-        acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+        acceptor.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), error);
+#else
+    if (!error)
+        acceptor.set_option(tcp::acceptor::reuse_address(true), error); // a restart need not wait out TIME_WAIT
 #endif
     if (!error)
         acceptor.bind(endpoint, error);

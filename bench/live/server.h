@@ -61,6 +61,7 @@ struct ServerSettings {
     ServerLimits limits;
     int threads = 4;              // serving connections; a slow client holds none
     std::optional<Tokens> tokens; // else fresh ones
+    bool tokenless_loopback = false; // serve --no-token: loopback needs no token (PanelAccess)
 };
 
 // The page directory of the source tree this bench was built from.

@@ -21,6 +21,7 @@ import threading
 import time
 
 ATTACKER = "127.0.0.2"
+TOKEN = [""]  # the normal client's, from the printed address; the attackers have none
 
 
 def peak_kib(pid):
@@ -158,8 +159,8 @@ class SlowClients:
 
 def state(port, host):
     started = time.perf_counter()
-    answer = exchange(port, f"GET /api/state HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n".encode(),
-                      source="127.0.0.1")
+    answer = exchange(port, f"GET /api/state HTTP/1.1\r\nHost: {host}\r\nAuthorization: Bearer {TOKEN[0]}\r\n"
+                      "Connection: close\r\n\r\n".encode(), source="127.0.0.1")
     elapsed = (time.perf_counter() - started) * 1000
     status = int(answer[9:12]) if answer.startswith(b"HTTP/1.1 ") else 0
     body = answer.split(b"\r\n\r\n", 1)[-1]
@@ -197,10 +198,11 @@ def main():
     server = subprocess.Popen([bench, "serve", "--module", module, "--port", "0"], stdout=subprocess.PIPE, text=True)
     try:
         line = server.stdout.readline()
-        found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
+        found = re.search(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)", line)
         if not found:
             sys.exit(f"serve printed: {line}")
         port = int(found.group(1))
+        TOKEN[0] = found.group(2)
         host = f"127.0.0.1:{port}"
         time.sleep(1)
         start = peak_kib(server.pid)

@@ -33,8 +33,10 @@ function serve(args = []) {
     let output = '';
     child.stdout.on('data', (chunk) => {
       output += chunk;
-      const found = output.match(/live panel: (http:\/\/[^/]+\/)\?token=/);
-      if (found) resolve({ url: found[1], pid: child.pid, stop: () => new Promise((done) => { child.on('exit', done); child.kill('SIGINT'); }) });
+      const found = output.match(/live panel: (http:\/\/[^/]+\/)\?token=([0-9a-f]+)/);
+      // `page` opens the panel with its token; `headers` shows it as a script does.
+      if (found) resolve({ url: found[1], page: `${found[1]}?token=${found[2]}`,
+                           headers: { Authorization: `Bearer ${found[2]}` }, pid: child.pid, stop: () => new Promise((done) => { child.on('exit', done); child.kill('SIGINT'); }) });
     });
   });
 }
@@ -104,13 +106,13 @@ async function open(url) {
 // 1. Latency.
 if (wanted(1)) {
   const server = await serve();
-  const page = await open(server.url);
+  const page = await open(server.page);
   const latencies = await page.evaluate(async () => {
     const result = [], announced = [];
     for (let i = 0; i < 200; ++i) {
       const before = window.__live.shown.RadioAdf.version;
       const start = performance.now();
-      await fetch('/api/controls/adf', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      await window.__live.fetch('/api/controls/adf', { method: 'POST', headers: { 'Content-Type': 'application/json' },
                                           body: JSON.stringify({ value: i % 2 ? 1345.5 : 400 + i }) });
       while (window.__live.shown.RadioAdf.version === before) await new Promise((r) => setTimeout(r, 1));
       result.push(window.__live.shown.RadioAdf.at - start);
@@ -139,7 +141,7 @@ if (wanted(2)) {
     'place RadioAdf\nplace RadioCom1Nav1\nplace FuelFlow\ntick 10\n');
   for (const [what, args] of [['nothing changing', [still]], ['the built-in scenario (reply lamp blinking)', []]]) {
     const server = await serve(args);
-    const page = await open(server.url);
+    const page = await open(server.page);
     await sleep(2000);
     const cpu = cpuSeconds(server.pid), start = Date.now();
     await sleep(20000);
@@ -154,8 +156,8 @@ if (wanted(2)) {
 if (wanted(3)) {
   const server = await serve();
   const pages = [];
-  for (let i = 0; i < 20; ++i) pages.push(await open(server.url));
-  const tick = async () => (await (await fetch(`${server.url}api/log`)).json()).tick;
+  for (let i = 0; i < 20; ++i) pages.push(await open(server.page));
+  const tick = async () => (await (await fetch(`${server.url}api/log`, { headers: server.headers })).json()).tick;
   const first = await tick(), start = Date.now();
   await sleep(10000);
   const rate = ((await tick()) - first) / ((Date.now() - start) / 1000);
@@ -168,7 +170,7 @@ if (wanted(3)) {
 if (wanted(4)) {
   const server = await serve(['--paused']);
   const post = (what, body) => fetch(`${server.url}api/${what}`, {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    method: 'POST', headers: { ...server.headers, 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
   for (const name of ['RadioAdf', 'RadioCom1Nav1', 'RadioCom1Nav1_1']) {
     const times = [];
     let bytes = 0;
@@ -177,7 +179,7 @@ if (wanted(4)) {
       await post('controls/com1_active', { value: i % 2 ? 118.5 : 121.0 });
       await post('clock', { step: 1 });
       const start = performance.now();
-      bytes = (await (await fetch(`${server.url}api/pictures/${name}.png`)).arrayBuffer()).byteLength;
+      bytes = (await (await fetch(`${server.url}api/pictures/${name}.png`, { headers: server.headers })).arrayBuffer()).byteLength;
       times.push(performance.now() - start);
     }
     times.sort((a, b) => a - b);
@@ -190,7 +192,7 @@ if (wanted(4)) {
 // 5. Click to painted picture, and the server alone.
 if (wanted(5)) {
   const server = await serve();
-  const page = await open(server.url);
+  const page = await open(server.page);
   const point = (y) => page.evaluate((y) => {
     const box = document.querySelector('.gauge[data-gauge="RadioAdf"]').getBoundingClientRect();
     return { x: box.left + (172.5 / 600) * box.width, y: box.top + ((y + 0.5) / 149) * box.height };
@@ -217,12 +219,12 @@ if (wanted(5)) {
   console.log(`  then its picture decoded and drawn into the page: ${spread(drawn)}`);
   await page.context().close();
 
-  const state = async () => (await fetch(`${server.url}api/state`)).json();
+  const state = async () => (await fetch(`${server.url}api/state`, { headers: server.headers })).json();
   const alone = [];
   for (let i = 0; i < 200; ++i) {
     const before = (await state()).versions.RadioAdf;
     const start = performance.now();
-    await fetch(`${server.url}api/click`, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+    await fetch(`${server.url}api/click`, { method: 'POST', headers: { ...server.headers, 'Content-Type': 'application/json' },
                                             body: JSON.stringify({ gauge: 'RadioAdf', x: 172, y: i % 2 ? 50 : 20 }) });
     while ((await state()).versions.RadioAdf === before) { /* until the new version is there */ }
     alone.push(performance.now() - start);
@@ -236,7 +238,7 @@ if (wanted(5)) {
 // 6. The browser during the flight.
 if (wanted(6)) {
   const server = await serve(['--flight']);
-  const page = await open(server.url);
+  const page = await open(server.page);
   const last = new Map();
   let fetched = 0, repeated = 0;
   // Passed through by the benchmark, which so sees every picture's bytes (the

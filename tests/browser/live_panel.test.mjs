@@ -17,6 +17,7 @@ import { EventEmitter } from 'node:events';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync, existsSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -71,6 +72,9 @@ async function serve(args = [], module = moduleFile) {
   }
 }
 
+// Each port's control token, as serve last printed it: open() shows it.
+const controlTokens = new Map();
+
 function startServe(args, module) {
   const child = spawn(runner ?? bench, [...(runner ? [bench] : []), 'serve', '--module', module, '--port', '0', ...args],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -84,6 +88,7 @@ function startServe(args, module) {
       const view = output.match(/live panel, view only: http:\/\/127\.0\.0\.1:\d+\/\?token=([0-9a-f]{32})\r?\n/);
       if (control && view) {
         clearTimeout(timer);
+        controlTokens.set(Number(control[2]), control[3]);
         resolve({ url: control[1], port: Number(control[2]), control: control[3], view: view[1] });
       }
     };
@@ -139,13 +144,17 @@ async function screenOf({ width, height, scale = 1, touch = false }) {
   return devices.newContext({ viewport: { width, height }, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
 }
 
-// Opens the page and waits until each gauge it shows has its picture.
+// Opens the page and waits until each gauge it shows has its picture. An
+// address without a token takes its bench's control token, as the printed one does.
 async function open(url, where = context) {
   const page = await where.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.posts = tellPosts(page);
-  await page.goto(url);
+  const address = new URL(url);
+  if (!address.searchParams.has('token') && controlTokens.has(Number(address.port)))
+    address.searchParams.set('token', controlTokens.get(Number(address.port)));
+  await page.goto(address.href);
   await page.waitForFunction(() => window.__live?.ready && window.__live.state &&
     [...document.querySelectorAll('.gauge[data-gauge]:not(.foreign)')].every((box) => window.__live.shown[box.dataset.gauge]));
   page.problems = problems;
@@ -219,7 +228,7 @@ async function clickGauge(page, gauge, x, y, button = 'left') {
 }
 
 async function shown(page, gauge) {
-  return page.evaluate(async (gauge) => (await fetch(`/api/gauges/${gauge}`)).json(), gauge);
+  return page.evaluate(async (gauge) => (await window.__live.fetch(`/api/gauges/${gauge}`)).json(), gauge);
 }
 
 function texts(gaugeShown) {
@@ -440,11 +449,12 @@ test('an aircraft\'s panel.cfg: its window over its bitmap and its virtual-cockp
     try {
       const page = await open(`${server.url}?width=640&height=400&controls=0`);
       assert.deepEqual(await page.evaluate(() => [window.__live.layout.width, window.__live.layout.height]), [640, 400]);
-      assert.match(await page.$eval('.stage', (stage) => getComputedStyle(stage).backgroundImage),
-                   /\/api\/pictures\/panel\.background\.png/);
+      // Fetched with the token and shown from memory: no picture's address carries the token.
+      await until('the background shown', () => page.$eval('.stage', (stage) =>
+        /^url\("blob:/.test(getComputedStyle(stage).backgroundImage)));
       const size = await page.evaluate(async () => {
         const image = new Image();
-        image.src = '/api/pictures/panel.background.png';
+        image.src = getComputedStyle(document.querySelector('.stage')).backgroundImage.match(/^url\("(.+)"\)$/)[1];
         await image.decode();
         return [image.naturalWidth, image.naturalHeight];
       });
@@ -549,33 +559,42 @@ test('a tablet opens the panel by its tokened address; the view-only address sho
   try {
     assert.match(server.output(), /warning: bound to 0\.0\.0\.0, beyond this machine/);
     const base = `http://${TabletName}:${server.port}/`;
-    // Without the token the machine's LAN name is refused.
+    // Without the token the machine's LAN name is refused, as loopback is.
     const probe = await context.newPage();
-    assert.equal((await probe.goto(`${base}api/state`)).status(), 403);
+    assert.equal((await probe.goto(`${base}api/state`)).status(), 401);
+    assert.equal((await probe.goto(`http://127.0.0.1:${server.port}/api/state`)).status(), 401);
     await probe.close();
 
     const page = await open(`${base}?token=${server.control}`);
     assert.equal(new URL(page.url()).search, '', 'the token is dropped from the address bar');
-    assert.equal(await page.evaluate(() => document.cookie), '', 'the cookie is out of the page\'s reach');
+    assert.equal(await page.evaluate(() => document.cookie), '', 'no cookie');
     assert.equal(await page.evaluate(() => window.__live.layout.role), 'control');
-    // Its clicks go over the hands socket, opened with the cookie from this LAN name.
+    // Its clicks go over the hands socket, opened with a ticket from this LAN name.
     await until('the hands socket open', () => page.evaluate(() => window.__live.hands.ready));
     await page.click('[data-control="SW_DME_ON"] button:text-is("off")');
     await until('the DME switched off', () => page.evaluate(() => window.__live.state.values.SW_DME_ON === 0));
     await page.screenshot({ path: path.join(outputDir, 'tablet.png') });
+    // The view-only address opened in this tab keeps its control: over plain HTTP to a LAN name the
+    // browser does not say who sent it there, and the page never gives a control token up for a view one.
+    await page.goto(`${base}?token=${server.view}`);
+    await page.waitForFunction(() => window.__live?.ready);
+    assert.equal(await page.evaluate(() => window.__live.layout.role), 'control');
     await page.close();
 
     const viewer = await open(`${base}?token=${server.view}`);
     assert.equal(await viewer.evaluate(() => window.__live.layout.role), 'view');
     assert.equal(await viewer.isVisible('#mode'), true);
-    const answer = await viewer.evaluate(async () => (await fetch('/api/clock', {
+    const answer = await viewer.evaluate(async () => (await window.__live.fetch('/api/clock', {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"step": 1}' })).status);
     assert.equal(answer, 403);
-    const opened = await viewer.evaluate(() => new Promise((resolve) => {
-      const socket = new WebSocket(`ws://${location.host}/api/hands`);
+    const opened = await viewer.evaluate(async () => {
+      const { ticket } = await (await window.__live.fetch('/api/ticket')).json();
+      return ticket;
+    }).then((ticket) => viewer.evaluate((ticket) => new Promise((resolve) => {
+      const socket = new WebSocket(`ws://${location.host}/api/hands?ticket=${ticket}`);
       socket.onopen = () => resolve(true);
       socket.onclose = () => resolve(false);
-    }));
+    }), ticket));
     assert.equal(opened, false, 'the view-only address opens no hands socket');
     const posts = watchPosts(viewer, '/api/click'), turns = watchPosts(viewer, '/api/knobs');
     await clickGauge(viewer, 'RadioCom1Nav1', 100, 85);
@@ -591,6 +610,83 @@ test('a tablet opens the panel by its tokened address; the view-only address sho
     assert.deepEqual(await viewer.evaluate(() => window.__live.errors), []);
     await viewer.screenshot({ path: path.join(outputDir, 'view-only.png') });
     await viewer.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+// A plain server on another loopback port, which records every request it is
+// sent. Its page, /navigate, sends the browser on to `to` (told by the test,
+// not in an address, so that the server is sent no token by the test itself).
+async function recordingServer() {
+  const received = [];
+  const recorder = { received, to: '' };
+  const server = createServer((request, response) => {
+    received.push(`${request.method} ${request.url}\n${JSON.stringify(request.headers)}`);
+    const going = request.url.startsWith('/navigate') && recorder.to;
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    // A page of another site: its picture, a fetch with credentials, and, when asked, a navigation elsewhere.
+    response.end(`<!doctype html><title>another server</title><img src="/picture.png">
+<script>fetch('/fetched', { credentials: 'include' }).catch(() => {});
+${going ? `setTimeout(() => { location.href = ${JSON.stringify(recorder.to)}; }, 200);` : ''}</script>`);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  recorder.port = server.address().port;
+  recorder.close = () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); });
+  return recorder;
+}
+
+test('the token goes to no other port of the host, and another site\'s navigation to the view-only address changes no role', async () => {
+  const server = await serve();
+  const other = await recordingServer();
+  try {
+    const page = await open(server.url);
+    assert.equal(await page.evaluate(() => window.__live.layout.role), 'control');
+    await until('the hands socket open', () => page.evaluate(() => window.__live.hands.ready));
+    // The same browser visits the other port by both of this machine's loopback names.
+    const visit = await context.newPage();
+    for (const name of ['127.0.0.1', 'localhost']) {
+      await visit.goto(`http://${name}:${other.port}/visited`);
+      await until('its picture and fetch', () => other.received.some((seen) => seen.startsWith('GET /fetched')) &&
+                                                 other.received.some((seen) => seen.startsWith('GET /picture.png')));
+    }
+    await visit.close();
+    // The panel's own tab is sent to that server, whose page navigates it to the view-only address: the same
+    // site by another port, then another site.
+    other.to = `http://127.0.0.1:${server.port}/?token=${server.view}`;
+    for (const name of ['127.0.0.1', 'localhost']) {
+      await page.goto(`http://${name}:${other.port}/navigate`);
+      await page.waitForURL((url) => url.port === String(server.port));
+      await page.waitForFunction(() => window.__live?.ready && window.__live.state);
+      assert.equal(new URL(page.url()).search, '', `from ${name}: the token is not in the address`);
+      assert.equal(await page.evaluate(() => window.__live.layout.role), 'control', `from ${name}: still in control`);
+      assert.equal(await page.evaluate(() => document.cookie), '');
+    }
+    // The panel itself, opened once more and clicked, sends the other server nothing.
+    await clickGauge(page, 'RadioAdf', 172, 20);
+    await until('the click taken', async () => (await value(page, 'adf')) === 1355.5);
+    await page.close();
+    assert.ok(other.received.length >= 6, other.received.join('\n'));
+    const leaked = other.received.filter((seen) => seen.includes(server.control) || seen.includes(server.view));
+    assert.deepEqual(leaked, [], 'the other server saw a token');
+  } finally {
+    await other.close();
+    await server.stop();
+  }
+});
+
+test('serve --no-token: the page opened without a token works the panel from loopback', async () => {
+  const server = await serve(['--no-token']);
+  try {
+    await until('the warning', () => /warning: --no-token: any program of any account/.test(server.output()));
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.__live?.ready && window.__live.state);
+    assert.equal(await page.evaluate(() => window.__live.layout.role), 'control');
+    await until('the hands socket open', () => page.evaluate(() => window.__live.hands.ready));
+    await page.click('[data-control="SW_DME_ON"] button:text-is("off")');
+    await until('the DME switched off', () => page.evaluate(() => window.__live.state.values.SW_DME_ON === 0));
+    await page.close();
   } finally {
     await server.stop();
   }
@@ -983,6 +1079,10 @@ test('a bench restarted with another panel.cfg: the page takes its layout, and t
     const second = await serve(['--port', String(first.port), '--panel',
                                 path.join(sourceDir, 'tests', 'panels', 'sizes_and_foreign_gauges.cfg')]);
     try {
+      // A new start has new tokens: the page says its own is no longer good, and the new address opens the new window.
+      await until('the old token refused', async () => /not the live panel's token/.test(await page.innerText('#status')),
+                  15000);
+      await page.goto(`${second.url}?token=${second.control}`);
       await until('the new window\'s layout', async () => (await page.locator('.gauge').count()) === 6, 15000);
       await until('the status clear', async () => (await page.innerText('#status')) === '', 10000);
       assert.deepEqual(await page.$$eval('.gauge:not(.foreign)', (boxes) => boxes.map((box) => box.dataset.gauge)),

@@ -45,7 +45,8 @@ struct Panel {
               settings.paused = true;
               return std::make_unique<bench::live::Session>(settings, feed, shelf);
           }),
-          handler(host, feed, shelf, 4096, {"control-token", "view-token"})
+          // The corpus speaks as --no-token's loopback, to reach the routes; a Token header shows one.
+          handler(host, feed, shelf, 4096, {"control-token", "view-token"}, true)
     {
         handler.Listening(Port);
     }

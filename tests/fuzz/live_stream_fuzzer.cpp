@@ -34,6 +34,9 @@ bench::live::ServerSettings QuickServer()
     settings.port = 0;
     settings.page_directory = bench::live::DefaultPageDirectory();
     settings.tokens = bench::live::Tokens{"c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0", "7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e"};
+    // The corpus speaks as --no-token's loopback, to reach the routes; an
+    // Authorization header or ?token= in an input shows a token as a page does.
+    settings.tokenless_loopback = true;
     settings.limits.request_deadline = std::chrono::milliseconds(300);
     settings.limits.linger = std::chrono::milliseconds(50);
     settings.limits.hands_idle = std::chrono::milliseconds(300);
@@ -102,9 +105,11 @@ void CheckFrames(const std::string &received, std::string_view rest)
 }
 
 // Each answer in turn; a feed (no length, open-ended) ends the reading.
-void Check(const std::string &received)
+// With `heads_asked` (the input holds a HEAD), an answer that stands alone
+// before the next, or at the end, is a HEAD's: its head without the body.
+void Check(const std::string &received, bool heads_asked)
 {
-    static const std::set<int> statuses = {101, 200, 303, 400, 401, 403, 404, 405, 411, 415, 426, 431, 500, 503};
+    static const std::set<int> statuses = {100, 101, 200, 303, 400, 401, 403, 404, 405, 411, 415, 417, 426, 431, 500, 503};
     std::string_view rest = received;
     while (!rest.empty()) {
         if (!rest.starts_with("HTTP/1.1 ") || rest.size() < 12)
@@ -120,6 +125,13 @@ void Check(const std::string &received)
             return;
         if (status == 101)
             return CheckFrames(received, rest.substr(end + 4));
+        std::string_view after = rest.substr(end + 4);
+        bool bodiless = status == 100 || // the body asked for; the answer follows
+                        (heads_asked && status < 400 && (after.empty() || after.starts_with("HTTP/1.1 ")));
+        if (bodiless) {
+            rest = after;
+            continue;
+        }
         std::string length = FieldOf(head, "content-length");
         if (length.empty())
             Fault(received, "an answer without a length");
@@ -184,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
     }
     ::close(socket);
-    Check(received);
+    Check(received, std::string_view(reinterpret_cast<const char *>(data), size).find("HEAD ") != std::string_view::npos);
 
     ResetBetweenInputs(panel.Host());
     return 0;

@@ -12,6 +12,7 @@ import re
 import subprocess
 import sys
 import threading
+import urllib.error
 import urllib.request
 
 STARTUP_SECONDS = 120  # Wine's first start in a fresh prefix is slow
@@ -33,7 +34,7 @@ def main():
     def read():
         for line in server.stdout:
             lines.append(line.rstrip("\r\n"))
-            if re.search(r"live panel: http://127\.0\.0\.1:\d+/\?token=[0-9a-f]+", line):
+            if "token file" in line:  # printed after the addresses, written or not
                 found.set()
         found.set()
 
@@ -60,6 +61,30 @@ def main():
             if not condition:
                 failures.append(what)
 
+        def refused(path, headers, body=None):
+            request = urllib.request.Request(base + path.lstrip("/"), headers=headers)
+            if body is not None:
+                request.data = json.dumps(body).encode()
+                request.add_header("Content-Type", "application/json")
+            try:
+                with urllib.request.urlopen(request, timeout=60) as answer:
+                    return answer.status
+            except urllib.error.HTTPError as error:
+                return error.code
+
+        # Loopback is no token: any account's process reaches it.
+        status = refused("/api/clock", {}, {"running": False})
+        expect("a POST without the token: %d" % status, status == 401)
+        status = refused("/api/state", {"Authorization": "Bearer " + "0" * 32})
+        expect("a wrong token: %d" % status, status == 401)
+        token_file = next((line.split(": ", 2)[2] for line in lines if "token file" in line), None)
+        if not arguments.runner:  # the Windows bench's file is under Wine's own LOCALAPPDATA
+            try:
+                with open(token_file) as file:
+                    held = file.read().strip()
+            except (OSError, TypeError) as error:
+                held = "unreadable: %s" % error
+            expect("the token file %s holds the control token" % token_file, held == token)
         status, kind, page = ask("/")
         expect("the page: %d %s" % (status, kind), status == 200 and kind.startswith("text/html") and b"<html" in page.lower())
         status, kind, layout = ask("/api/layout")

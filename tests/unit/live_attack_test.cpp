@@ -1,9 +1,11 @@
 // The live panel's server sent raw bytes, as an attacker would, on loopback
 // only: refused requests whose bodies are requests, bodies that are
 // compressed, chunked, unsized or too large, heads too large, ranges, other
-// sites' pages and framing, loopback spelt otherwise, and the tokens of the
-// control and view-only addresses. Each refusal must close the connection
-// with nothing after it, and nothing refused may reach the panel.
+// sites' pages and framing, loopback without the token (a connection does
+// not tell which account opened it), the tokens of the control and view-only
+// addresses, tickets, and another site's navigation to a tokened address.
+// Each refusal must close the connection with nothing after it, and nothing
+// refused may reach the panel.
 #if defined(AVSTACK_LIVE)
 
 #include <arpa/inet.h>
@@ -15,6 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -26,6 +31,7 @@
 
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/live_panel.h"
+#include "bench/live/token_file.h"
 #include "bench/drawing/png_writer.h"
 #include "bench/scenario/default_scenario.h"
 #include "tests/unit/png_reading.h"
@@ -36,6 +42,8 @@ namespace {
 using nlohmann::json;
 
 const Tokens TestTokens{"c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0", "7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e"};
+// The header a script that read the token file sends.
+const std::string Bearer = "Authorization: Bearer " + TestTokens.control + "\r\n";
 
 SessionSettings Settings()
 {
@@ -214,11 +222,20 @@ private:
     bool connected_ = false;
 };
 
+// A POST showing the control token, unless `token` says otherwise ("": none).
 std::string Post(const std::string &host, const std::string &path, const std::string &body,
-                 const std::string &extra = "Content-Type: application/json\r\n")
+                 const std::string &extra = "Content-Type: application/json\r\n",
+                 const std::string &token = TestTokens.control)
 {
-    return "POST " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra +
+    std::string authorization = token.empty() ? "" : "Authorization: Bearer " + token + "\r\n";
+    return "POST " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + authorization + extra +
            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A GET showing the control token.
+std::string Get(const std::string &host, const std::string &path, const std::string &extra = "")
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + Bearer + extra + "\r\n";
 }
 
 class LiveAttackTest : public testing::Test {
@@ -236,7 +253,7 @@ protected:
     }
     json State()
     {
-        Exchange exchange = Send("GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+        Exchange exchange = Send(Get(host_, "/api/state"));
         EXPECT_EQ(exchange.answers.size(), 1u);
         return exchange.answers.empty() ? json() : json::parse(exchange.answers[0].body);
     }
@@ -266,8 +283,30 @@ std::string Chunked(const std::string &host, const std::string &)
 
 const Attack Attacks[] = {
     // A refused request's body is itself a request: it must never run.
-    {"smuggled_behind_another_host", 403, "answers only to the address it prints",
-     [](const std::string &, const std::string &smuggled) { return Post("evil.example", "/api/clock", smuggled); }},
+    // Any process of any account can reach loopback: no token, no answer.
+    {"tokenless_post_over_loopback", 401, "needs its token",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled, "Content-Type: application/json\r\n", "");
+     }},
+    {"tokenless_post_by_another_name", 401, "needs its token",
+     [](const std::string &, const std::string &smuggled) {
+         return Post("evil.example", "/api/clock", smuggled, "Content-Type: application/json\r\n", "");
+     }},
+    {"smuggled_behind_a_wrong_bearer", 401, "not the live panel's token",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled, "Content-Type: application/json\r\n", TestTokens.control + "0");
+     }},
+    {"smuggled_behind_a_cookie", 401, "needs its token",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled,
+                     "Content-Type: application/json\r\nCookie: avstack_token=" + TestTokens.control + "\r\n", "");
+     }},
+    // A ticket opens the feed or the hands socket, nothing else.
+    {"smuggled_behind_a_ticket", 401, "needs its token",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock?ticket=" + TestTokens.control, smuggled, "Content-Type: application/json\r\n",
+                     "");
+     }},
     {"smuggled_behind_text_plain", 415, "Content-Type: application/json",
      [](const std::string &host, const std::string &smuggled) {
          return Post(host, "/api/clock", smuggled, "Content-Type: text/plain\r\n");
@@ -287,11 +326,15 @@ const Attack Attacks[] = {
      }},
     {"smuggled_behind_a_view_token", 403, "view-only",
      [](const std::string &host, const std::string &smuggled) {
-         return Post(host, "/api/clock?token=" + TestTokens.view, smuggled);
+         return Post(host, "/api/clock?token=" + TestTokens.view, smuggled, "Content-Type: application/json\r\n", "");
+     }},
+    {"smuggled_behind_a_view_bearer", 403, "view-only",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled, "Content-Type: application/json\r\n", TestTokens.view);
      }},
     {"smuggled_behind_a_wrong_token", 401, "not the live panel's token",
      [](const std::string &host, const std::string &smuggled) {
-         return Post(host, "/api/clock?token=0000", smuggled);
+         return Post(host, "/api/clock?token=0000", smuggled, "Content-Type: application/json\r\n", "");
      }},
     {"smuggled_behind_a_bad_method", 405, "GET, HEAD and POST",
      [](const std::string &host, const std::string &smuggled) {
@@ -350,6 +393,10 @@ const Attack Attacks[] = {
      [](const std::string &host, const std::string &) {
          return "GET http://" + host + "/api/state HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
      }},
+    {"an_expectation_other_than_continue", 417, "100-continue",
+     [](const std::string &host, const std::string &smuggled) {
+         return Post(host, "/api/clock", smuggled, "Content-Type: application/json\r\nExpect: 200-ok\r\n");
+     }},
 };
 
 class LiveAttack : public LiveAttackTest, public testing::WithParamInterface<Attack> {};
@@ -374,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Raw, LiveAttack, testing::ValuesIn(Attacks),
 TEST_F(LiveAttackTest, AdmittedRequestsOnOneConnectionAreEachAnswered)
 {
     // Keep-alive still works: two requests in one write, the second a change.
-    std::string two = "GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n" + SwitchOff();
+    std::string two = Get(host_, "/api/state") + SwitchOff();
     Exchange exchange = Send(two);
     ASSERT_EQ(exchange.answers.size(), 2u);
     EXPECT_EQ(exchange.answers[0].status, 200);
@@ -414,10 +461,12 @@ TEST_F(LiveAttackTest, ARangeOfManyPartsGetsTheFileOnce)
 
 TEST_F(LiveAttackTest, EveryAnswerForbidsFramingAndSniffing)
 {
-    for (const char *path : {"/", "/page/live.js", "/api/state", "/api/nothing"}) {
-        Exchange exchange = Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+    for (const char *path : {"/", "/page/live.js", "/api/state", "/api/nothing", "/api/events"}) {
+        Exchange exchange = Send(Get(host_, path));
         ASSERT_EQ(exchange.answers.size(), 1u) << path;
         const Answer &answer = exchange.answers[0];
+        EXPECT_EQ(answer.Field("Referrer-Policy"), "no-referrer") << path;
+        EXPECT_EQ(answer.Field("Cross-Origin-Resource-Policy"), "same-origin") << path;
         EXPECT_EQ(answer.Field("X-Frame-Options"), "DENY") << path;
         EXPECT_EQ(answer.Field("X-Content-Type-Options"), "nosniff") << path;
         EXPECT_NE(answer.Field("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos) << path;
@@ -525,9 +574,9 @@ HandsAnswer Unpack(const std::string &message)
     return answer;
 }
 
-std::string Upgrade(const std::string &host, const std::string &extra = "")
+std::string Upgrade(const std::string &host, const std::string &extra = "", const std::string &path = "/api/hands")
 {
-    return "GET /api/hands HTTP/1.1\r\nHost: " + host +
+    return "GET " + path + " HTTP/1.1\r\nHost: " + host +
            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + extra + "\r\n";
 }
@@ -535,9 +584,10 @@ std::string Upgrade(const std::string &host, const std::string &extra = "")
 // A raw client that has opened the hands socket.
 class HandsClient {
 public:
-    HandsClient(int port, const std::string &host, const std::string &extra = "") : client_(port)
+    HandsClient(int port, const std::string &host, const std::string &path = "/api/hands", bool bearer = true)
+        : client_(port)
     {
-        client_.Send(Upgrade(host, "Origin: http://" + host + "\r\n" + extra));
+        client_.Send(Upgrade(host, "Origin: http://" + host + "\r\n" + (bearer ? Bearer : ""), path));
         std::string bytes = client_.ReceiveUntil([](const std::string &got) { return got.find("\r\n\r\n") != std::string::npos; });
         std::size_t end = bytes.find("\r\n\r\n");
         opening_ = bytes.substr(0, end);
@@ -617,8 +667,8 @@ TEST_F(LiveAttackTest, AClickOverTheHandsSocketComesBackWithItsPictureAsRawBytes
     ASSERT_EQ(picture["part"], 0);
     ASSERT_EQ(answer.parts.size(), 1u);
     // The same bytes as the picture the server serves at that version.
-    Exchange served = Send("GET /api/pictures/RadioAdf.png?v=" + std::to_string(picture["version"].get<uint64_t>()) +
-                           " HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+    Exchange served =
+        Send(Get(host_, "/api/pictures/RadioAdf.png?v=" + std::to_string(picture["version"].get<uint64_t>())));
     ASSERT_EQ(served.answers.size(), 1u);
     EXPECT_EQ(answer.parts[0], served.answers[0].body);
     EXPECT_EQ(State()["values"]["adf"], before + 10);
@@ -655,8 +705,7 @@ TEST_F(LiveAttackTest, AClickOnThisMachineSendsOnlyThePixelsThatChangedSinceTheV
     const std::string &pixels = second.parts.at(0);
     ASSERT_EQ(pixels.size(), area.Area() * 4);
     // The patch over the picture it was taken from gives the new version's picture.
-    Exchange served = Send("GET /api/pictures/RadioAdf.png?v=" + std::to_string(patch["version"].get<uint64_t>()) +
-                           " HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n");
+    Exchange served = Send(Get(host_, "/api/pictures/RadioAdf.png?v=" + std::to_string(patch["version"].get<uint64_t>())));
     ASSERT_EQ(served.answers.size(), 1u);
     drawing::Surface after = drawing::DecodePng(served.answers[0].body);
     ASSERT_NE(after, nullptr);
@@ -784,21 +833,23 @@ struct BadOpening {
 void PrintTo(const BadOpening &bad, std::ostream *out) { *out << bad.name; }
 
 const BadOpening BadOpenings[] = {
-    // A browser opens a WebSocket to any site with the user's cookie, saying whose page asks.
+    // A page of any site may open a WebSocket here; its browser says whose page asks.
     {"from_another_site", 403, "another site",
-     [](const std::string &host) { return Upgrade(host, "Origin: http://evil.example\r\n"); }},
+     [](const std::string &host) { return Upgrade(host, Bearer + "Origin: http://evil.example\r\n"); }},
     {"from_a_cross_site_page", 403, "another site",
-     [](const std::string &host) { return Upgrade(host, "Sec-Fetch-Site: cross-site\r\n"); }},
-    {"by_another_name", 403, "answers only to the address it prints",
-     [](const std::string &) { return Upgrade("evil.example"); }},
+     [](const std::string &host) { return Upgrade(host, Bearer + "Sec-Fetch-Site: cross-site\r\n"); }},
+    {"without_a_token", 401, "needs its token",
+     [](const std::string &host) { return Upgrade(host, "Origin: http://" + host + "\r\n"); }},
+    {"with_a_made_up_ticket", 401, "not the live panel's token",
+     [](const std::string &host) { return Upgrade(host, "", "/api/hands?ticket=" + TestTokens.control); }},
     {"with_the_view_token", 403, "view-only",
      [](const std::string &host) { return Upgrade(host, "Authorization: Bearer " + TestTokens.view + "\r\n"); }},
     {"with_a_wrong_token", 401, "not the live panel's token",
      [](const std::string &host) { return Upgrade(host, "Authorization: Bearer 0000\r\n"); }},
     {"without_the_upgrade", 426, "opened as a WebSocket",
-     [](const std::string &host) { return "GET /api/hands HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; }},
+     [](const std::string &host) { return Get(host, "/api/hands"); }},
     {"with_a_message_before_its_answer", 400, "before the hands socket is open",
-     [](const std::string &host) { return Upgrade(host) + Frame(0x1, SwitchOffMessage()); }},
+     [](const std::string &host) { return Upgrade(host, Bearer) + Frame(0x1, SwitchOffMessage()); }},
 };
 
 class LiveHandsOpening : public LiveAttackTest, public testing::WithParamInterface<BadOpening> {};
@@ -833,7 +884,7 @@ ServerSettings Crowded()
     return settings;
 }
 
-std::string Bearer(const std::string &token) { return "Authorization: Bearer " + token + "\r\n"; }
+std::string BearerOf(const std::string &token) { return "Authorization: Bearer " + token + "\r\n"; }
 
 // What one of a crowd's sockets sends first; "" is nothing at all.
 std::string Nothing(const std::string &) { return ""; }
@@ -844,16 +895,16 @@ std::string FeedWithoutAToken(const std::string &host)
 }
 std::string FeedWithTheViewToken(const std::string &host)
 {
-    return "GET /api/events HTTP/1.1\r\nHost: " + host + "\r\n" + Bearer(TestTokens.view) + "\r\n";
+    return "GET /api/events HTTP/1.1\r\nHost: " + host + "\r\n" + BearerOf(TestTokens.view) + "\r\n";
 }
 std::string FeedWithTheControlToken(const std::string &host)
 {
-    return "GET /api/events HTTP/1.1\r\nHost: " + host + "\r\n" + Bearer(TestTokens.control) + "\r\n";
+    return "GET /api/events HTTP/1.1\r\nHost: " + host + "\r\n" + BearerOf(TestTokens.control) + "\r\n";
 }
 std::string HandsWithoutAToken(const std::string &host) { return Upgrade(host, "Origin: http://" + host + "\r\n"); }
 std::string HandsWithTheControlToken(const std::string &host)
 {
-    return Upgrade(host, "Origin: http://" + host + "\r\n" + Bearer(TestTokens.control));
+    return Upgrade(host, "Origin: http://" + host + "\r\n" + BearerOf(TestTokens.control));
 }
 
 struct Group {
@@ -921,7 +972,7 @@ TEST_P(LiveCrowd, LetsTheHolderIn)
     int answered = 0;
     for (int i = 0; i < 20; ++i) {
         RawClient holder(panel.Port());
-        holder.Send("GET /api/state HTTP/1.1\r\nHost: " + host + "\r\n" + Bearer(TestTokens.control) +
+        holder.Send("GET /api/state HTTP/1.1\r\nHost: " + host + "\r\n" + BearerOf(TestTokens.control) +
                     "Connection: close\r\n\r\n");
         Exchange exchange = holder.Receive();
         answered += exchange.answers.size() == 1 && exchange.answers[0].status == 200 ? 1 : 0;
@@ -932,7 +983,7 @@ TEST_P(LiveCrowd, LetsTheHolderIn)
     std::string opened = feed.ReceiveUntil([](const std::string &got) { return got.find("\ndata: ") != std::string::npos; });
     EXPECT_TRUE(opened.starts_with("HTTP/1.1 200")) << opened.substr(0, 200);
     EXPECT_NE(opened.find("\ndata: "), std::string::npos) << "the feed's first state";
-    HandsClient hands(panel.Port(), host, Bearer(TestTokens.control));
+    HandsClient hands(panel.Port(), host);
     EXPECT_TRUE(hands.Open()) << hands.Opening();
     EXPECT_EQ(hands.Post(TensUp).head["status"], 200);
 
@@ -1063,14 +1114,223 @@ TEST_F(LiveAttackTest, ASilentHandsSocketIsPingedThenLetGo)
     EXPECT_TRUE(hands.Closes());
 }
 
-// Loopback, however --bind spells it, keeps the Host check on.
+// A ticket bought with the token opens the feed or the hands socket once.
+TEST_F(LiveAttackTest, ATicketOpensTheFeedOrTheHandsSocketOnce)
+{
+    auto buy = [&](const std::string &token) {
+        Exchange bought = Send("GET /api/ticket HTTP/1.1\r\nHost: " + host_ + "\r\nAuthorization: Bearer " + token +
+                               "\r\n\r\n");
+        return bought.answers.size() == 1 && bought.answers[0].status == 200
+                   ? json::parse(bought.answers[0].body)
+                   : json();
+    };
+    json ticket = buy(TestTokens.control);
+    ASSERT_TRUE(ticket.contains("ticket"));
+    EXPECT_EQ(ticket["role"], "control");
+    std::string feed = "GET /api/events?ticket=" + ticket["ticket"].get<std::string>() + " HTTP/1.1\r\nHost: " + host_ +
+                       "\r\n\r\n";
+    Exchange first = Send(feed);
+    ASSERT_EQ(first.answers.size(), 1u);
+    EXPECT_EQ(first.answers[0].status, 200);
+    EXPECT_NE(first.rest.find("data: {"), std::string::npos);
+    Exchange again = Send(feed);
+    ASSERT_EQ(again.answers.size(), 1u);
+    EXPECT_EQ(again.answers[0].status, 401) << "a ticket is good once";
+
+    std::string hands = "/api/hands?ticket=" + buy(TestTokens.control)["ticket"].get<std::string>();
+    EXPECT_TRUE(HandsClient(panel_.Port(), host_, hands, false).Open());
+    EXPECT_TRUE(HandsClient(panel_.Port(), host_, hands, false).Opening().starts_with("HTTP/1.1 401"));
+    // A view-only ticket is the view-only token: it shows, it does not click.
+    json view = buy(TestTokens.view);
+    EXPECT_EQ(view["role"], "view");
+    HandsClient viewer(panel_.Port(), host_, "/api/hands?ticket=" + view["ticket"].get<std::string>(), false);
+    EXPECT_TRUE(viewer.Opening().starts_with("HTTP/1.1 403")) << viewer.Opening();
+    EXPECT_EQ(State()["values"]["SW_DME_ON"], 1);
+}
+
+TEST(Tickets, AreGoodOnceAndOnlyTheNewestAreKept)
+{
+    Tickets tickets;
+    std::string first = tickets.Issue("c0c0");
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(tickets.Redeem(first), "c0c0");
+    EXPECT_EQ(tickets.Redeem(first), std::nullopt);
+    EXPECT_EQ(tickets.Redeem(""), std::nullopt);
+    std::string oldest = tickets.Issue("c0c0");
+    std::string newest;
+    for (std::size_t i = 0; i < Tickets::Most; ++i)
+        newest = tickets.Issue("7e7e");
+    EXPECT_EQ(tickets.Redeem(oldest), std::nullopt) << "beyond the cap the oldest goes";
+    EXPECT_EQ(tickets.Redeem(newest), "7e7e");
+}
+
+TEST_F(LiveAttackTest, ThePrintedTokenWorksAsABearerInAnyCaseOfTheScheme)
+{
+    for (const char *scheme : {"Bearer ", "bearer ", "BEARER "}) {
+        Exchange exchange = Send("GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\nAuthorization: " + scheme +
+                                 TestTokens.control + "\r\n\r\n");
+        ASSERT_EQ(exchange.answers.size(), 1u) << scheme;
+        EXPECT_EQ(exchange.answers[0].status, 200) << scheme;
+    }
+    Exchange basic = Send("GET /api/state HTTP/1.1\r\nHost: " + host_ + "\r\nAuthorization: Basic " +
+                          TestTokens.control + "\r\n\r\n");
+    ASSERT_EQ(basic.answers.size(), 1u);
+    EXPECT_EQ(basic.answers[0].status, 401);
+}
+
+TEST_F(LiveAttackTest, ABodyWaitingForContinueIsAskedForOnlyOnceItsHeadIsAdmitted)
+{
+    std::string body = R"({"value": 0})";
+    std::string head = "POST /api/controls/SW_DME_ON HTTP/1.1\r\nHost: " + host_ +
+                       "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n";
+    RawClient client(panel_.Port());
+    client.Send(head + Bearer + "\r\n");
+    std::string interim = client.ReceiveUntil([](const std::string &got) { return got.find("\r\n\r\n") != std::string::npos; });
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+    client.Send(body);
+    Exchange answered = client.Receive(std::chrono::milliseconds(500));
+    ASSERT_EQ(answered.answers.size(), 1u);
+    EXPECT_EQ(answered.answers[0].status, 200);
+    EXPECT_EQ(State()["values"]["SW_DME_ON"], 0);
+
+    // Without the token: refused at once, no 100 first.
+    RawClient refused(panel_.Port());
+    refused.Send(head + "\r\n");
+    std::string bytes = refused.ReceiveUntil([](const std::string &got) { return got.find("\r\n\r\n") != std::string::npos; });
+    EXPECT_TRUE(bytes.starts_with("HTTP/1.1 401")) << bytes.substr(0, 40);
+}
+
+TEST_F(LiveAttackTest, AMissingPageFileIsToldWithoutWhereTheBenchKeepsIt)
+{
+    ServerSettings settings = Server();
+    settings.page_directory = "/nonexistent/avstack-page-folder";
+    LivePanel panel(Settings(), settings);
+    RawClient client(panel.Port());
+    client.Send(Get("127.0.0.1:" + std::to_string(panel.Port()), "/page/live.js"));
+    client.EndSending();
+    Exchange exchange = client.Receive();
+    ASSERT_EQ(exchange.answers.size(), 1u);
+    EXPECT_EQ(exchange.answers[0].status, 500);
+    EXPECT_NE(exchange.answers[0].body.find("live.js"), std::string::npos);
+    EXPECT_EQ(exchange.answers[0].body.find("nonexistent"), std::string::npos) << exchange.answers[0].body;
+}
+
+// The address's token reaches the page (which keeps it for this origin
+// alone) only when the user opened the address; no cookie, ever.
+TEST_F(LiveAttackTest, OnlyTheUsersOwnNavigationHandsTheAddressesTokenToThePage)
+{
+    struct Case {
+        const char *name;
+        const char *fetch_site; // nullptr: none sent
+        int status;
+    };
+    const Case cases[] = {
+        {"typed_or_bookmarked", "none", 200},
+        {"from_the_panel_itself", "same-origin", 200},
+        {"from_another_site", "cross-site", 303},
+        {"from_another_port_of_this_host", "same-site", 303},
+        // Said to no origin a browser holds insecure (a plain-HTTP LAN address); the page then keeps control over view.
+        {"from_a_browser_that_does_not_say", nullptr, 200},
+    };
+    for (const std::string &token : {TestTokens.view, TestTokens.control})
+        for (const Case &test : cases) {
+            std::string site = test.fetch_site ? std::string("Sec-Fetch-Site: ") + test.fetch_site + "\r\n" : "";
+            Exchange exchange = Send("GET /?gauge=RadioAdf&token=" + token + " HTTP/1.1\r\nHost: " + host_ + "\r\n" +
+                                     site + "\r\n");
+            ASSERT_EQ(exchange.answers.size(), 1u) << test.name;
+            const Answer &answer = exchange.answers[0];
+            EXPECT_EQ(answer.status, test.status) << test.name;
+            EXPECT_EQ(answer.Field("Set-Cookie"), "") << test.name;
+            EXPECT_EQ(answer.Field("Cache-Control"), "no-store") << test.name;
+            if (test.status == 303) {
+                EXPECT_EQ(answer.Field("Location"), "/?gauge=RadioAdf") << test.name;
+            }
+        }
+    // A wrong token in a page's address is refused, whoever navigated.
+    Exchange wrong = Send("GET /?token=0000 HTTP/1.1\r\nHost: " + host_ + "\r\nSec-Fetch-Site: none\r\n\r\n");
+    ASSERT_EQ(wrong.answers.size(), 1u);
+    EXPECT_EQ(wrong.answers[0].status, 401);
+}
+
+TEST(PanelAccess, TheViewOnlyRoleSeesFileNamesNotFolders)
+{
+    struct Case {
+        const char *text, *shown;
+    };
+    const Case cases[] = {
+        {"took /home/someone/build/avstack.so (built 12:00)", "took avstack.so (built 12:00)"},
+        {"refused ~/panels/panel.cfg: line 3", "refused panel.cfg: line 3"},
+        {"took C:\\Users\\someone\\avstack.dll", "took avstack.dll"},
+        {"the panel was reset to \"/srv/flights/a b.scn\"", "the panel was reset to \"a b.scn\""},
+        {"the panel was reset to the built-in scenario", "the panel was reset to the built-in scenario"},
+        {"frequency 118.50/121.00, 1/2 tick", "frequency 118.50/121.00, 1/2 tick"},
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(WithoutFolders(test.text), test.shown) << test.text;
+}
+
+TEST_F(LiveAttackTest, TheViewOnlyAddressIsToldNoFolderOfThisMachine)
+{
+    panel_.Host().Call([](Session &session) {
+        session.Announce("took /home/someone/build/avstack.so", true);
+        session.Publish();
+    });
+    auto ask = [&](const std::string &path, const std::string &token) {
+        Exchange exchange =
+            Send("GET " + path + " HTTP/1.1\r\nHost: " + host_ + "\r\nAuthorization: Bearer " + token + "\r\n\r\n");
+        return exchange.answers.empty() ? std::string() : exchange.answers[0].body + exchange.rest;
+    };
+    for (const char *path : {"/api/state", "/api/log", "/api/events"}) {
+        EXPECT_NE(ask(path, TestTokens.control).find("/home/someone/build/avstack.so"), std::string::npos) << path;
+        std::string viewed = ask(path, TestTokens.view);
+        EXPECT_EQ(viewed.find("/home/someone"), std::string::npos) << path;
+        EXPECT_NE(viewed.find("took avstack.so"), std::string::npos) << path;
+    }
+}
+
+// The token file: this account's alone, in a folder no other may open, gone when serve ends.
+TEST(TokenFile, IsThisAccountsAloneAndGoneWhenServeEnds)
+{
+    std::filesystem::path runtime = std::filesystem::temp_directory_path() / ("avstack-token-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtime);
+    const char *before = std::getenv("XDG_RUNTIME_DIR");
+    std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::filesystem::path path;
+    {
+        TokenFile file(TestTokens.control, 8018);
+        path = file.Path();
+        EXPECT_EQ(path, runtime / "avstack-bench" / "live-8018.token");
+        std::ifstream input(path);
+        std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, TestTokens.control + "\n");
+        using std::filesystem::perms;
+        EXPECT_EQ(std::filesystem::status(path).permissions() & perms::all, perms::owner_read | perms::owner_write);
+        EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions() & perms::all, perms::owner_all);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // A folder another account may open is no place for it.
+    std::filesystem::permissions(runtime / "avstack-bench", std::filesystem::perms::group_read,
+                                 std::filesystem::perm_options::add);
+    EXPECT_THROW(TokenFile(TestTokens.control, 8018), BenchError);
+    if (kept)
+        setenv("XDG_RUNTIME_DIR", kept->c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtime);
+}
+
+// --no-token: loopback, however --bind spells it, needs no token but keeps the Host check on.
 class LiveLoopbackSpelling : public testing::TestWithParam<const char *> {};
 
 TEST_P(LiveLoopbackSpelling, RefusesAnotherHost)
 {
     std::optional<LivePanel> panel;
     try {
-        panel.emplace(Settings(), Server(GetParam()));
+        ServerSettings settings = Server(GetParam());
+        settings.tokenless_loopback = true;
+        panel.emplace(Settings(), settings);
     } catch (const std::runtime_error &error) {
         GTEST_SKIP() << "this machine cannot listen on " << GetParam() << ": " << error.what();
     }
@@ -1115,7 +1375,7 @@ INSTANTIATE_TEST_SUITE_P(Live, LiveLoopbackSpelling,
                              return name;
                          });
 
-// Bound to every address: a LAN name needs the token; the printed address trades it for a cookie.
+// Bound to every address: a LAN name needs the token, as loopback does.
 class LiveTokenTest : public testing::Test {
 protected:
     LiveTokenTest() : panel_(Settings(), Server("0.0.0.0")), lan_("192.168.1.20:" + std::to_string(panel_.Port())) {}
@@ -1141,41 +1401,32 @@ protected:
 TEST_F(LiveTokenTest, ALanNameWithoutTheTokenIsRefused)
 {
     EXPECT_FALSE(panel_.Server().Loopback());
-    for (const char *path : {"/", "/api/state", "/api/pictures/RadioAdf.png", "/api/events"})
-        EXPECT_EQ(Ask(Get(path)).status, 403) << path;
-    EXPECT_EQ(Ask(Post(lan_, "/api/controls/SW_DME_ON", R"({"value": 0})")).status, 403);
-    EXPECT_EQ(Ask(Get("/api/state", "Cookie: avstack_token_" + std::to_string(panel_.Port()) + "=1234\r\n")).status,
-              403);
+    for (const char *path : {"/api/state", "/api/layout", "/api/pictures/RadioAdf.png", "/api/events", "/api/ticket"})
+        EXPECT_EQ(Ask(Get(path)).status, 401) << path;
+    EXPECT_EQ(Ask(Post(lan_, "/api/controls/SW_DME_ON", R"({"value": 0})", "Content-Type: application/json\r\n", ""))
+                  .status,
+              401);
+    // The page's own files hold nothing of the panel: a page opened again, its address without the token, loads.
+    EXPECT_EQ(Ask(Get("/")).status, 200);
+    EXPECT_EQ(Ask(Get("/page/live.js")).status, 200);
 }
 
-TEST_F(LiveTokenTest, ThePrintedAddressTradesItsTokenForACookieThatOpensTheState)
+TEST_F(LiveTokenTest, TheControlTokenOpensTheStateAndChanges)
 {
-    Answer trade = Ask(Get("/?token=" + TestTokens.control + "&gauge=RadioAdf"));
-    EXPECT_EQ(trade.status, 303);
-    EXPECT_EQ(trade.Field("Location"), "/?gauge=RadioAdf");
-    std::string cookie = trade.Field("Set-Cookie");
-    std::string name = "avstack_token_" + std::to_string(panel_.Port());
-    EXPECT_EQ(cookie, name + "=" + TestTokens.control + "; Path=/; HttpOnly; SameSite=Strict");
-
-    std::string with_cookie = "Cookie: other=1; " + name + "=" + TestTokens.control + "\r\n";
-    EXPECT_EQ(Ask(Get("/", with_cookie)).status, 200);
-    EXPECT_EQ(Ask(Get("/api/state", with_cookie)).status, 200);
-    json layout = json::parse(Ask(Get("/api/layout", with_cookie)).body);
-    EXPECT_EQ(layout["role"], "control");
-    EXPECT_EQ(Ask(Post(lan_, "/api/controls/SW_DME_ON", R"({"value": 0})", "Content-Type: application/json\r\n" +
-                                                                                with_cookie))
-                  .status,
-              200);
-    EXPECT_EQ(Ask(Get("/api/state", "Authorization: Bearer " + TestTokens.control + "\r\n")).status, 200);
+    std::string bearer = "Authorization: Bearer " + TestTokens.control + "\r\n";
+    EXPECT_EQ(Ask(Get("/api/state", bearer)).status, 200);
+    EXPECT_EQ(Ask(Get("/api/state?token=" + TestTokens.control)).status, 200);
+    EXPECT_EQ(json::parse(Ask(Get("/api/layout", bearer)).body)["role"], "control");
+    EXPECT_EQ(Ask(Post(lan_, "/api/controls/SW_DME_ON", R"({"value": 0})")).status, 200);
 }
 
 TEST_F(LiveTokenTest, TheViewOnlyAddressShowsButCannotChange)
 {
-    std::string cookie = "Cookie: avstack_token_" + std::to_string(panel_.Port()) + "=" + TestTokens.view + "\r\n";
-    EXPECT_EQ(Ask(Get("/api/state", cookie)).status, 200);
-    EXPECT_EQ(Ask(Get("/api/pictures/RadioAdf.png", cookie)).status, 200);
-    EXPECT_EQ(json::parse(Ask(Get("/api/layout", cookie)).body)["role"], "view");
-    Answer post = Ask(Post(lan_, "/api/clock", R"({"step": 1})", "Content-Type: application/json\r\n" + cookie));
+    std::string bearer = "Authorization: Bearer " + TestTokens.view + "\r\n";
+    EXPECT_EQ(Ask(Get("/api/state", bearer)).status, 200);
+    EXPECT_EQ(Ask(Get("/api/pictures/RadioAdf.png", bearer)).status, 200);
+    EXPECT_EQ(json::parse(Ask(Get("/api/layout", bearer)).body)["role"], "view");
+    Answer post = Ask(Post(lan_, "/api/clock", R"({"step": 1})", "Content-Type: application/json\r\n", TestTokens.view));
     EXPECT_EQ(post.status, 403);
     EXPECT_EQ(json::parse(post.body)["error"], "this address is view-only");
 }
@@ -1183,9 +1434,10 @@ TEST_F(LiveTokenTest, TheViewOnlyAddressShowsButCannotChange)
 // Who may ask, apart from the socket.
 TEST(PanelAccess, DecidesByTokenConnectionHostAndSite)
 {
-    PanelAccess access(TestTokens, 8018);
+    PanelAccess always(TestTokens, 8018), tokenless(TestTokens, 8018, true);
     struct Case {
         const char *name;
+        bool tokenless; // serve --no-token
         Caller caller;
         bool changes;
         Role role;
@@ -1193,27 +1445,35 @@ TEST(PanelAccess, DecidesByTokenConnectionHostAndSite)
     };
     const std::string &control = TestTokens.control, &view = TestTokens.view;
     const Case cases[] = {
-        {"loopback_name_no_token", {"127.0.0.1:8018", "", "", "", true}, true, Role::Control, 0},
-        {"localhost_any_case", {"LocalHost:8018", "", "", "", true}, true, Role::Control, 0},
-        {"ipv6_loopback", {"[::1]:8018", "", "", "", true}, false, Role::Control, 0},
-        {"another_port", {"127.0.0.1:8019", "", "", "", true}, false, Role::None, 403},
-        {"no_port", {"127.0.0.1", "", "", "", true}, false, Role::None, 403},
-        {"lan_name_over_loopback", {"192.168.1.20:8018", "", "", "", true}, false, Role::None, 403},
-        {"lan_connection_loopback_name", {"127.0.0.1:8018", "", "", "", false}, false, Role::None, 401},
-        {"lan_connection_control_token", {"192.168.1.20:8018", "", "", control, false}, true, Role::Control, 0},
-        {"lan_connection_view_token", {"192.168.1.20:8018", "", "", view, false}, false, Role::View, 0},
-        {"view_token_changing", {"192.168.1.20:8018", "", "", view, false}, true, Role::None, 403},
-        {"wrong_token", {"127.0.0.1:8018", "", "", "c0c0", true}, false, Role::None, 401},
-        {"token_one_longer", {"127.0.0.1:8018", "", "", control + "0", true}, false, Role::None, 401},
-        {"same_origin", {"127.0.0.1:8018", "http://127.0.0.1:8018", "same-origin", "", true}, true, Role::Control, 0},
-        {"other_origin", {"127.0.0.1:8018", "http://evil.example", "", "", true}, true, Role::None, 403},
-        {"other_origin_reading", {"127.0.0.1:8018", "http://evil.example", "", "", true}, false, Role::Control, 0},
-        {"cross_site", {"127.0.0.1:8018", "", "cross-site", control, true}, true, Role::None, 403},
-        {"same_site_other_port", {"127.0.0.1:8018", "http://127.0.0.1:9000", "same-site", "", true}, true, Role::None, 403},
-        {"typed_address", {"127.0.0.1:8018", "", "none", "", true}, true, Role::Control, 0},
+        // The token always: a connection does not say which account opened it.
+        {"loopback_no_token", false, {"127.0.0.1:8018", "", "", "", true}, true, Role::None, 401},
+        {"loopback_no_token_reading", false, {"127.0.0.1:8018", "", "", "", true}, false, Role::None, 401},
+        {"loopback_control_token", false, {"127.0.0.1:8018", "", "", control, true}, true, Role::Control, 0},
+        {"loopback_view_token", false, {"127.0.0.1:8018", "", "", view, true}, false, Role::View, 0},
+        {"lan_connection_control_token", false, {"192.168.1.20:8018", "", "", control, false}, true, Role::Control, 0},
+        {"lan_connection_view_token", false, {"192.168.1.20:8018", "", "", view, false}, false, Role::View, 0},
+        {"view_token_changing", false, {"192.168.1.20:8018", "", "", view, false}, true, Role::None, 403},
+        {"wrong_token", false, {"127.0.0.1:8018", "", "", "c0c0", true}, false, Role::None, 401},
+        {"token_one_longer", false, {"127.0.0.1:8018", "", "", control + "0", true}, false, Role::None, 401},
+        {"other_origin_with_token", false, {"127.0.0.1:8018", "http://evil.example", "", control, true}, true, Role::None, 403},
+        {"other_origin_reading", false, {"127.0.0.1:8018", "http://evil.example", "", control, true}, false, Role::Control, 0},
+        {"cross_site", false, {"127.0.0.1:8018", "", "cross-site", control, true}, true, Role::None, 403},
+        {"same_site_other_port", false, {"127.0.0.1:8018", "http://127.0.0.1:9000", "same-site", control, true}, true, Role::None, 403},
+        {"same_origin", false, {"127.0.0.1:8018", "http://127.0.0.1:8018", "same-origin", control, true}, true, Role::Control, 0},
+        // --no-token: the developer's own loopback, by the names it prints.
+        {"tokenless_loopback_name", true, {"127.0.0.1:8018", "", "", "", true}, true, Role::Control, 0},
+        {"tokenless_localhost_any_case", true, {"LocalHost:8018", "", "", "", true}, true, Role::Control, 0},
+        {"tokenless_ipv6_loopback", true, {"[::1]:8018", "", "", "", true}, false, Role::Control, 0},
+        {"tokenless_another_port", true, {"127.0.0.1:8019", "", "", "", true}, false, Role::None, 403},
+        {"tokenless_no_port", true, {"127.0.0.1", "", "", "", true}, false, Role::None, 403},
+        {"tokenless_lan_name_over_loopback", true, {"192.168.1.20:8018", "", "", "", true}, false, Role::None, 403},
+        {"tokenless_lan_connection", true, {"127.0.0.1:8018", "", "", "", false}, false, Role::None, 401},
+        {"tokenless_wrong_token", true, {"127.0.0.1:8018", "", "", "c0c0", true}, false, Role::None, 401},
+        {"tokenless_other_origin", true, {"127.0.0.1:8018", "http://evil.example", "", "", true}, true, Role::None, 403},
+        {"tokenless_typed_address", true, {"127.0.0.1:8018", "", "none", "", true}, true, Role::Control, 0},
     };
     for (const Case &test : cases) {
-        Decision decision = access.Decide(test.caller, test.changes);
+        Decision decision = (test.tokenless ? tokenless : always).Decide(test.caller, test.changes);
         EXPECT_EQ(decision.role, test.role) << test.name;
         EXPECT_EQ(decision.status, test.status) << test.name << ": " << decision.reason;
     }

@@ -41,18 +41,25 @@ SessionSettings Settings(std::string start = std::string(DefaultScenarioText()))
     return settings;
 }
 
+const Tokens TestTokens{"c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0", "7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e7e"};
+
 ServerSettings Server()
 {
     ServerSettings settings;
     settings.port = 0;
     settings.page_directory = DefaultPageDirectory();
+    settings.tokens = TestTokens;
     return settings;
 }
+
+// A client of the panel that shows the control token, as a script does.
+void Authorize(httplib::Client &client) { client.set_bearer_token_auth(TestTokens.control); }
 
 class LiveServerTest : public testing::Test {
 protected:
     LiveServerTest() : panel_(Settings(), Server()), client_("127.0.0.1", panel_.Port())
     {
+        Authorize(client_);
         client_.set_read_timeout(5, 0);
     }
 
@@ -397,6 +404,7 @@ TEST_F(LiveServerTest, APictureIsServedAtTwiceItsScaleWhenAsked)
 TEST_F(LiveServerTest, TheFeedSendsTheStateAndAgainAfterAChange)
 {
     httplib::Client feed("127.0.0.1", panel_.Port());
+    Authorize(feed);
     feed.set_read_timeout(5, 0);
     std::vector<json> messages;
     std::string buffer;
@@ -409,6 +417,7 @@ TEST_F(LiveServerTest, TheFeedSendsTheStateAndAgainAfterAChange)
         if (messages.size() == 1 && !changer.joinable())
             changer = std::thread([this] {
                 httplib::Client other("127.0.0.1", panel_.Port());
+                Authorize(other);
                 other.Post("/api/controls/marker", R"({"value": 3})", "application/json");
             });
         return messages.size() < 2;
@@ -561,10 +570,11 @@ TEST_F(LiveServerTest, AGaugesPathTakesOnlyAGaugesName)
 
 TEST_F(LiveServerTest, APageOfAnotherSiteIsNotAnswered)
 {
-    // Its name made to point here (DNS rebinding): the Host header names it.
-    httplib::Result rebound = client_.Get("/api/state", {{"Host", "attacker.example:" + std::to_string(panel_.Port())}});
+    // Its name made to point here (DNS rebinding): its page holds no token, which stays with the panel's origin.
+    httplib::Client rebinding("127.0.0.1", panel_.Port());
+    httplib::Result rebound = rebinding.Get("/api/state", {{"Host", "attacker.example:" + std::to_string(panel_.Port())}});
     ASSERT_TRUE(rebound);
-    EXPECT_EQ(rebound->status, 403);
+    EXPECT_EQ(rebound->status, 401);
     // A form or a no-cors fetch cannot send application/json.
     httplib::Result form = client_.Post("/api/controls/SW_DME_ON", R"({"value": 0})", "text/plain");
     ASSERT_TRUE(form);
@@ -576,7 +586,10 @@ TEST_F(LiveServerTest, APageOfAnotherSiteIsNotAnswered)
 INSTANTIATE_TEST_SUITE_P(Live, LiveBadRequestTest, testing::ValuesIn(BadRequests),
                          [](const testing::TestParamInfo<BadRequest> &info) { return info.param.name; });
 
-std::string HostLine(int port) { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+std::string HostLine(int port)
+{
+    return "Host: 127.0.0.1:" + std::to_string(port) + "\r\nAuthorization: Bearer " + TestTokens.control + "\r\n";
+}
 std::string FeedRequest(int port) { return "GET /api/events HTTP/1.1\r\n" + HostLine(port) + "\r\n"; }
 
 // A socket that connects and then never says or reads more.
@@ -776,6 +789,7 @@ TEST(LivePanel, APanelConfigWindowPlacesTheGaugesWhereItSays)
     settings.panel = ReadPanelConfig(std::string(AVSTACK_SOURCE_DIR) + "/tests/panels/sizes_and_foreign_gauges.cfg");
     LivePanel panel(settings, Server());
     httplib::Client client("127.0.0.1", panel.Port());
+    Authorize(client);
     json layout = json::parse(client.Get("/api/layout")->body);
     EXPECT_EQ(layout["panel"], true);
     EXPECT_EQ(layout["width"], 640);
@@ -835,6 +849,7 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
         EXPECT_EQ(settings.panel->warnings, std::vector<std::string>{});
         LivePanel panel(settings, Server());
         httplib::Client client("127.0.0.1", panel.Port());
+        Authorize(client);
         json layout = json::parse(client.Get("/api/layout")->body);
         EXPECT_EQ(layout["width"], test.width);
         EXPECT_EQ(layout["height"], test.height);
@@ -863,6 +878,7 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
     settings.panel = ReadPanelConfig(config, PanelSection{PanelSectionKind::Vcockpit, 1});
     LivePanel panel(settings, Server());
     httplib::Client client("127.0.0.1", panel.Port());
+    Authorize(client);
     EXPECT_EQ(json::parse(client.Get("/api/layout")->body)["background"]["picture"], "panel.background_");
     drawing::Surface adf = drawing::DecodePng(client.Get("/api/pictures/panel.background.png")->body);
     ASSERT_NE(adf, nullptr);
@@ -872,6 +888,7 @@ TEST(LivePanel, AWindowsBackgroundAndAVirtualCockpitsTextureAreServed)
     settings.panel = ReadPanelConfig(std::string(AVSTACK_SOURCE_DIR) + "/tests/panels/sizes_and_foreign_gauges.cfg");
     LivePanel plain(settings, Server());
     httplib::Client plain_client("127.0.0.1", plain.Port());
+    Authorize(plain_client);
     EXPECT_FALSE(json::parse(plain_client.Get("/api/layout")->body).contains("background"));
     EXPECT_EQ(plain_client.Get("/api/pictures/panel.background_.png")->status, 404);
 }
@@ -881,6 +898,7 @@ TEST(LivePanel, AScenarioFileStartsTheSessionWithoutItsChecks)
     LivePanel panel(Settings("place RadioAdf\ntoken 0x10 0x345\nexpect token 0x10 0x999\nrender RadioAdf x.png\n"),
                     Server());
     httplib::Client client("127.0.0.1", panel.Port());
+    Authorize(client);
     json state = json::parse(client.Get("/api/state")->body);
     EXPECT_EQ(state["versions"].size(), 1u);
     // Not ticked by its file: evaluated once so that it can be drawn.

@@ -137,6 +137,7 @@ public:
     json Get(const std::string &path)
     {
         httplib::Client client("127.0.0.1", panel_->Port());
+        client.set_bearer_token_auth(panel_->Server().GetTokens().control);
         httplib::Result result = client.Get(path);
         EXPECT_TRUE(result && result->status == 200) << path;
         return result ? json::parse(result->body) : json();

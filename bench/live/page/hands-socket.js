@@ -3,8 +3,10 @@
 // raw bytes. That spares each click a request of the browser's own and the
 // pictures' base64. While the socket is not open the page posts as before.
 export class HandsSocket {
+  // `address` resolves to the socket's address, a fresh ticket in it for each opening.
   constructor(address) {
     this.address = address;
+    this.opening = false;
     this.socket = null;
     this.waiting = []; // the answers owed, in the order sent
     this.wanted = false;
@@ -15,10 +17,19 @@ export class HandsSocket {
     return this.socket?.readyState === WebSocket.OPEN;
   }
 
-  open() {
+  async open() {
     this.wanted = true;
-    if (this.socket) return;
-    const socket = new WebSocket(this.address);
+    if (this.socket || this.opening) return;
+    this.opening = true;
+    const address = await this.address().catch(() => null);
+    this.opening = false;
+    if (!this.wanted || this.socket) return;
+    if (!address) {
+      clearTimeout(this.retry);
+      this.retry = setTimeout(() => this.open(), 2000);
+      return;
+    }
+    const socket = new WebSocket(address);
     socket.binaryType = 'arraybuffer';
     socket.onmessage = (event) => this.answer(event.data);
     socket.onclose = () => {

@@ -38,17 +38,65 @@ const narrow = window.matchMedia('(max-width: 899px)');
 const tones = new MarkerTones();
 live.tones = tones;
 
+// ---------------------------------------------------------------- the token
+
+// The token the printed address carried stays with this origin alone, in
+// this tab's sessionStorage, and goes as a header: a cookie would go to every
+// port of this host. The feed and the hands socket, which cannot send a
+// header, are opened with a ticket bought just before (it is good once).
+const TokenKey = 'avstack-token';
+
+function request(path, init = {}) {
+  const token = sessionStorage.getItem(TokenKey);
+  const headers = new Headers(init.headers);
+  if (token) headers.set('Authorization', `Bearer ${token}`);
+  return fetch(path, { ...init, headers });
+}
+live.fetch = request;
+
+async function getJson(path) {
+  const response = await request(path);
+  const answer = await response.json().catch(() => ({}));
+  if (!response.ok) throw new Error(answer.error || `${response.status}`);
+  return answer;
+}
+
+const roleOf = (token) => fetch('/api/ticket', { headers: { Authorization: `Bearer ${token}` } })
+  .then((response) => (response.ok ? response.json() : {})).then((answer) => answer.role, () => undefined);
+
+// The address's token, taken off the address bar. The bench sends the page
+// one only when the user opened the address (not a page of another site), and
+// a control token held is never given up for a view-only one.
+async function takeToken() {
+  const address = new URL(location.href);
+  const offered = address.searchParams.get('token');
+  if (offered === null) return;
+  address.searchParams.delete('token');
+  history.replaceState(history.state, '', address.pathname + address.search + address.hash);
+  const held = sessionStorage.getItem(TokenKey);
+  if (held && held !== offered && (await roleOf(held)) === 'control' && (await roleOf(offered)) !== 'control') return;
+  sessionStorage.setItem(TokenKey, offered);
+}
+
+// `path` with a fresh ticket, for a connection that cannot carry the token itself.
+async function ticketed(path) {
+  const { ticket } = await getJson('/api/ticket');
+  const scheme = location.protocol === 'https:' ? 'wss' : 'ws';
+  const base = path === '/api/hands' ? `${scheme}://${location.host}` : '';
+  return `${base}${path}?ticket=${encodeURIComponent(ticket)}`;
+}
+
 // ---------------------------------------------------------------- requests
 
 // Clicks and knobs go over the hands socket when it is open.
-const hands = new HandsSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/api/hands`);
+const hands = new HandsSocket(() => ticketed('/api/hands'));
 live.hands = hands;
 const handsRoutes = new Set(['/api/click', '/api/knobs']);
 
 async function post(path, body = {}) {
   if (viewOnly()) throw new Error('this address is view-only');
   if (hands.ready && handsRoutes.has(path)) return hands.post(path, body);
-  const response = await fetch(path, {
+  const response = await request(path, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
@@ -88,6 +136,7 @@ async function act(work) {
 // { slot, box, picture, canvas, ring }, and the versions shown and wanted.
 const gauges = new Map();
 let trueSize = view.trueSize;
+let backgroundAddress = ''; // the panel's background picture, as a blob: address
 
 function buildPanel(layout) {
   const panel = $('#panel');
@@ -101,8 +150,14 @@ function buildPanel(layout) {
   }
   // A panel.cfg window's own background (bitmap or colour), as the bench draws it.
   if (layout.background && !onlyGauge) {
+    // Fetched with the token, then shown from memory: a picture's address carries no token.
     const picture = `/api/pictures/${encodeURIComponent(layout.background.picture)}.png`;
-    stage.style.background = `center / 100% 100% no-repeat url("${picture}")`;
+    request(picture).then((response) => (response.ok ? response.blob() : null)).then((png) => {
+      if (!png || !stage.isConnected) return;
+      URL.revokeObjectURL(backgroundAddress);
+      backgroundAddress = URL.createObjectURL(png);
+      stage.style.background = `center / 100% 100% no-repeat url("${backgroundAddress}")`;
+    }, () => {});
   }
   for (const slot of slots) {
     const box = document.createElement('div');
@@ -369,7 +424,7 @@ async function load(name, entry) {
         png = entry.given.png;
       } else if (entry.wanted !== entry.version && clicking === 0) {
         const address = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}${scale > 1 ? `&scale=${scale}` : ''}`;
-        const response = await fetch(address);
+        const response = await request(address);
         if (!response.ok) throw new Error(`${response.status}`);
         png = await response.blob();
       } else {
@@ -565,7 +620,7 @@ async function relayout(revision, instance) {
   const restarted = instance !== layoutInstance;
   layoutRevision = revision;
   layoutInstance = instance;
-  const layout = await (await fetch('/api/layout')).json();
+  const layout = await getJson('/api/layout');
   live.layout = layout;
   live.shown = {};
   live.painted = {};
@@ -684,7 +739,7 @@ async function refreshLog() {
   if (logBusy) return;
   logBusy = true;
   try {
-    const log = await (await fetch('/api/log')).json();
+    const log = await getJson('/api/log');
     lastEvent = live.state?.last_event ?? lastEvent;
     showEvents(log.events.slice(-100));
     // A closed list is built when it is opened.
@@ -782,7 +837,8 @@ function wireBar() {
 async function start() {
   if (view.bare) document.body.classList.add('bare');
   if (view.kiosk) document.body.classList.add('kiosk');
-  const layout = await (await fetch('/api/layout')).json();
+  await takeToken();
+  const layout = await getJson('/api/layout');
   live.layout = layout;
   layoutRevision = layout.revision;
   layoutInstance = layout.instance;
@@ -804,30 +860,54 @@ async function start() {
 
 let feed = null;
 let retry = null;
-function connect() {
+let feedWanted = false;
+let feedOpening = 0; // which opening is the latest: one overtaken by a disconnect opens nothing
+async function connect() {
   if (!viewOnly()) hands.open();
+  feedWanted = true;
   if (feed) return;
-  feed = new EventSource('/api/events');
-  feed.onmessage = (message) => apply(JSON.parse(message.data));
-  feed.onopen = () => {
+  feed = 'opening'; // until its ticket comes
+  const opening = ++feedOpening;
+  let address;
+  try {
+    address = await ticketed('/api/events');
+  } catch (error) {
+    address = null;
+    connected = false;
+    tell(`the bench does not answer; trying again (${error.message})`, true);
+  }
+  if (opening !== feedOpening) return;
+  if (!feedWanted || !address) {
+    feed = null;
+    if (feedWanted) retryFeed();
+    return;
+  }
+  const source = new EventSource(address);
+  feed = source;
+  source.onmessage = (message) => apply(JSON.parse(message.data));
+  source.onopen = () => {
     connected = true;
     if (outageShown) tell('');
   };
-  feed.onerror = () => {
+  source.onerror = () => {
     connected = false;
     tell('the bench does not answer; trying again', true);
-    // Refused (a restarted bench that no longer knows this page's token): the
-    // browser gives up, so the page tries again itself.
-    if (feed.readyState === EventSource.CLOSED) {
-      disconnect();
-      clearTimeout(retry);
-      retry = setTimeout(connect, 2000);
-    }
+    // The browser would try again with the same ticket, which is spent: the page does, with a new one.
+    source.close();
+    if (feed === source) feed = null;
+    retryFeed();
   };
 }
+function retryFeed() {
+  clearTimeout(retry);
+  retry = setTimeout(() => { if (feedWanted) connect(); }, 1000);
+}
 function disconnect() {
+  feedWanted = false;
+  ++feedOpening;
+  clearTimeout(retry);
   hands.close();
-  feed?.close();
+  if (feed instanceof EventSource) feed.close();
   feed = null;
 }
 
