@@ -1019,15 +1019,18 @@ struct TokenStreams {
     std::string (*opening)(const std::string &host);  // the streams opened beyond their cap
     std::string (*another)(const std::string &host);  // another token's, opened before
     const char *answer;                               // the start of an opening's answer
+    const char *another_answer;                       // and of another's
 };
 
 void PrintTo(const TokenStreams &streams, std::ostream *out) { *out << streams.name; }
 
+// Only the control token opens a hands socket: the view token's feeds are
+// the other token's streams beside it.
 const TokenStreams StreamsOfOneToken[] = {
-    {"feeds_with_the_control_token", FeedWithTheControlToken, FeedWithoutAToken, "HTTP/1.1 200"},
-    {"feeds_without_a_token", FeedWithoutAToken, FeedWithTheViewToken, "HTTP/1.1 200"},
-    {"hands_sockets_with_the_control_token", HandsWithTheControlToken, HandsWithoutAToken, "HTTP/1.1 101"},
-    {"hands_sockets_without_a_token", HandsWithoutAToken, HandsWithTheControlToken, "HTTP/1.1 101"},
+    {"feeds_with_the_control_token", FeedWithTheControlToken, FeedWithTheViewToken, "HTTP/1.1 200", "HTTP/1.1 200"},
+    {"feeds_with_the_view_token", FeedWithTheViewToken, FeedWithTheControlToken, "HTTP/1.1 200", "HTTP/1.1 200"},
+    {"hands_sockets_with_the_control_token", HandsWithTheControlToken, FeedWithTheViewToken, "HTTP/1.1 101",
+     "HTTP/1.1 200"},
 };
 
 class LiveTokenStreams : public testing::TestWithParam<TokenStreams> {};
@@ -1037,19 +1040,19 @@ TEST_P(LiveTokenStreams, OneBeyondItsTokensCapLetsThatTokensOldestGo)
     const TokenStreams &streams = GetParam();
     LivePanel panel(Settings(), Crowded()); // 4 of each kind for a token
     std::string host = "127.0.0.1:" + std::to_string(panel.Port());
-    auto open = [&](std::string (*opening)(const std::string &)) {
+    auto open = [&](std::string (*opening)(const std::string &), const char *answer) {
         auto client = std::make_unique<RawClient>(panel.Port());
         client->Send(opening(host));
         std::string head =
             client->ReceiveUntil([](const std::string &got) { return got.find("\r\n\r\n") != std::string::npos; });
-        EXPECT_TRUE(head.starts_with(streams.answer)) << head.substr(0, 200);
+        EXPECT_TRUE(head.starts_with(answer)) << head.substr(0, 200);
         return client;
     };
     std::vector<std::unique_ptr<RawClient>> others, mine;
     for (int i = 0; i < 2; ++i)
-        others.push_back(open(streams.another));
+        others.push_back(open(streams.another, streams.another_answer));
     for (int i = 0; i < 5; ++i)
-        mine.push_back(open(streams.opening));
+        mine.push_back(open(streams.opening, streams.answer));
     EXPECT_TRUE(mine[0]->Ended(std::chrono::milliseconds(2000))) << "the oldest is let go";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (std::size_t i = 1; i < mine.size(); ++i)
