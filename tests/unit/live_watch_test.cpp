@@ -191,6 +191,29 @@ void Replace(const std::filesystem::path &file, const std::filesystem::path &wit
     std::filesystem::copy_file(with, file, std::filesystem::copy_options::overwrite_existing);
 }
 
+// The stamps are taken as the watch starts: a file written at once after
+// is a change (it was missed when its thread took them later).
+TEST(FileWatch, AFileWrittenRightAfterTheStartIsAChange)
+{
+    std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                 ("avstack-file-watch-" + std::to_string(std::random_device()()) + ".cfg");
+    WriteAll(file, "[Window00]\n");
+    std::mutex mutex;
+    std::condition_variable told;
+    bool changed = false;
+    {
+        FileWatch watch({file}, {.period = 20ms, .settle = 60ms}, [&](std::size_t) {
+            std::lock_guard lock(mutex);
+            changed = true;
+            told.notify_all();
+        });
+        WriteAll(file, "[Window00]\nsize_mm=100,100\n");
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(told.wait_for(lock, 10s, [&] { return changed; }));
+    }
+    std::filesystem::remove(file);
+}
+
 TEST(LiveWatch, ARebuiltModuleComesBackInTheStateThePanelHadAndABadOneIsRefused)
 {
     WatchedPanel panel;
