@@ -104,8 +104,7 @@ std::optional<std::string> NoLineNamesTheModule(const PanelWindow &window, std::
                   "outlined box";
 }
 
-// The edges of the section a rectangle reaches past, in panel units; all
-// four when it lies wholly outside.
+// The edges of the section, in panel units, that a rectangle reaches past.
 std::vector<const char *> EdgesPassed(const PanelRect &rect, double width, double height)
 {
     constexpr double Slack = 1e-6; // a gauge that ends on the edge is inside
@@ -126,8 +125,8 @@ bool WhollyOutside(const PanelRect &rect, double width, double height)
     return rect.x + rect.width <= 0 || rect.y + rect.height <= 0 || rect.x >= width || rect.y >= height;
 }
 
-// What the bench makes of a line that the host would draw otherwise: a size
-// it has to guess, and a gauge that the section's edges cut.
+// Where the bench draws a line otherwise than the host would: a size it
+// has to guess, and a gauge that the section's edges cut.
 void WarnOfLine(const PanelWindow &window, const PanelEntry &entry, double width, double height,
                 std::vector<std::string> &warnings)
 {
