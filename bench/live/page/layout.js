@@ -184,6 +184,10 @@ export function fitLabel(box, scale) {
   };
   if (!label || room.width <= 0 || room.height <= 0) return;
   const start = Math.max(SmallestLabel, LabelUnits * (scale || 1));
+  // Each size tried is a layout of the label: a box fitted at this size is left as it is.
+  const fitted = `${room.width} ${room.height} ${start}`;
+  if (box.dataset.fitted === fitted) return;
+  box.dataset.fitted = fitted;
   const fits = (size) => {
     label.style.fontSize = `${size}px`;
     return Math.max(label.scrollWidth, label.offsetWidth) <= room.width &&
@@ -199,7 +203,7 @@ export function fitLabel(box, scale) {
     label.classList.add('split');
     let over = start;
     if (fits(start)) wrapped = start;
-    for (let step = 0; step < 8 && wrapped < over; ++step) {
+    for (let step = 0; step < 7 && wrapped < over; ++step) {
       const size = (wrapped + over) / 2;
       if (fits(size)) wrapped = size;
       else over = size;
