@@ -2,7 +2,9 @@
 // gauges out in panel units (the stack's columns, or a panel.cfg window);
 // the page scales that to the screen, or, for the stack, flows the gauges
 // into as many columns as make them largest: one on a phone (scrolling
-// down), two on a laptop, three on a wide cockpit display.
+// down), two on a laptop, three on a wide cockpit display. Another file's
+// gauge in a window is a box whose label is fitted to it (foreignLabel,
+// fitLabel).
 //
 // arrange(layout, room, view) -> { left, width, height, scroll, slots: [{ slot, left, top, width, height }] }
 //   the stage (a panel.cfg window's own rectangle) stands `left` pixels into the room; each slot within it
