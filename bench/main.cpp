@@ -436,6 +436,8 @@ int RenderPanel(const Arguments &arguments)
                             bench::MeasureGauges(bench.Linkage(),
                                                  bench::ResourceScript::Load(settings.resource_script)),
                             bitmap);
+    for (const std::string &warning : layout.warnings)
+        std::cerr << "warning: " << warning << "\n";
     bench::drawing::PictureRenderer renderer(settings);
     bench::ScenarioRunner runner(bench, std::cout, &renderer, PictureFoldersOf(arguments.output));
     runner.Run(scenario);

@@ -9,6 +9,8 @@ namespace bench::live {
 FileWatch::FileWatch(std::vector<std::filesystem::path> files, WatchTimes times, Changed changed)
     : files_(std::move(files)), times_(times), changed_(std::move(changed))
 {
+    for (const std::filesystem::path &file : files_)
+        taken_.push_back(StampOf(file));
     thread_ = std::thread(&FileWatch::Run, this);
 }
 
@@ -57,8 +59,8 @@ void FileWatch::Run()
         Clock::time_point since;
     };
     std::vector<Followed> followed;
-    for (const std::filesystem::path &file : files_)
-        followed.push_back({StampOf(file), std::nullopt, {}});
+    for (const Stamp &taken : taken_)
+        followed.push_back({taken, std::nullopt, {}});
     for (;;) {
         {
             std::unique_lock lock(mutex_);

@@ -45,6 +45,7 @@ private:
     void Run();
 
     std::vector<std::filesystem::path> files_;
+    std::vector<Stamp> taken_; // at construction, before the thread runs
     WatchTimes times_;
     Changed changed_;
     std::mutex mutex_;

@@ -69,6 +69,14 @@ void Reloader::Announce(const std::string &text, bool accepted)
     // The page first: whoever reads the printed line and then asks the page finds it there.
     host_.Call([text, accepted](Session &session) { session.Announce(text, accepted); });
     tell_(text);
+    if (accepted)
+        TellWarnings();
+}
+
+void Reloader::TellWarnings()
+{
+    for (const std::string &warning : host_.Call([](Session &session) { return session.LayoutWarnings(); }))
+        tell_("warning: " + warning);
 }
 
 void Reloader::ReloadModule()
@@ -108,6 +116,7 @@ void Reloader::ReloadModule()
     // The old session and its module are gone: its copy may go too.
     loaded_ = std::move(*candidate);
     tell_(told);
+    TellWarnings();
 }
 
 void Reloader::LayOutPanel()
@@ -151,6 +160,7 @@ void Reloader::RestartFromScenario()
         return;
     }
     tell_(told);
+    TellWarnings();
 }
 
 } // namespace bench::live

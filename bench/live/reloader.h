@@ -13,7 +13,9 @@
 // line is told with its FILE:LINE and what runs stays.
 //
 // Each outcome is told as one line (`tell`), and to the page through the
-// session's Announce: "reloaded FILE (N ms)", "refused FILE: REASON; ...".
+// session's Announce: "reloaded FILE (N ms)", "refused FILE: REASON; ...";
+// what was taken is followed by the panel.cfg layout's warnings, a line
+// each ("warning: FILE:LINE: ...").
 #pragma once
 
 #include <chrono>
@@ -60,6 +62,8 @@ private:
     void LayOutPanel();
     void RestartFromScenario();
     void Announce(const std::string &text, bool accepted);
+    // The layout's warnings, a line each, after what was taken.
+    void TellWarnings();
 
     HostThread &host_;
     WatchSettings settings_;

@@ -204,6 +204,17 @@ int Serve(const ServeOptions &options, std::ostream &out)
         if (session.panel)
             for (const std::string &warning : session.panel->warnings)
                 tell("warning: " + warning);
+        // What the layout makes of the panel.cfg quietly, told at once, and in the page's status line.
+        if (options.panel) {
+            std::string laid_out = "laid out " + options.panel->string();
+            for (const std::string &warning : panel.Host().Call([laid_out](Session &session) {
+                     std::vector<std::string> warnings = session.LayoutWarnings();
+                     if (!warnings.empty())
+                         session.Announce(laid_out, true);
+                     return warnings;
+                 }))
+                tell("warning: " + warning);
+        }
         if (options.watch) {
             WatchSettings watch{.module = options.module,
                                 .bench_program = options.bench_program,

@@ -157,8 +157,19 @@ void Session::ContinueFrom(const Session &previous)
 void Session::Announce(std::string text, bool accepted)
 {
     Note(text);
+    std::vector<std::string> warnings = accepted ? LayoutWarnings() : std::vector<std::string>{};
+    for (const std::string &warning : warnings)
+        Note("warning: " + warning);
+    if (!warnings.empty())
+        text += "; warning: " + warnings.front() +
+                (warnings.size() > 1 ? " (and " + std::to_string(warnings.size() - 1) + " more in Service calls)" : "");
     uint64_t sequence = reload_note_ ? reload_note_->sequence + 1 : 1;
-    reload_note_ = ReloadNote{sequence, std::move(text), accepted};
+    reload_note_ = ReloadNote{sequence, std::move(text), accepted, !warnings.empty()};
+}
+
+std::vector<std::string> Session::LayoutWarnings() const
+{
+    return panel_layout_ ? panel_layout_->warnings : std::vector<std::string>{};
 }
 
 void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitmap> bitmap)

@@ -121,7 +121,12 @@ public:
     void Tell(std::string text) { Note(std::move(text)); }
     // What became of the last reload, or of a changed panel.cfg or start file:
     // in the log, and in the state, which the page shows in its status line.
+    // Taken, it carries the layout's warnings: each in the log, the first
+    // and their count in the status line.
     void Announce(std::string text, bool accepted);
+    // What the panel.cfg layout quietly makes of its lines (panel_layout.h);
+    // none without a panel.cfg.
+    std::vector<std::string> LayoutWarnings() const;
 
     // The placement's picture as it shows now, as PNG, at `scale` times the
     // pictures' own scale (1 or 2: sharp on a screen of twice the pixels);
@@ -251,6 +256,7 @@ private:
         uint64_t sequence;
         std::string text;
         bool accepted;
+        bool warned; // taken with warnings
     };
     std::optional<ReloadNote> reload_note_;
 };

@@ -262,7 +262,8 @@ void Session::Publish()
         {"layout", layout_revision_},
         {"reload", reload_note_ ? nlohmann::json{{"sequence", reload_note_->sequence},
                                                  {"text", reload_note_->text},
-                                                 {"accepted", reload_note_->accepted}}
+                                                 {"accepted", reload_note_->accepted},
+                                                 {"warned", reload_note_->warned}}
                                 : nlohmann::json(nullptr)},
         {"instance", instance_},
     };

@@ -9,6 +9,13 @@
 // has no known aspect: W alone makes a square, and without W it is
 // ForeignGaugeSide units square.
 //
+// What a layout quietly makes of a line it can draw, it says in warnings,
+// each "FILE:LINE: ..." or "FILE: ...": no line naming the module's file
+// (every gauge then an outlined box), a gauge of another file without a
+// width (drawn ForeignGaugeSide square), and a gauge wholly or partly outside
+// the section (the picture ends at its edges: what lies past them is not
+// drawn, in render as in the live page).
+//
 // The section's size in panel units: size_mm=W,H. With size_mm=W alone the
 // height follows the background bitmap's aspect, else (a virtual cockpit)
 // pixel_size's, else it is as tall as the gauges reach from 0. Without
@@ -50,6 +57,7 @@ struct PanelLayout {
     // transparent. With neither the bench paints its own panel.
     std::optional<Rgb> background_colour;
     std::shared_ptr<const Bitmap> background_bitmap;
+    std::vector<std::string> warnings; // the file's own first, then in the gauges' order
 };
 
 // `module_file` is the module's file name without its extension; a line's

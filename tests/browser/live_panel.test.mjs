@@ -427,6 +427,71 @@ test('a panel.cfg layout puts the gauges where it says', async () => {
   }
 });
 
+// Kept out: other files' labels broken inside words and clipped to fragments
+// with no tooltip; a window's gauges shown past its edges, which render
+// cuts; warnings of the layout nowhere.
+test('a busy window of other files\' gauges: labels whole at their words, the window cut at its edges as render cuts it, its warnings told', async () => {
+  const server = await serve(['--panel', path.join(sourceDir, 'tests', 'panels', 'busy_window.cfg')]);
+  try {
+    // Told after the addresses.
+    await until('the warnings', () => /busy_window\.cfg:37: /.test(server.output()));
+    assert.match(server.output(), /live panel: warning: [^\n]*busy_window\.cfg:34: Trim!Elevator Trim Wheel gives no size, [^\n]*100 x 100 box\r?\n/);
+    assert.match(server.output(), /live panel: warning: [^\n]*busy_window\.cfg:37: Hobbs!Hour Meter lies outside the window \(1024 x 600\)/);
+    // One CSS pixel per panel unit, with room past the window's right edge.
+    const page = await open(`${server.url}?width=1024&height=600&controls=0`);
+    assert.equal(await page.$eval('#reload', (note) => note.classList.contains('warned') && note.textContent),
+                 await page.evaluate(() => window.__live.state.reload.text));
+    assert.match(await page.$eval('#reload', (note) => note.textContent), /^laid out .*busy_window\.cfg; warning: .*:34: Trim!/);
+
+    const labels = await page.$$eval('.gauge.foreign', (boxes) => boxes.map((box) => {
+      const label = box.querySelector('.label');
+      const rect = box.getBoundingClientRect(), inner = label.getBoundingClientRect();
+      // A word that the line breaks inside has more than one rectangle.
+      const broken = [];
+      for (const node of label.querySelectorAll('span')) {
+        const text = node.firstChild;
+        for (const match of text.data.matchAll(/[^ ]+/g)) {
+          const range = document.createRange();
+          range.setStart(text, match.index);
+          range.setEnd(text, match.index + match[0].length);
+          if (range.getClientRects().length !== 1) broken.push(match[0]);
+        }
+      }
+      return { name: box.dataset.gauge, title: box.title, text: box.textContent, broken,
+               size: parseFloat(label.style.fontSize),
+               inside: inner.left >= rect.left - 0.5 && inner.right <= rect.right + 0.5 &&
+                       inner.top >= rect.top - 0.5 && inner.bottom <= rect.bottom + 0.5 };
+    }));
+    assert.equal(labels.length, 27);
+    for (const label of labels) {
+      assert.equal(label.title, label.name, 'the full name is the tooltip');
+      assert.equal(label.text, label.name);
+      assert.deepEqual(label.broken, [], `${label.name}: no word broken`);
+      // The one past the window's edge is centred in its whole box, as render centres it.
+      if (label.name !== 'Warnings!Annunciator Panel' && label.name !== 'Hobbs!Hour Meter')
+        assert.ok(label.inside, `${label.name} fits its box`);
+    }
+    const sizeOf = (name) => labels.find((label) => label.name === name).size;
+    assert.equal(sizeOf('SixPack!Airspeed Indicator'), 14, 'a large box: render\'s size, unshrunk');
+    assert.ok(sizeOf('Navigation!Course Deviation Indicator With Glideslope') >= 12, 'wrapped, not shrunk to a fragment');
+    assert.ok(sizeOf('Switches!Pitot Heat') >= 9, 'a box 80 x 30 still reads');
+
+    // The window ends at its edges: Warnings!Annunciator Panel (900 to 1100) is seen to 1024 and no further, and
+    // Hobbs!Hour Meter, wholly outside, not at all.
+    const seen = await page.evaluate(() => {
+      const stage = document.querySelector('.stage').getBoundingClientRect();
+      const at = (x, y) => document.elementFromPoint(stage.left + x, stage.top + y)?.closest('.gauge')?.dataset.gauge ?? null;
+      return { inside: at(1020, 530), past: at(1030, 530), outside: at(1130, 220) };
+    });
+    assert.deepEqual(seen, { inside: 'Warnings!Annunciator Panel', past: null, outside: null });
+    await page.screenshot({ path: path.join(outputDir, 'live-panel-busy-window.png') });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
 // Where a gauge's box stands on the stage, in CSS pixels.
 async function boxOf(page, name) {
   return page.$eval(`.gauge[data-gauge="${name}"]`, (element) => {

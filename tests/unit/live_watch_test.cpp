@@ -82,6 +82,7 @@ private:
 struct Files {
     std::optional<std::string> panel;    // the panel.cfg's text
     std::optional<std::string> scenario; // the start file's text
+    std::optional<std::string> module;   // the module file's name, else the built module's
 };
 
 // A live panel as serve --watch makes it, in a directory of its own that
@@ -93,7 +94,7 @@ public:
                      ("avstack-watch-test-" + std::to_string(std::random_device()())))
     {
         std::filesystem::create_directories(directory_);
-        module_ = directory_ / std::filesystem::path(AVSTACK_MODULE_PATH).filename();
+        module_ = directory_ / files.module.value_or(std::filesystem::path(AVSTACK_MODULE_PATH).filename().string());
         std::filesystem::copy_file(AVSTACK_MODULE_PATH, module_);
         WatchSettings watch{.module = module_, .bench_program = AVSTACK_BENCH_PATH};
         watch.times = {.period = 20ms, .settle = 60ms};
@@ -189,6 +190,29 @@ std::vector<std::string> LaidOut(WatchedPanel &panel)
 void Replace(const std::filesystem::path &file, const std::filesystem::path &with)
 {
     std::filesystem::copy_file(with, file, std::filesystem::copy_options::overwrite_existing);
+}
+
+// The stamps are taken as the watch starts: a file written at once after
+// is a change (it was missed when its thread took them later).
+TEST(FileWatch, AFileWrittenRightAfterTheStartIsAChange)
+{
+    std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                 ("avstack-file-watch-" + std::to_string(std::random_device()()) + ".cfg");
+    WriteAll(file, "[Window00]\n");
+    std::mutex mutex;
+    std::condition_variable told;
+    bool changed = false;
+    {
+        FileWatch watch({file}, {.period = 20ms, .settle = 60ms}, [&](std::size_t) {
+            std::lock_guard lock(mutex);
+            changed = true;
+            told.notify_all();
+        });
+        WriteAll(file, "[Window00]\nsize_mm=100,100\n");
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(told.wait_for(lock, 10s, [&] { return changed; }));
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(LiveWatch, ARebuiltModuleComesBackInTheStateThePanelHadAndABadOneIsRefused)
@@ -296,6 +320,35 @@ TEST(LiveWatch, AChangedPanelCfgOrStartFileIsTakenAndABadLineIsTold)
     EXPECT_EQ(state["values"]["adf"], 234.0);
     EXPECT_EQ(state["values"]["SW_DME_ON"], 0);
     EXPECT_EQ(LaidOut(panel), (std::vector<std::string>{"RadioAdf", "RadioDME"}));
+}
+
+// Each layout's warnings are told after what was taken, a line each, and
+// are in the page's status line: here the module's file is named before,
+// which no gauge line names.
+TEST(LiveWatch, EachLayoutsWarningsAreToldAfterWhatWasTaken)
+{
+    const std::string window = "[Window00]\nsize_mm=700,400\ngauge00=avstack!RadioAdf, 0, 0, 300\n";
+    WatchedPanel panel({.panel = window, .module = "before" + std::filesystem::path(AVSTACK_MODULE_PATH).extension().string()});
+    const std::string unnamed = "panel.cfg: no gauge line names before; 2 lines name avstack";
+
+    WriteAll(panel.Directory() / "panel.cfg", window + "gauge01=avstack!RadioDME, 0, 200, 300\n");
+    panel.Lines().Await(R"(^laid out .*panel\.cfg again$)");
+    EXPECT_NE(panel.Lines().Await("^warning: ").find(unnamed), std::string::npos);
+    json note = panel.State()["reload"];
+    EXPECT_EQ(note["accepted"], true);
+    EXPECT_EQ(note["warned"], true);
+    EXPECT_NE(note["text"].get<std::string>().find("again; warning: "), std::string::npos) << note["text"];
+    EXPECT_NE(note["text"].get<std::string>().find(unnamed), std::string::npos) << note["text"];
+
+    Replace(panel.Module(), AVSTACK_MODULE_PATH);
+    panel.Lines().Await(R"(^reloaded .*before\.\w+ \(\d+ ms\)$)");
+    EXPECT_NE(panel.Lines().Await("^warning: ").find(unnamed), std::string::npos);
+    EXPECT_EQ(panel.State()["reload"]["warned"], true);
+
+    // Refused, the old layout stays and nothing is warned of anew.
+    WriteAll(panel.Directory() / "panel.cfg", window + "gauge01=bogus\n");
+    panel.Lines().Await("the old layout stays$");
+    EXPECT_EQ(panel.State()["reload"]["warned"], false);
 }
 
 } // namespace

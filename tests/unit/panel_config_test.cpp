@@ -477,6 +477,85 @@ TEST(PanelLayout, TheSectionsSizeAndAVirtualCockpitsTexture)
     }
 }
 
+// What a layout quietly makes of a line it can draw, each told: a module
+// under another file name, a size guessed for another file's gauge, and the
+// section's edges cutting a gauge.
+TEST(PanelLayout, WarnsOfWhatItMakesOfItsLinesQuietly)
+{
+    struct Case {
+        const char *lines;  // after [Window00] and size_mm=900,800
+        const char *module; // the module's file name
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"gauge00=avstack!Wide, 0, 0\ngauge01=Other!Clock, 0, 200, 50, 20\n", "avstack", {}},
+        {"gauge00=avstack!Wide, 0, 0\ngauge01=Other!Clock, 10, 200, 50\n", "avstack", {}}, // W alone: a square
+        {"gauge00=avstack!Wide, 0, 0, 300\ngauge01=avstack!Square, 0, 300, 50\ngauge02=Other!Clock, 0, 400, 50, 20\n",
+         "before",
+         {"panel.cfg: no gauge line names before; 2 lines name avstack (gauges this module has), 1 names Other; a "
+          "line names its module's file without the extension, so every gauge here is drawn as an outlined box"}},
+        {"gauge00=a!X, 0, 0, 9, 9\ngauge01=b!X, 0, 0, 9, 9\ngauge02=B!X, 0, 0, 9, 9\ngauge03=c!X, 0, 0, 9, 9\n"
+         "gauge04=d!X, 0, 0, 9, 9\n",
+         "avstack",
+         {"panel.cfg: no gauge line names avstack; 2 lines name b, 1 names a, 1 names c, and lines name 1 other file; "
+          "a line names its module's file without the extension, so every gauge here is drawn as an outlined box"}},
+        {"gauge00=avstack!Wide, 0, 0\ngauge01=Other!Clock, 1, 200\n",
+         "avstack",
+         {"panel.cfg:4: Other!Clock gives no size, and the bench cannot know another file's: it is drawn as a 100 x "
+          "100 box"}},
+        {"gauge00=avstack!Wide, 600, 10\ngauge01=Other!Clock, -10, 790, 50, 20\n",
+         "avstack",
+         {"panel.cfg:3: avstack!Wide reaches past the window's right edge (900 x 800): the part past it is not drawn",
+          "panel.cfg:4: Other!Clock reaches past the window's left and bottom edges (900 x 800): the part past it is "
+          "not drawn"}},
+        {"gauge00=avstack!Wide, 900, 0\ngauge01=Other!Clock, 0, -20, 50, 20\ngauge02=avstack!Square, 0, 0, 900, 800\n",
+         "avstack",
+         {"panel.cfg:3: avstack!Wide lies outside the window (900 x 800): it is not drawn",
+          "panel.cfg:4: Other!Clock lies outside the window (900 x 800): it is not drawn"}},
+    };
+    for (const Case &test : cases) {
+        PanelLayout layout = LayOutWindow(
+            ParsePanelConfig(std::string("[Window00]\nsize_mm=900,800\n") + test.lines, "panel.cfg"), test.module,
+            FixtureGauges);
+        EXPECT_EQ(layout.warnings, test.warnings) << test.lines;
+    }
+
+    // A virtual cockpit says so, in its panel units.
+    PanelLayout texture = LayOutWindow(
+        ParsePanelConfig("[Vcockpit01]\nsize_mm=1024,512\npixel_size=512,256\ngauge00=avstack!Wide, 0, 0\n"
+                         "gauge01=Other!Clock, 1000, 0, 50, 20\n",
+                         "panel.cfg"),
+        "avstack", FixtureGauges);
+    EXPECT_EQ(texture.warnings, std::vector<std::string>{"panel.cfg:5: Other!Clock reaches past the virtual cockpit's "
+                                                         "right edge (1024 x 512): the part past it is not drawn"});
+}
+
+// tests/panels/busy_window.cfg shows each warning: with the module under its
+// own name, its gauges without size and at the window's edge; under another,
+// first that no line names it.
+TEST(PanelLayout, TheBusyWindowsWarnings)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::vector<ModuleGauge> gauges = MeasureGauges(bench.Linkage(), ResourceScript::Load(SourceResourceScript()));
+    PanelWindow window = ReadPanelConfig(std::filesystem::path(AVSTACK_SOURCE_DIR) / "tests/panels/busy_window.cfg");
+    window.file_name = "busy_window.cfg";
+    EXPECT_EQ(LayOutWindow(window, "avstack", gauges).warnings,
+              (std::vector<std::string>{
+                  "busy_window.cfg:34: Trim!Elevator Trim Wheel gives no size, and the bench cannot know another "
+                  "file's: it is drawn as a 100 x 100 box",
+                  "busy_window.cfg:35: Lights!Panel Dimmer gives no size, and the bench cannot know another file's: it "
+                  "is drawn as a 100 x 100 box",
+                  "busy_window.cfg:36: Warnings!Annunciator Panel reaches past the window's right edge (1024 x 600): "
+                  "the part past it is not drawn",
+                  "busy_window.cfg:37: Hobbs!Hour Meter lies outside the window (1024 x 600): it is not drawn",
+              }));
+    std::vector<std::string> renamed = LayOutWindow(window, "before", gauges).warnings;
+    ASSERT_FALSE(renamed.empty());
+    EXPECT_EQ(renamed[0], "busy_window.cfg: no gauge line names before; 3 lines name avstack (gauges this module has), 6 "
+                          "name SixPack, 5 name Engine Gauges, and lines name 9 other files; a line names its module's file without the "
+                          "extension, so every gauge here is drawn as an outlined box");
+}
+
 TEST(PanelLayout, AnUnknownGaugeOfThisModuleNamesTheGaugesThereAre)
 {
     try {

@@ -227,11 +227,13 @@ INSTANTIATE_TEST_SUITE_P(Stack, Pictures, ::testing::ValuesIn(StackCases), CaseN
 // gauges sized by W alone, by W and H, and by their default size, and an
 // aircraft's: its window over a background bitmap that gives its height
 // (pure black transparent) and its virtual cockpit's texture of pixel_size,
-// the colour of background_color.
+// the colour of background_color; a busy window of other files' gauges,
+// cut at its right edge where a gauge reaches past it.
 const PictureCase PanelCases[] = {
     {"panel.readme_sample", "panel", true, "docs/panel.cfg"},
     {"panel.sizes_and_foreign_gauges", "panel", true, "tests/panels/sizes_and_foreign_gauges.cfg"},
     {"panel.aircraft_window", "panel", true, "tests/panels/aircraft_window.cfg"},
+    {"panel.busy_window", "panel", true, "tests/panels/busy_window.cfg"},
     {"panel.aircraft_vcockpit", "panel", true, "tests/panels/aircraft_window.cfg",
      PanelSection{PanelSectionKind::Vcockpit, 1}},
 };

@@ -2,7 +2,9 @@
 // gauges out in panel units (the stack's columns, or a panel.cfg window);
 // the page scales that to the screen, or, for the stack, flows the gauges
 // into as many columns as make them largest: one on a phone (scrolling
-// down), two on a laptop, three on a wide cockpit display.
+// down), two on a laptop, three on a wide cockpit display. Another file's
+// gauge in a window is a box whose label is fitted to it (foreignLabel,
+// fitLabel).
 //
 // arrange(layout, room, view) -> { left, width, height, scroll, slots: [{ slot, left, top, width, height }] }
 //   the stage (a panel.cfg window's own rectangle) stands `left` pixels into the room; each slot within it
@@ -150,4 +152,65 @@ function flow(allSlots, room, snap) {
 // more device pixels than the picture has, so that it stays sharp.
 export function pictureScale(boxWidth, pixelWidth, dpr) {
   return boxWidth * dpr > pixelWidth * 1.05 ? 2 : 1;
+}
+
+// A gauge of another file is an outlined box with its FILE!GAUGE name, as
+// render draws it: on one line, or the file above the gauge's name, both
+// wrapped at their spaces, never inside a word; at the larger size that fits
+// the box. What still cannot be read is in the tooltip.
+const LabelUnits = 14;    // the label's size in panel units, render's own
+const SmallestLabel = 12; // CSS pixels: a label starts no smaller, and shrinks only to fit
+
+export function foreignLabel(box, name) {
+  const bang = name.indexOf('!');
+  const file = document.createElement('span');
+  file.className = 'file';
+  file.textContent = name.slice(0, bang + 1);
+  const gauge = document.createElement('span');
+  gauge.className = 'name';
+  gauge.textContent = name.slice(bang + 1);
+  const label = document.createElement('span');
+  label.className = 'label';
+  label.append(file, gauge);
+  box.title = name;
+  box.replaceChildren(label);
+}
+
+// Fits the label of a box laid out at `scale` CSS pixels a panel unit.
+export function fitLabel(box, scale) {
+  const label = box.firstElementChild;
+  const style = getComputedStyle(box);
+  const room = {
+    width: box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+    height: box.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom),
+  };
+  if (!label || room.width <= 0 || room.height <= 0) return;
+  const start = Math.max(SmallestLabel, LabelUnits * (scale || 1));
+  // Each size tried is a layout of the label: a box fitted at this size is left as it is.
+  const fitted = `${room.width} ${room.height} ${start}`;
+  if (box.dataset.fitted === fitted) return;
+  box.dataset.fitted = fitted;
+  const fits = (size) => {
+    label.style.fontSize = `${size}px`;
+    return Math.max(label.scrollWidth, label.offsetWidth) <= room.width &&
+           Math.max(label.scrollHeight, label.offsetHeight) <= room.height;
+  };
+  // One line scales as its text: measured once.
+  label.classList.remove('split');
+  label.style.fontSize = `${start}px`;
+  const oneLine = start * Math.min(1, room.width / label.offsetWidth, room.height / label.offsetHeight);
+  // Wrapped, the words break anew at each size: the largest that fits, found by halving.
+  let wrapped = 0;
+  if (oneLine < start) {
+    label.classList.add('split');
+    let over = start;
+    if (fits(start)) wrapped = start;
+    for (let step = 0; step < 7 && wrapped < over; ++step) {
+      const size = (wrapped + over) / 2;
+      if (fits(size)) wrapped = size;
+      else over = size;
+    }
+  }
+  label.classList.toggle('split', wrapped > oneLine);
+  label.style.fontSize = `${Math.max(1, Math.floor(Math.max(oneLine, wrapped) * 10) / 10)}px`;
 }

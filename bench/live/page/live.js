@@ -6,7 +6,7 @@
 // it shows changes. Where the gauges go on this screen is layout.js's; the
 // screen's own settings (kiosk, true size, lighting) are view.js's.
 import { MarkerTones } from '/page/markers.js';
-import { arrange, pictureScale } from '/page/layout.js';
+import { arrange, pictureScale, foreignLabel, fitLabel } from '/page/layout.js';
 import { Hands, innermost, knobAt, CursorKinds, ShortestHold } from '/page/hands.js';
 import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
 import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
@@ -164,7 +164,7 @@ function buildPanel(layout) {
     box.className = slot.foreign ? 'gauge foreign' : 'gauge';
     box.dataset.gauge = slot.name;
     if (slot.foreign) {
-      box.textContent = slot.name;
+      foreignLabel(box, slot.name);
       stage.append(box);
       continue;
     }
@@ -287,6 +287,7 @@ function place(stage, layout) {
     Object.assign(box.style, {
       left: `${spot.left}px`, top: `${spot.top}px`, width: `${spot.width}px`, height: `${spot.height}px`,
     });
+    if (slot.foreign) fitLabel(box, plan.scale);
   });
   for (const [name, entry] of gauges) {
     const scale = Math.max(...entry.boxes.map((box) =>
@@ -703,6 +704,7 @@ function showReload(note) {
   shown.dataset.sequence = note.sequence;
   shown.textContent = note.text;
   shown.classList.toggle('refused', !note.accepted);
+  shown.classList.toggle('warned', Boolean(note.warned));
 }
 
 // ---------------------------------------------------------------- logs
