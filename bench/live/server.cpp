@@ -662,7 +662,7 @@ void Connection::OpenHands(Request request)
         std::shared_ptr<Admission::Place> connection;
         std::unique_ptr<Admission::Place> stream;
     };
-    auto places = std::make_shared<Places>(place_, nullptr);
+    auto places = std::make_shared<Places>(Places{.connection = place_, .stream = nullptr});
     std::string token = ShowsToken(request) ? request.token : "";
     end_hands_ = ServeHands(std::move(stream_), parser_->release(), std::move(request), core_.handler,
                             {.message_bytes = limits_.body_bytes,
