@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -471,25 +470,11 @@ int RunDiffInChildProcesses(const DiffLaunch &launch, std::ostream &errors)
         if (compared.kind == ChildEnd::Kind::Finished)
             return compared.exit_code;
         // One module's crash can corrupt what the other's bench holds: each
-        // is played alone, side by side, to tell which it was.
-        ChildEnd old_alone, new_alone;
-        std::exception_ptr old_failure;
-        std::thread old_thread([&] {
-            try {
-                old_alone = RunChild(launch, ChildPart::OldAlone);
-            } catch (...) {
-                old_failure = std::current_exception();
-            }
-        });
-        try {
-            new_alone = RunChild(launch, ChildPart::NewAlone);
-        } catch (...) {
-            old_thread.join();
-            throw;
-        }
-        old_thread.join();
-        if (old_failure)
-            std::rethrow_exception(old_failure);
+        // is played alone to tell which it was. One after the other, since a
+        // Windows child inherits every inheritable handle, and one started
+        // meanwhile would hold the other's pipe open.
+        ChildEnd old_alone = RunChild(launch, ChildPart::OldAlone);
+        ChildEnd new_alone = RunChild(launch, ChildPart::NewAlone);
         bool named = false;
         for (auto [end, side, name] : {std::tuple{&old_alone, "old", &launch.old_name},
                                        std::tuple{&new_alone, "new", &launch.new_name}}) {
