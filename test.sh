@@ -29,6 +29,15 @@ not_built=() # the presets whose browser test could not run
 
 label() { [[ "$1" == windows ]] && echo Windows || echo "$1"; }
 
+# A part's counts: the skipped tests and their reasons are printed, and the
+# closing counts line is added to the verdict.
+count() {
+  local told
+  told=$(python3 "$counts" "$@") || { verdict+=("$1 not counted"); failed=1; return; }
+  sed '$d' <<<"$told"
+  verdict+=("$(tail -n 1 <<<"$told")")
+}
+
 for preset in native sanitize windows; do
   echo "== $preset"
   if ! cmake --preset "$preset" -DAVSTACK_WARNINGS_AS_ERRORS=ON >/dev/null ||
@@ -42,7 +51,7 @@ for preset in native sanitize windows; do
   ctest --preset "$preset" -j "$jobs" -E '^browser\.' --output-junit "$PWD/$results/$preset.xml" || failed=1
   ctest --preset "$preset" -R '^browser\.' --output-junit "$PWD/$results/$preset-browser.xml" || failed=1
   if [[ -f "$results/$preset.xml" ]]; then
-    verdict+=("$(python3 "$counts" "$(label "$preset")" "$(label "$preset")=$results/$preset.xml" | tail -n 1)")
+    count "$(label "$preset")" "$(label "$preset")=$results/$preset.xml"
   else
     verdict+=("$(label "$preset") tests not run")
     failed=1
@@ -51,12 +60,11 @@ for preset in native sanitize windows; do
 done
 
 if ((${#browser[@]} > 0)); then
-  told=$(python3 "$counts" browser "${browser[@]}" | tail -n 1)
+  count browser "${browser[@]}"
 else
-  told="browser not run"
+  verdict+=("browser not run")
 fi
-((${#not_built[@]} > 0)) && told+=" (not run in ${not_built[*]}: not built)"
-verdict+=("$told")
+((${#not_built[@]} > 0)) && verdict[-1]+=" (not run in ${not_built[*]}: not built)"
 
 # Each fuzz target for a few seconds (scripts/fuzz.sh runs one longer).
 echo "== fuzz"
@@ -64,7 +72,8 @@ scripts/fuzz.sh all 5 | tee "$results/fuzz.txt" || failed=1
 fuzz=$(sed -n 's/^fuzz: \([0-9]* passed, [0-9]* failed\)$/\1/p' "$results/fuzz.txt")
 verdict+=("fuzz ${fuzz:-not run (see above)}")
 
-line=$( IFS=';'; echo "${verdict[*]}" | sed 's/;/; /g' )
+line=$(printf '%s; ' "${verdict[@]}")
+line=${line%; }
 if ((failed)); then
   echo "test.sh: FAILED: $line"
   exit 1

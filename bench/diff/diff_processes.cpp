@@ -331,7 +331,7 @@ public:
         std::lock_guard lock(mutex_);
         return std::chrono::steady_clock::now() - at_;
     }
-    // "in tick 3 of FILE", "while its modules loaded for FILE", from "TICKS FILE".
+    // "in tick 3 of FILE" or "while it loaded for FILE" (hung: "tick 3 of FILE"), from "TICKS FILE".
     std::string Where(bool hung)
     {
         std::lock_guard lock(mutex_);
