@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "bench/bench.h"
 #include "bench/nearest_word.h"
 #include "bench/diff/diff_command.h"
+#include "bench/diff/diff_processes.h"
 #include "bench/host/file_problem.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/reports/gauge_reference.h"
@@ -550,6 +552,32 @@ int Describe(const Arguments &arguments)
     return 0;
 }
 
+// diff's words for its child processes, which read them as this one did.
+std::vector<std::string> DiffWords(const Arguments &arguments)
+{
+    std::vector<std::string> words{"diff"};
+    for (const std::filesystem::path &file : arguments.files)
+        words.push_back(file.string());
+    auto add = [&](const char *option, const std::string &value) {
+        words.push_back(option);
+        words.push_back(value);
+    };
+    if (arguments.html)
+        add("--html", arguments.html->string());
+    if (arguments.junit)
+        add("--junit", arguments.junit->string());
+    if (arguments.scale) {
+        std::ostringstream scale;
+        scale << std::setprecision(17) << *arguments.scale;
+        add("--scale", scale.str());
+    }
+    if (arguments.font)
+        add("--font", *arguments.font);
+    if (arguments.resources)
+        add("--resources", arguments.resources->string());
+    return words;
+}
+
 int Diff(const Arguments &arguments)
 {
     bench::diff::DiffCommandOptions options{.old_module = arguments.files[0],
@@ -557,15 +585,25 @@ int Diff(const Arguments &arguments)
                                             .files = {arguments.files.begin() + 2, arguments.files.end()},
                                             .html = arguments.html,
                                             .junit = arguments.junit};
-#if defined(AVSTACK_DRAWING)
-    bench::drawing::DrawnPictureComparer pictures(PictureSettingsOf(arguments));
-    options.pictures = &pictures;
-#else
+#if !defined(AVSTACK_DRAWING)
     if (arguments.scale || arguments.font || arguments.resources)
         throw UsageError("this bench is built without drawing: diff compares no pictures, and picture options "
                          "are not available");
 #endif
-    return bench::diff::RunDiffCommand(options, std::cout, std::cerr);
+    // The modules run in child processes of this bench, so that a crash or
+    // a hang in one ends only its child and is told by the side it was.
+    std::optional<bench::diff::ChildChannel> child = bench::diff::ChildChannel::FromEnvironment();
+    if (!child)
+        return bench::diff::RunDiffInChildProcesses({.bench_program = ExecutablePath(),
+                                                     .arguments = DiffWords(arguments),
+                                                     .old_name = options.old_module.string(),
+                                                     .new_name = options.new_module.string()},
+                                                    std::cerr);
+#if defined(AVSTACK_DRAWING)
+    bench::drawing::DrawnPictureComparer pictures(PictureSettingsOf(arguments));
+    options.pictures = &pictures;
+#endif
+    return bench::diff::RunDiffChild(options, *child, std::cout, std::cerr);
 }
 
 int List(const Arguments &arguments)

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh all SECONDS      each target in turn
 # Inputs that find new coverage go to build/fuzz/corpus/TARGET; the committed
 # seeds are only read. A crash leaves its input in build/fuzz/crashes/ and
-# fails the script; reproduce it with build/fuzz/tests/fuzz/fuzz-TARGET FILE.
+# fails the script (after the other targets have run); reproduce it with build/fuzz/tests/fuzz/fuzz-TARGET FILE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +31,7 @@ cmake --preset fuzz -DAVSTACK_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 mkdir -p build/fuzz/crashes
+failures=0
 for target in "${chosen[@]}"; do
   corpus=build/fuzz/corpus/$target
   log=build/fuzz/$target.log
@@ -50,7 +51,8 @@ for target in "${chosen[@]}"; do
   else
     echo "fuzz $target: FAILED (log: $log)" >&2
     grep -v '^  ' "$log" | tail -40 >&2
-    exit 1
+    failures=$((failures + 1))
   fi
 done
-echo "fuzz: ${#chosen[@]} passed, 0 failed"
+echo "fuzz: $((${#chosen[@]} - failures)) passed, $failures failed"
+((failures == 0))

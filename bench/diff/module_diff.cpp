@@ -177,13 +177,15 @@ class FileComparison {
 public:
     FileComparison(const DiffSettings &settings, const Scenario &scenario, Collector &collector, DiffResult &result)
         : scenario_(scenario), old_(settings.old_module, scenario), new_(settings.new_module, scenario),
-          pictures_(settings.pictures), collector_(collector), result_(result)
+          pictures_(settings.pictures), progress_(settings.progress), collector_(collector), result_(result)
     {
     }
 
     FileOutcome Run()
     {
         int ticks = 0;
+        if (progress_)
+            progress_(scenario_.file, ticks);
         while (!old_.Finished() || !new_.Finished()) {
             Side::Step old_step = old_.Advance(), new_step = new_.Advance();
             ticks += old_step.ticked ? 1 : 0;
@@ -192,6 +194,8 @@ public:
             bool scheduled = (old_step.ticked && ticks % PictureEveryTicks == 0) || (old_.Finished() && new_.Finished());
             ComparePlacements(scheduled);
             CompareLogs();
+            if (progress_)
+                progress_(scenario_.file, ticks);
         }
         FileOutcome outcome{scenario_.file, static_cast<double>(ticks), placements_seen_};
         for (const char *subject : {KeyEventsSubject, ServiceCallsSubject, HandlersSubject, ChecksSubject, LinesSubject})
@@ -289,6 +293,7 @@ private:
     const Scenario &scenario_;
     Side old_, new_;
     PictureComparer *pictures_;
+    const DiffProgress &progress_;
     Collector &collector_;
     DiffResult &result_;
     double tick_ = 0;
@@ -305,10 +310,27 @@ DiffResult CompareModules(const DiffSettings &settings)
     result.pictures_compared = settings.pictures != nullptr;
     Collector collector(result);
     for (const Scenario &scenario : settings.scenarios) {
+        if (settings.progress)
+            settings.progress(scenario.file, -1);
         FileComparison comparison(settings, scenario, collector, result);
         result.files.push_back(comparison.Run());
     }
     return result;
+}
+
+void PlayAlone(const std::filesystem::path &module, const std::vector<Scenario> &scenarios,
+               const DiffProgress &progress)
+{
+    for (const Scenario &scenario : scenarios) {
+        progress(scenario.file, -1);
+        Side side(module, scenario);
+        int ticks = 0;
+        progress(scenario.file, ticks);
+        while (!side.Finished()) {
+            ticks += side.Advance().ticked ? 1 : 0;
+            progress(scenario.file, ticks);
+        }
+    }
 }
 
 } // namespace bench::diff

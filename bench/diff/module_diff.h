@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -49,10 +50,15 @@ public:
                             int32_t new_selection, bool keep) = 0;
 };
 
+// Told before a file's modules load (-1 ticks), once they have (0) and
+// after each tick: what `diff` watches from outside to tell a side that hangs.
+using DiffProgress = std::function<void(const std::string &file, double ticks)>;
+
 struct DiffSettings {
     std::filesystem::path old_module, new_module;
     std::vector<Scenario> scenarios;
     PictureComparer *pictures = nullptr; // null: pictures are not compared
+    DiffProgress progress;               // empty: not told
 };
 
 // Pictures are compared once a simulated second, at the end of each file,
@@ -103,5 +109,11 @@ struct DiffResult {
 // Plays every scenario on a fresh bench of each module. Throws DiffError
 // (a module does not load, a line neither can carry out).
 DiffResult CompareModules(const DiffSettings &settings);
+
+// Plays every scenario on a fresh bench of one module as CompareModules
+// plays it, comparing nothing: how `diff` tells which side crashed. Throws
+// DiffError where the module does not load.
+void PlayAlone(const std::filesystem::path &module, const std::vector<Scenario> &scenarios,
+               const DiffProgress &progress);
 
 } // namespace bench::diff

@@ -9,7 +9,8 @@
 // once found (each case names the one it keeps out).
 //
 // Settings (environment): AVSTACK_BENCH the avstack-bench to serve with,
-// AVSTACK_MODULE the module, AVSTACK_SOURCE_DIR the source tree,
+// AVSTACK_MODULE the module, AVSTACK_DIFF_MODULE_DIR diff's fixture modules
+// (tests/fixtures/diff_module), AVSTACK_SOURCE_DIR the source tree,
 // AVSTACK_OUTPUT_DIR where screenshots go, AVSTACK_CHROMIUM the browser
 // (default: `chromium` on PATH). A missing browser fails; nothing is skipped.
 import { test, before, after } from 'node:test';
@@ -1201,29 +1202,21 @@ test('serve --watch takes a rebuilt module in place and refuses a file that is n
   }
 });
 
-// A byte copy of the module whose DME speed reads "KN" instead of "KT".
-function knotsAsKn(directory) {
-  const bytes = readFileSync(moduleFile);
-  for (const [from, to] of [['%4d KT', '%4d KN'], ['---- KT', '---- KN']]) {
-    const at = bytes.indexOf(from);
-    assert.ok(at >= 0 && bytes.indexOf(from, at + 1) < 0, `${from} once in the module`);
-    bytes.write(to, at, 'latin1');
-  }
-  const copy = path.join(directory, `avstack-kn${path.extname(moduleFile)}`);
-  writeFileSync(copy, bytes);
-  return copy;
-}
+// diff's own fixture (tests/fixtures/diff_module): its Speed gauge reading "KT" and the same reading "KN".
+const diffModules = required('AVSTACK_DIFF_MODULE_DIR');
 
 test('the diff report shows both pictures and their difference side by side', async () => {
   const directory = mkdtempSync(path.join(tmpdir(), 'avstack-diff-'));
   try {
     const report = path.join(directory, 'report');
-    copyFileSync(moduleFile, path.join(directory, path.basename(moduleFile)));
-    knotsAsKn(directory);
-    const run = runBench(['diff', path.basename(moduleFile), `avstack-kn${path.extname(moduleFile)}`, '--html',
-                                  'report'], { cwd: directory, encoding: 'utf8' });
+    const [kt, kn] = ['diff-kt', 'diff-kn'].map((name) => `${name}${path.extname(moduleFile)}`);
+    for (const file of [kt, kn, 'speed.scn']) {
+      const from = file === 'speed.scn' ? path.join(sourceDir, 'tests/fixtures/diff_module') : diffModules;
+      copyFileSync(path.join(from, file), path.join(directory, file));
+    }
+    const run = runBench(['diff', kt, kn, 'speed.scn', '--html', 'report'], { cwd: directory, encoding: 'utf8' });
     assert.equal(run.status, 1, run.stdout + run.stderr);
-    assert.match(run.stdout, /^RadioDME, tick 1 of <default scenario>: string 1 \(element 4\) text/m);
+    assert.match(run.stdout, /^Speed, tick 1 of speed\.scn: string 0 \(element 1\) text/m);
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
@@ -1232,9 +1225,9 @@ test('the diff report shows both pictures and their difference side by side', as
     const figures = await page.$$eval('.pictures', (shown) => shown.map((figure) =>
       [...figure.querySelectorAll('img')].map((image) =>
         ({ alt: image.alt, width: image.naturalWidth, top: image.getBoundingClientRect().top }))));
-    assert.equal(figures.length, 2); // the DME in each file
+    assert.equal(figures.length, 1); // the one gauge in the one file
     for (const images of figures) {
-      assert.deepEqual(images.map((image) => image.alt), ['RadioDME, old', 'RadioDME, new', 'RadioDME, difference']);
+      assert.deepEqual(images.map((image) => image.alt), ['Speed, old', 'Speed, new', 'Speed, difference']);
       for (const image of images) assert.equal(image.width, 600, `${image.alt} is drawn`);
       assert.ok(images.every((image) => image.top === images[0].top), 'side by side');
     }

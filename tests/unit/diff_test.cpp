@@ -1,5 +1,5 @@
-// `avstack-bench diff`: the built module against itself, against a byte copy
-// whose DME speed reads "KN" instead of "KT", and against a file that is no
+// `avstack-bench diff`: the built module against itself, the diff fixture's
+// Speed gauge reading "KT" against one reading "KN", and a file that is no
 // module; what the reports say; the element readings it compares; and the
 // escaping that keeps its XML and HTML well-formed whatever a module writes.
 #include <fstream>
@@ -48,21 +48,13 @@ private:
     std::filesystem::path path_;
 };
 
-// A byte copy of the module whose DME speed texts say "KN" instead of "KT".
-std::filesystem::path KnotsAsKn(const std::filesystem::path &directory)
-{
-    std::string bytes = ReadAll(AVSTACK_MODULE_PATH);
-    for (auto [from, to] : {std::pair<std::string, std::string>{"%4d KT", "%4d KN"}, {"---- KT", "---- KN"}}) {
-        std::size_t at = bytes.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        EXPECT_EQ(bytes.find(from, at + 1), std::string::npos) << from << " is in the module more than once";
-        if (at != std::string::npos)
-            bytes.replace(at, from.size(), to);
-    }
-    std::filesystem::path copy = directory / ("avstack-kn" + std::filesystem::path(AVSTACK_MODULE_PATH).extension().string());
-    WriteAll(copy, bytes);
-    return copy;
-}
+// diff's own fixture (tests/fixtures/diff_module): the Speed gauge reading
+// "KT", the same reading "KN", and the scenario that places it.
+const std::filesystem::path DiffFixtures = AVSTACK_DIFF_MODULE_DIR;
+const std::string ModuleExtension = std::filesystem::path(AVSTACK_MODULE_PATH).extension().string();
+const std::filesystem::path ReadsKt = DiffFixtures / ("diff-kt" + ModuleExtension);
+const std::filesystem::path ReadsKn = DiffFixtures / ("diff-kn" + ModuleExtension);
+const std::filesystem::path SpeedScenario = std::filesystem::path(AVSTACK_SOURCE_DIR) / "tests/fixtures/diff_module/speed.scn";
 
 struct Outcome {
     int exit;
@@ -83,7 +75,6 @@ Outcome Diff(DiffCommandOptions options)
 TEST(DiffCommand, ExitsZeroOneOrTwoByWhatItFound)
 {
     TemporaryDirectory directory;
-    std::filesystem::path kn = KnotsAsKn(directory.Path());
     std::filesystem::path not_a_module = directory.Path() / "notes.so";
     WriteAll(not_a_module, "not a module\n");
     std::filesystem::path unknown_gauge = directory.Path() / "unknown.scn";
@@ -91,24 +82,24 @@ TEST(DiffCommand, ExitsZeroOneOrTwoByWhatItFound)
 
     struct Case {
         const char *name;
-        std::filesystem::path new_module;
+        std::filesystem::path old_module, new_module;
         std::vector<std::filesystem::path> files; // none: the built-in scenario and flight
         int exit;
         std::string told; // in the output (exit 0, 1) or the error (exit 2)
     };
     const Case cases[] = {
-        {"the module against itself", AVSTACK_MODULE_PATH, {}, 0, "\nno differences\n"},
-        {"a DME that reads KN", kn, {}, 1,
-         "RadioDME, tick 1 of <default scenario>: string 1 (element 4) text: old \" 140 KT\", new \" 140 KN\""},
-        {"a file that is no module", not_a_module, {}, 2, "cannot load " + not_a_module.string()},
-        {"a line neither module can carry out", AVSTACK_MODULE_PATH, {unknown_gauge}, 2,
+        {"the module against itself", AVSTACK_MODULE_PATH, AVSTACK_MODULE_PATH, {}, 0, "\nno differences\n"},
+        {"a speed that reads KN", ReadsKt, ReadsKn, {SpeedScenario}, 1,
+         "Speed, tick 1 of " + SpeedScenario.string() + ": string 0 (element 1) text: old \"  10 KT\", new \"  10 KN\""},
+        {"a file that is no module", AVSTACK_MODULE_PATH, not_a_module, {}, 2, "cannot load " + not_a_module.string()},
+        {"a line neither module can carry out", AVSTACK_MODULE_PATH, AVSTACK_MODULE_PATH, {unknown_gauge}, 2,
          "unknown.scn:1: "},
-        {"a scenario file that is not there", AVSTACK_MODULE_PATH, {directory.Path() / "missing.scn"}, 2,
-         "missing.scn"},
+        {"a scenario file that is not there", AVSTACK_MODULE_PATH, AVSTACK_MODULE_PATH,
+         {directory.Path() / "missing.scn"}, 2, "missing.scn"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
-        Outcome run = Diff({.old_module = AVSTACK_MODULE_PATH, .new_module = row.new_module, .files = row.files});
+        Outcome run = Diff({.old_module = row.old_module, .new_module = row.new_module, .files = row.files});
         EXPECT_EQ(run.exit, row.exit) << run.out << run.errors;
         EXPECT_NE((row.exit == 2 ? run.errors : run.out).find(row.told), std::string::npos) << run.out << run.errors;
     }
@@ -117,40 +108,39 @@ TEST(DiffCommand, ExitsZeroOneOrTwoByWhatItFound)
 TEST(DiffCommand, ReportsNameTheGaugeThatPartedAsJunitAndHtml)
 {
     TemporaryDirectory directory;
-    Outcome run = Diff({.old_module = AVSTACK_MODULE_PATH,
-                    .new_module = KnotsAsKn(directory.Path()),
-                    .html = directory.Path() / "report",
-                    .junit = directory.Path() / "diff.xml"});
+    Outcome run = Diff({.old_module = ReadsKt,
+                        .new_module = ReadsKn,
+                        .files = {SpeedScenario},
+                        .html = directory.Path() / "report",
+                        .junit = directory.Path() / "diff.xml"});
     ASSERT_EQ(run.exit, 1) << run.out << run.errors;
-    // The flight checks the DME's text; the new module fails that check.
-    EXPECT_NE(run.out.find("checks, tick 2 of <built-in flight approach.scn>: failed checks and problems: old none, "
-                           "new <built-in flight approach.scn>:49: case approach.setup: expected RadioDME string 1 "
-                           "text \" 169 KT\", got \" 169 KN\""),
+    const std::string file = SpeedScenario.string();
+    // The scenario checks the speed's text; the new module fails that check.
+    EXPECT_NE(run.out.find("checks, tick 2 of " + file + ": failed checks and problems: old none, new " + file +
+                           ":7: case diff_fixture.speed: expected Speed string 0 text \"  10 KT\", got \"  10 KN\""),
               std::string::npos)
         << run.out;
 
     std::string xml = ReadAll(directory.Path() / "diff.xml");
-    EXPECT_NE(xml.find("<testsuite name=\"&lt;default scenario&gt;\" tests=\"13\" failures=\"1\""), std::string::npos)
-        << xml;
-    EXPECT_NE(xml.find("<testcase classname=\"diff.&lt;default scenario&gt;\" name=\"RadioDME\">\n      <failure "
-                       "type=\"difference\" message=\"RadioDME, tick 1 of &lt;default scenario&gt;: string 1 (element "
-                       "4) text: old &quot; 140 KT&quot;, new &quot; 140 KN&quot; (at 10 ticks)\">"),
+    EXPECT_NE(xml.find("<testsuite name=\"" + file + "\" tests=\"6\" failures=\"2\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<testcase classname=\"diff." + file + "\" name=\"Speed\">\n      <failure type=\"difference\" "
+                       "message=\"Speed, tick 1 of " + file + ": string 0 (element 1) text: old &quot;  10 KT&quot;, "
+                       "new &quot;  10 KN&quot; (at 5 ticks)\">"),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<testcase classname=\"diff.&lt;default scenario&gt;\" name=\"RadioAdf\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<testcase classname=\"diff." + file + "\" name=\"key events\"/>"), std::string::npos);
 
     std::string html = ReadAll(directory.Path() / "report" / "index.html");
-    EXPECT_NE(html.find("<td>RadioDME</td><td>1</td><td>string 1 (element 4) text</td><td class=\"reading\">&quot; "
-                        "140 KT&quot;</td><td class=\"reading\">&quot; 140 KN&quot;</td><td>10</td>"),
+    EXPECT_NE(html.find("<td>Speed</td><td>1</td><td>string 0 (element 1) text</td><td class=\"reading\">&quot;  "
+                        "10 KT&quot;</td><td class=\"reading\">&quot;  10 KN&quot;</td><td>5</td>"),
               std::string::npos)
         << html;
     EXPECT_EQ(html.find("<script"), std::string::npos);
 #if defined(AVSTACK_DRAWING)
-    // Both pictures of the DME and their difference, where its readings first parted.
-    EXPECT_NE(run.out.find("RadioDME, tick 1 of <default scenario>: picture: old 600 x 134, new 600 x 134, "),
-              std::string::npos)
+    // Both pictures of the gauge and their difference, where its readings first parted.
+    EXPECT_NE(run.out.find("Speed, tick 1 of " + file + ": picture: old 600 x 134, new 600 x 134, "), std::string::npos)
         << run.out;
-    for (const char *picture : {"1-RadioDME-old.png", "1-RadioDME-new.png", "1-RadioDME-difference.png"}) {
+    for (const char *picture : {"1-Speed-old.png", "1-Speed-new.png", "1-Speed-difference.png"}) {
         EXPECT_NE(html.find(std::string("<img src=\"pictures/") + picture + "\""), std::string::npos) << picture;
         EXPECT_EQ(ReadAll(directory.Path() / "report" / "pictures" / picture).substr(0, 4), "\x89PNG") << picture;
     }
