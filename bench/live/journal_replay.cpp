@@ -49,7 +49,7 @@ public:
     void operator()(const journal::StopRecording &) { Attempt("stop recording", [&] { session_.StopRecording(); }); }
     void operator()(const journal::Panel &panel)
     {
-        Attempt("lay out " + panel.window.file_name, [&] { session_.ChangePanel(panel.window, panel.bitmap); });
+        Attempt("lay out " + panel.window->file_name, [&] { session_.ChangePanel(*panel.window, panel.bitmap); });
     }
 
     const std::vector<std::string> &Passed() const { return passed_; }

@@ -46,6 +46,15 @@ void Recorder::Event(uint32_t event, uint32_t value)
         events_.emplace_back(event, value);
 }
 
+void Recorder::Restart()
+{
+    if (Recording())
+        return;
+    script_.clear();
+    events_.clear();
+    overflowed_ = false;
+}
+
 void Recorder::Start()
 {
     if (overflowed_)

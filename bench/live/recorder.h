@@ -29,6 +29,9 @@ public:
     void Event(uint32_t event, uint32_t value);
 
     bool Recording() const { return start_.has_value(); }
+    // Forgets every action so far, and that there were too many: for a
+    // session back where it started (a reset), while no recording runs.
+    void Restart();
     // Both throw std::runtime_error when the script has grown past its bound.
     void Start();
     std::string Stop(const Panel &panel);

@@ -1,10 +1,10 @@
 #include "bench/live/reloader.h"
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "bench/host/file_problem.h"
-#include "bench/live/module_trial.h"
 #include "bench/panel/window_bitmap.h"
 
 namespace bench::live {
@@ -46,7 +46,11 @@ Reloader::Reloader(HostThread &host, WatchSettings settings, TemporaryCopy loade
                                          [this](std::size_t file) { Changed(followed_[file]); });
 }
 
-void Reloader::Stop() { watch_.reset(); }
+void Reloader::Stop()
+{
+    stopping_.request_stop();
+    watch_.reset();
+}
 
 Reloader::~Reloader() { Stop(); }
 
@@ -58,8 +62,11 @@ void Reloader::Changed(Followed what)
         case Followed::Panel: LayOutPanel(); break;
         case Followed::Scenario: RestartFromScenario(); break;
         }
-    } catch (const Busy &) {
-        // The bench is stopping: nothing more to take.
+    } catch (const Busy &error) {
+        // Stopping, nothing more is taken; else the host thread is held up
+        // (a module that does not return), and the change is told as refused.
+        if (!stopping_.stop_requested())
+            tell_(std::string("could not take the change: ") + error.what());
     }
 }
 
@@ -83,7 +90,9 @@ void Reloader::ReloadModule()
         return;
     }
     std::string copy = candidate->Path().string();
-    TrialOutcome trial = CheckInOwnProcess(settings_.bench_program, candidate->Path(), settings_.check_timeout);
+    TrialOutcome trial = Try(candidate->Path());
+    if (stopping_.stop_requested())
+        return;
     if (!trial.passed) {
         refuse(Renamed(trial.reason, copy, file));
         return;
@@ -107,6 +116,53 @@ void Reloader::ReloadModule()
     // The old session and its module are gone: its copy may go too.
     loaded_ = std::move(*candidate);
     tell_(told);
+}
+
+TrialOutcome Reloader::Try(const std::filesystem::path &candidate)
+{
+    TrialOutcome checked = CheckInOwnProcess(settings_.bench_program, candidate, settings_.check_timeout,
+                                             stopping_.get_token());
+    if (!checked.passed)
+        return checked;
+#if defined(_WIN32)
+    // No copy of a process to be had: check's process is the trial.
+    return checked;
+#else
+    // Copied on the host thread, between two of its jobs: the session is whole
+    // there. A job that comes too late finds itself abandoned and copies nothing.
+    struct Copying {
+        std::mutex mutex;
+        bool abandoned = false;
+        std::optional<ForkedReplay> replay;
+    };
+    auto copying = std::make_shared<Copying>();
+    try {
+        host_.Call([copying, candidate](Session &current) {
+            std::lock_guard lock(copying->mutex);
+            if (copying->abandoned)
+                return;
+            copying->replay = StartReplay([&] {
+                SessionSettings settings = current.Settings();
+                settings.module = candidate;
+                std::unique_ptr<Session> next = Session::Restore(settings, current);
+                next->RunTicks(TrialTicksPastReplay);
+            });
+        });
+    } catch (const Busy &) {
+        std::lock_guard lock(copying->mutex);
+        copying->abandoned = true;
+        if (!copying->replay)
+            throw;
+    } catch (const std::exception &error) {
+        return {false, std::string("it could not be tried: ") + error.what()};
+    }
+    ForkedReplay replay;
+    {
+        std::lock_guard lock(copying->mutex);
+        replay = *copying->replay;
+    }
+    return AwaitReplay(replay, settings_.check_timeout, stopping_.get_token());
+#endif
 }
 
 void Reloader::LayOutPanel()

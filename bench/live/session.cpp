@@ -173,8 +173,9 @@ void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitma
     Measure();
     ++layout_revision_;
     Refresh();
+    laid_out_ = journal::Panel{std::make_shared<const PanelWindow>(window), std::move(bitmap)};
     if (journaling_)
-        journal_.Add(journal::Panel{window, std::move(bitmap)});
+        journal_.Add(*laid_out_);
 }
 
 std::string Session::RunStart(const StartScript &start)
@@ -584,6 +585,9 @@ void Session::Reset()
     if (bench_.Selection() != 0)
         Select(0);
     ValueSnapshot before = Values();
+    // Back where it started, the session is kept from there on: what went
+    // before no longer counts against the recording's bound (or the journal's, below).
+    recorder_.Restart();
     recorder_.Line("reload", "the panel is reset to the state it started from");
     bench_.Reload();
     RunStart(start_);
@@ -596,8 +600,16 @@ void Session::Reset()
     Measure();
     Refresh();
     journaling_ = journaling;
-    if (journaling_)
-        journal_.Add(journal::Reset{});
+    if (!journaling_)
+        return;
+    // A fresh journal, unless a recording runs, whose replay needs what came
+    // before: the last panel.cfg layout taken, which the reset keeps, then the reset.
+    if (!recorder_.Recording()) {
+        journal_.Clear();
+        if (laid_out_)
+            journal_.Add(*laid_out_);
+    }
+    journal_.Add(journal::Reset{});
 }
 
 void Session::StartRecording()

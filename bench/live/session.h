@@ -81,6 +81,8 @@ public:
     // Made of the journal's replay, beside it in journal_replay.cpp.
     static std::unique_ptr<Session> Restore(const SessionSettings &settings, const Session &previous);
     const SessionSettings &Settings() const { return settings_; }
+    // What Restore makes again.
+    const SessionJournal &Journal() const { return journal_; }
 
     // `count` ticks as the clock runs them: code 6 to every placement, then every evaluation.
     void RunTicks(int count);
@@ -106,7 +108,9 @@ public:
     bool FlightPlaying() const { return flight_ != nullptr; }
     // Back to the state the session started from: the flight stopped, failures
     // ended, the highlight off, a fresh load of the module and the start script
-    // run again.
+    // run again. Unless a recording runs, the journal and the recording's
+    // script start afresh there, so that a session past their bound is
+    // reloaded and recorded again after a reset.
     void Reset();
 
     void StartRecording();
@@ -246,6 +250,7 @@ private:
     std::vector<std::string> failing_;     // texts made to fail from the page
     Recorder recorder_;
     SessionJournal journal_;
+    std::optional<journal::Panel> laid_out_; // the last panel.cfg window taken since the start
     bool journaling_ = false; // off while the session makes itself
     struct ReloadNote {
         uint64_t sequence;
