@@ -25,6 +25,10 @@ public:
 
     // One action in the scenario language (a line, or lines joined by '\n').
     void Line(const std::string &line, const std::string &comment = {});
+    // A line that sets `what` (a control's variable, the highlight, a code's
+    // failure): of settings in a row each thing's last is kept, as nothing
+    // between them runs the module.
+    void Setting(const std::string &what, const std::string &line, const std::string &comment = {});
     void Ticks(int count);
     void Event(uint32_t event, uint32_t value);
 
@@ -43,6 +47,7 @@ private:
     struct Entry {
         std::string text; // empty for ticks
         int ticks;
+        std::string setting = {}; // what the line sets, if it is a Setting
     };
     void Add(Entry entry);
 

@@ -520,7 +520,7 @@ nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id,
     }
     if (auto problem = CheckControl(control, value))
         throw BadValue(std::string("the ") + knob->label + " cannot go there: " + *problem);
-    recorder_.Line(Written(WriteControl(bench_, control, value)), std::string("the bench's ") + knob->label);
+    recorder_.Setting(control.id, Written(WriteControl(bench_, control, value)), std::string("the bench's ") + knob->label);
     if (journaling_)
         journal_.Add(journal::Knob{name, id, action});
     return {{"knob", id}, {"control", control.id}, {"value", ReadControl(bench_, control)}};
@@ -533,7 +533,7 @@ nlohmann::json Session::SetControl(const std::string &id, double value)
         throw NotFound("no control is called \"" + id + "\"");
     if (auto problem = CheckControl(*control, value))
         throw BadValue(*problem);
-    recorder_.Line(Written(WriteControl(bench_, *control, value)));
+    recorder_.Setting(control->id, Written(WriteControl(bench_, *control, value)));
     if (journaling_)
         journal_.Add(journal::Control{id, value});
     return {{"id", id}, {"value", ReadControl(bench_, *control)}};
@@ -544,7 +544,7 @@ void Session::Select(int32_t code)
     if (code < 0 || code > 0xFFFF)
         throw BadValue("the selection code is 0 to 65535");
     bench_.Select(code);
-    recorder_.Line("select " + std::to_string(code));
+    recorder_.Setting("select", "select " + std::to_string(code));
     Refresh();
     if (journaling_)
         journal_.Add(journal::Select{code});
@@ -564,7 +564,7 @@ void Session::SetFailure(const std::string &code, bool fail)
         if (found != failing_.end())
             failing_.erase(found);
     }
-    recorder_.Line((fail ? "fail " : "unfail ") + QuotedWord(code));
+    recorder_.Setting("failure " + code, (fail ? "fail " : "unfail ") + QuotedWord(code));
     if (journaling_)
         journal_.Add(journal::Failure{code, fail});
 }

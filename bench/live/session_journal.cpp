@@ -1,29 +1,42 @@
 #include "bench/live/session_journal.h"
 
+#include <iterator>
+#include <optional>
+#include <string>
+
 namespace bench::live {
 
 namespace {
 
-// Whether `later` makes `earlier`, just before it, of no effect.
-bool Overrides(const JournalEntry &earlier, const JournalEntry &later)
+// What a setting sets (a control, the highlight, one code's failure); none
+// for an entry that is no setting. Settings call nothing in the module: one
+// of another thing may go before or after it alike.
+std::optional<std::string> Setting(const JournalEntry &entry)
 {
-    if (earlier.index() != later.index())
-        return false;
-    if (const auto *control = std::get_if<journal::Control>(&later))
-        return std::get<journal::Control>(earlier).id == control->id;
-    if (const auto *failure = std::get_if<journal::Failure>(&later))
-        return std::get<journal::Failure>(earlier).code == failure->code;
-    return std::holds_alternative<journal::Select>(later);
+    if (const auto *control = std::get_if<journal::Control>(&entry))
+        return "control " + control->id;
+    if (const auto *failure = std::get_if<journal::Failure>(&entry))
+        return "failure " + failure->code;
+    if (std::holds_alternative<journal::Select>(entry))
+        return "select";
+    return std::nullopt;
 }
 
 } // namespace
 
 void SessionJournal::Add(JournalEntry entry)
 {
-    if (!entries_.empty() && Overrides(entries_.back(), entry)) {
-        entries_.back() = std::move(entry);
-        return;
-    }
+    // In the settings since the last entry of another kind, a setting of the same thing goes.
+    if (std::optional<std::string> setting = Setting(entry))
+        for (auto earlier = entries_.rbegin(); earlier != entries_.rend(); ++earlier) {
+            std::optional<std::string> earlier_setting = Setting(*earlier);
+            if (!earlier_setting)
+                break;
+            if (*earlier_setting == *setting) {
+                entries_.erase(std::next(earlier).base());
+                break;
+            }
+        }
     if (entries_.size() >= MaximumEntries) {
         overflowed_ = true;
         return;

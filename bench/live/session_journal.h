@@ -3,9 +3,9 @@
 // is brought to the same state by making the same calls again: the clicks,
 // switches and frequencies, failures, highlight, the flight started and
 // stopped at the same ticks, recordings, panel.cfg layouts. Ticks in a row
-// are one entry, and so are settings of one thing in a row (a control, the
-// highlight, one code's failure): nothing runs between them that could see
-// the earlier one, so the last is all a replay needs.
+// are one entry. Of settings in a row (a control, the highlight, a code's
+// failure) each thing's last is kept: nothing between them runs the module,
+// which so never sees the earlier ones, and a replay needs only the last.
 #pragma once
 
 #include <cstddef>
