@@ -47,20 +47,39 @@ void HostThread::Post(Job job)
     wake_.notify_all();
 }
 
-void HostThread::Replace(SessionReplacer replace)
+void HostThread::Replace(SessionReplacer replace, std::chrono::milliseconds timeout)
 {
-    auto promise = std::make_shared<std::promise<void>>();
-    std::future<void> future = promise->get_future();
-    Post([promise, replace = std::move(replace)](std::unique_ptr<Session> &held) {
+    struct Replacing {
+        std::mutex mutex;
+        bool abandoned = false, replaced = false;
+        std::promise<void> done;
+    };
+    auto replacing = std::make_shared<Replacing>();
+    std::future<void> future = replacing->done.get_future();
+    Post([replacing, replace = std::move(replace)](std::unique_ptr<Session> &held) {
         try {
             std::unique_ptr<Session> next = replace(*held);
-            held = std::move(next); // the old session goes here, on this thread
+            {
+                std::lock_guard lock(replacing->mutex);
+                if (replacing->abandoned)
+                    return; // `next` goes, and the current session stays
+                held = std::move(next); // the old session goes here, on this thread
+                replacing->replaced = true;
+            }
             held->Publish();
-            promise->set_value();
+            replacing->done.set_value();
         } catch (...) {
-            promise->set_exception(std::current_exception());
+            replacing->done.set_exception(std::current_exception());
         }
     });
+    if (future.wait_for(timeout) != std::future_status::ready) {
+        std::lock_guard lock(replacing->mutex);
+        if (!replacing->replaced) {
+            replacing->abandoned = true;
+            throw Busy("the new session did not come back within " + std::to_string(timeout.count()) +
+                       " ms and is abandoned");
+        }
+    }
     try {
         future.get();
     } catch (const std::future_error &) {

@@ -72,10 +72,12 @@ public:
 
     // Runs `replace` on the host thread and puts the session it makes in the
     // place of the current one, which is then destroyed there (its module
-    // unloaded), and publishes its state. Waits for the answer however long
-    // it takes; rethrows what `replace` threw, and the current session stays.
-    // Throws Busy when the thread stops first.
-    void Replace(SessionReplacer replace);
+    // unloaded), and publishes its state. Rethrows what `replace` threw, and
+    // the current session stays. Throws Busy when the thread stops first, or
+    // when no answer came within `timeout`: the replacement is then
+    // abandoned, and should `replace` ever return, its session is dropped
+    // and the current one stays.
+    void Replace(SessionReplacer replace, std::chrono::milliseconds timeout);
 
     static constexpr std::chrono::milliseconds DefaultTimeout{2000};
     static constexpr std::size_t MaximumQueuedJobs = 256;

@@ -30,7 +30,8 @@ std::string Renamed(std::string text, const std::string &copy, const std::string
 } // namespace
 
 Reloader::Reloader(HostThread &host, WatchSettings settings, TemporaryCopy loaded, Tell tell)
-    : host_(host), settings_(std::move(settings)), loaded_(std::move(loaded)), tell_(std::move(tell))
+    : host_(host), settings_(std::move(settings)), loaded_(std::make_shared<TemporaryCopy>(std::move(loaded))),
+      tell_(std::move(tell))
 {
     std::vector<std::filesystem::path> files{settings_.module};
     followed_.push_back(Followed::Module);
@@ -72,8 +73,12 @@ void Reloader::Changed(Followed what)
 
 void Reloader::Announce(const std::string &text, bool accepted)
 {
-    // The page first: whoever reads the printed line and then asks the page finds it there.
-    host_.Call([text, accepted](Session &session) { session.Announce(text, accepted); });
+    // The page first: whoever reads the printed line and then asks the page
+    // finds it there. A host thread held up cannot tell the page; the line is told all the same.
+    try {
+        host_.Call([text, accepted](Session &session) { session.Announce(text, accepted); });
+    } catch (const Busy &) {
+    }
     tell_(text);
 }
 
@@ -82,9 +87,9 @@ void Reloader::ReloadModule()
     Clock::time_point start = Clock::now();
     std::string file = settings_.module.string();
     auto refuse = [&](const std::string &reason) { Announce("refused " + file + ": " + reason + "; the old module runs on", false); };
-    std::optional<TemporaryCopy> candidate;
+    std::shared_ptr<TemporaryCopy> candidate;
     try {
-        candidate.emplace(settings_.module);
+        candidate = std::make_shared<TemporaryCopy>(settings_.module);
     } catch (const std::runtime_error &error) {
         refuse(error.what());
         return;
@@ -97,25 +102,30 @@ void Reloader::ReloadModule()
         refuse(Renamed(trial.reason, copy, file));
         return;
     }
-    std::string told;
+    // The job holds what it needs: one abandoned may still run when this has returned.
+    auto told = std::make_shared<std::string>();
     try {
-        host_.Replace([&](Session &current) {
-            SessionSettings settings = current.Settings();
-            settings.module = candidate->Path();
-            std::unique_ptr<Session> next = Session::Restore(settings, current);
-            told = "reloaded " + file + " (" + Milliseconds(start) + ")";
-            next->Announce(told, true);
-            return next;
-        });
-    } catch (const Busy &) {
-        throw;
+        host_.Replace(
+            [candidate, file, start, told](Session &current) {
+                SessionSettings settings = current.Settings();
+                settings.module = candidate->Path();
+                std::unique_ptr<Session> next = Session::Restore(settings, current);
+                *told = "reloaded " + file + " (" + Milliseconds(start) + ")";
+                next->Announce(*told, true);
+                return next;
+            },
+            settings_.check_timeout);
+    } catch (const Busy &error) {
+        if (!stopping_.stop_requested())
+            refuse(error.what());
+        return;
     } catch (const std::exception &error) {
         refuse(Renamed(error.what(), copy, file));
         return;
     }
     // The old session and its module are gone: its copy may go too.
-    loaded_ = std::move(*candidate);
-    tell_(told);
+    loaded_ = std::move(candidate);
+    tell_(*told);
 }
 
 TrialOutcome Reloader::Try(const std::filesystem::path &candidate)
@@ -185,28 +195,32 @@ void Reloader::RestartFromScenario()
 {
     Clock::time_point start = Clock::now();
     std::string file = settings_.scenario->string();
-    std::string told;
+    auto told = std::make_shared<std::string>();
     try {
         std::ifstream input = OpenFileToRead(*settings_.scenario);
         if (!input)
             throw BenchError(CannotReadFile("the scenario file", *settings_.scenario));
         std::ostringstream text;
         text << input.rdbuf();
-        host_.Replace([&](Session &current) {
-            SessionSettings settings = current.Settings();
-            settings.start = {text.str(), file};
-            std::unique_ptr<Session> next = Session::Restore(settings, current);
-            told = "restarted from " + file + " (" + Milliseconds(start) + ")";
-            next->Announce(told, true);
-            return next;
-        });
-    } catch (const Busy &) {
-        throw;
+        host_.Replace(
+            [start_text = text.str(), file, start, told](Session &current) {
+                SessionSettings settings = current.Settings();
+                settings.start = {start_text, file};
+                std::unique_ptr<Session> next = Session::Restore(settings, current);
+                *told = "restarted from " + file + " (" + Milliseconds(start) + ")";
+                next->Announce(*told, true);
+                return next;
+            },
+            settings_.check_timeout);
+    } catch (const Busy &error) {
+        if (!stopping_.stop_requested())
+            Announce(std::string(error.what()) + "; the session runs on as it was", false);
+        return;
     } catch (const std::exception &error) {
         Announce(std::string(error.what()) + "; the session runs on as it was", false);
         return;
     }
-    tell_(told);
+    tell_(*told);
 }
 
 } // namespace bench::live

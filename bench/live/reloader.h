@@ -74,7 +74,7 @@ private:
 
     HostThread &host_;
     WatchSettings settings_;
-    TemporaryCopy loaded_;
+    std::shared_ptr<TemporaryCopy> loaded_; // shared with a replacement under way
     Tell tell_;
     std::stop_source stopping_;
     std::vector<Followed> followed_;  // by the watch's file index

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <random>
 #include <regex>
@@ -146,6 +147,7 @@ public:
         return result ? json::parse(result->body) : json();
     }
     json State() { return Get("/api/state"); }
+    HostThread &Host() { return panel_->Host(); }
     const std::filesystem::path &Module() const { return module_; }
     const std::filesystem::path &Directory() const { return directory_; }
     Told &Lines() { return told_; }
@@ -304,6 +306,32 @@ TEST(LiveWatch, ABuildThatHangsOrCrashesOnceServedIsRefusedAndTheServerLivesOn)
     EXPECT_EQ(Snapshot(panel), before);
 }
 
+// Past the trial, a session that does not come back on the host thread in
+// time is abandoned: the current one runs on, and what comes back late is dropped.
+TEST(LiveWatch, AReplacementThatDoesNotComeBackInTimeIsAbandoned)
+{
+    WatchedPanel panel;
+    const void *instance = Instance(panel);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto held_up = [released](Session &current) {
+        released.wait();
+        return Session::Restore(current.Settings(), current);
+    };
+    try {
+        panel.Host().Replace(held_up, 100ms);
+        ADD_FAILURE() << "the replacement was waited for past its time";
+    } catch (const Busy &error) {
+        EXPECT_STREQ(error.what(), "the new session did not come back within 100 ms and is abandoned");
+    }
+    release.set_value();
+    EXPECT_EQ(Instance(panel), instance); // asked after the held-up job, answered once it is done
+    panel.Call([](Session &session) { session.RunTicks(1); });
+    // One in time is taken.
+    panel.Host().Replace([](Session &current) { return Session::Restore(current.Settings(), current); }, 10s);
+    EXPECT_NE(Instance(panel), instance);
+}
+
 // Many calls made in a loop, in slices the host thread answers within its time limit.
 void Flood(WatchedPanel &panel, int count, const std::function<void(Session &, int)> &call)
 {
@@ -331,8 +359,9 @@ TEST(LiveWatch, AFloodOfSettingsLeavesTheReloadAndTheRecordingWorking)
     constexpr int Settings = 200000;
     Flood(panel, Settings, [](Session &session, int i) {
         session.SetControl("com1_standby", i % 2 == 0 ? 118.0 : 121.5);
-        session.Select(i % 7);
         session.SetFailure("(L:SW_ADF_ON, number)", i % 3 == 0);
+        if (i % 100 == 99) // each draws the panel anew
+            session.Select(i % 7);
     });
     EXPECT_LE(Journaled(panel), journaled + 6) << "each thing's last setting; a run of them is one entry";
     panel.Call([](Session &session) { session.RunTicks(2); });
@@ -344,7 +373,7 @@ TEST(LiveWatch, AFloodOfSettingsLeavesTheReloadAndTheRecordingWorking)
     panel.Lines().Await("^reloaded ");
     EXPECT_EQ(Snapshot(panel), before);
     std::string recorded = panel.Call([](Session &session) { return session.StopRecording(); });
-    EXPECT_NE(recorded.find("select " + std::to_string((Settings - 1) % 7)), std::string::npos);
+    EXPECT_NE(recorded.find("select " + std::to_string((Settings - 1) % 7) + "\n"), std::string::npos);
     EXPECT_LT(recorded.size(), 100000u) << "the recording holds the last settings, not every one";
 }
 
