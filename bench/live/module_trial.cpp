@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -314,7 +315,9 @@ ForkedReplay StartReplay(const std::function<void()> &replay)
     }
     if (process == 0) {
         // The copy: its output into the pipe, nothing else of the server's
-        // open (its sockets stay the server's alone), and no way back.
+        // open (its sockets stay the server's alone), ended should the server
+        // be killed before it, and no way back.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(pipe_ends[1], STDOUT_FILENO);
         dup2(pipe_ends[1], STDERR_FILENO);
         close_range(STDERR_FILENO + 1, ~0U, 0);
