@@ -42,7 +42,7 @@ private:
         bool operator==(const Stamp &) const = default;
     };
     static Stamp StampOf(const std::filesystem::path &file);
-    void Run();
+    void Run(std::vector<Stamp> taken);
 
     std::vector<std::filesystem::path> files_;
     WatchTimes times_;
