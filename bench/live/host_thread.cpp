@@ -47,37 +47,55 @@ void HostThread::Post(Job job)
     wake_.notify_all();
 }
 
-void HostThread::Replace(SessionReplacer replace, std::chrono::milliseconds timeout)
+void HostThread::Replace(SessionPreparer prepare, std::chrono::milliseconds timeout)
 {
+    // Whether the job has begun, or was given up before it could.
     struct Replacing {
         std::mutex mutex;
-        bool abandoned = false, replaced = false;
+        bool begun = false, given_up = false;
         std::promise<void> done;
     };
     auto replacing = std::make_shared<Replacing>();
     std::future<void> future = replacing->done.get_future();
-    Post([replacing, replace = std::move(replace)](std::unique_ptr<Session> &held) {
+    Post([replacing, prepare = std::move(prepare), timeout](std::unique_ptr<Session> &held) {
+        {
+            std::lock_guard lock(replacing->mutex);
+            if (replacing->given_up)
+                return;
+            replacing->begun = true;
+        }
         try {
-            std::unique_ptr<Session> next = replace(*held);
-            {
-                std::lock_guard lock(replacing->mutex);
-                if (replacing->abandoned)
-                    return; // `next` goes, and the current session stays
-                held = std::move(next); // the old session goes here, on this thread
-                replacing->replaced = true;
-            }
+            Session::Replay replay = prepare(*held);
+            // The work's result is shared with its thread, which drops it should it come back too late.
+            auto made = std::make_shared<std::promise<std::unique_ptr<Session>>>();
+            std::future<std::unique_ptr<Session>> making = made->get_future();
+            std::thread([made, replay = std::move(replay)]() mutable {
+                try {
+                    made->set_value(replay());
+                } catch (...) {
+                    made->set_exception(std::current_exception());
+                }
+                made.reset(); // a session nobody took goes before the work and what it holds
+            }).detach();
+            if (making.wait_for(timeout) != std::future_status::ready)
+                throw Busy("the new session did not come back within " + std::to_string(timeout.count()) +
+                           " ms and is abandoned");
+            std::unique_ptr<Session> next = making.get();
+            next->TakeOver(*held);
+            held = std::move(next); // the old session goes here, on this thread
             held->Publish();
             replacing->done.set_value();
         } catch (...) {
             replacing->done.set_exception(std::current_exception());
         }
     });
-    if (future.wait_for(timeout) != std::future_status::ready) {
+    // The job is bounded once begun; the wait for it to begin is bounded too.
+    if (future.wait_for(timeout + DefaultTimeout) != std::future_status::ready) {
         std::lock_guard lock(replacing->mutex);
-        if (!replacing->replaced) {
-            replacing->abandoned = true;
-            throw Busy("the new session did not come back within " + std::to_string(timeout.count()) +
-                       " ms and is abandoned");
+        if (!replacing->begun) {
+            replacing->given_up = true;
+            throw Busy("the bench did not answer within " + std::to_string((timeout + DefaultTimeout).count()) +
+                       " ms");
         }
     }
     try {

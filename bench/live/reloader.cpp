@@ -102,17 +102,14 @@ void Reloader::ReloadModule()
         refuse(Renamed(trial.reason, copy, file));
         return;
     }
-    // The job holds what it needs: one abandoned may still run when this has returned.
-    auto told = std::make_shared<std::string>();
+    // The work holds what it needs: abandoned, it may still run when this has returned.
     try {
         host_.Replace(
-            [candidate, file, start, told](Session &current) {
+            [candidate](Session &current) {
                 SessionSettings settings = current.Settings();
                 settings.module = candidate->Path();
-                std::unique_ptr<Session> next = Session::Restore(settings, current);
-                *told = "reloaded " + file + " (" + Milliseconds(start) + ")";
-                next->Announce(*told, true);
-                return next;
+                Session::Replay replay = Session::Replayer(settings, current);
+                return Session::Replay([candidate, replay] { return replay(); });
             },
             settings_.check_timeout);
     } catch (const Busy &error) {
@@ -125,7 +122,7 @@ void Reloader::ReloadModule()
     }
     // The old session and its module are gone: its copy may go too.
     loaded_ = std::move(candidate);
-    tell_(*told);
+    Announce("reloaded " + file + " (" + Milliseconds(start) + ")", true);
 }
 
 TrialOutcome Reloader::Try(const std::filesystem::path &candidate)
@@ -195,7 +192,6 @@ void Reloader::RestartFromScenario()
 {
     Clock::time_point start = Clock::now();
     std::string file = settings_.scenario->string();
-    auto told = std::make_shared<std::string>();
     try {
         std::ifstream input = OpenFileToRead(*settings_.scenario);
         if (!input)
@@ -203,13 +199,10 @@ void Reloader::RestartFromScenario()
         std::ostringstream text;
         text << input.rdbuf();
         host_.Replace(
-            [start_text = text.str(), file, start, told](Session &current) {
+            [start_text = text.str(), file](Session &current) {
                 SessionSettings settings = current.Settings();
                 settings.start = {start_text, file};
-                std::unique_ptr<Session> next = Session::Restore(settings, current);
-                *told = "restarted from " + file + " (" + Milliseconds(start) + ")";
-                next->Announce(*told, true);
-                return next;
+                return Session::Replayer(settings, current);
             },
             settings_.check_timeout);
     } catch (const Busy &error) {
@@ -220,7 +213,7 @@ void Reloader::RestartFromScenario()
         Announce(std::string(error.what()) + "; the session runs on as it was", false);
         return;
     }
-    tell_(*told);
+    Announce("restarted from " + file + " (" + Milliseconds(start) + ")", true);
 }
 
 } // namespace bench::live

@@ -7,12 +7,13 @@
 // then, where fork is at hand, brought to the session's state in a copy of
 // the serving process (the journal replayed as the reload will replay it,
 // then a few seconds of ticks), and only then loaded in a fresh session that
-// makes again every call the page made on the old one (Session::Restore)
-// and takes its place; the old session and its module go. A build that is
-// no module, fails check, crashes, hangs, or throws while the session is
-// brought back is refused, and the old module runs on. A changed panel.cfg is read and laid out again, a changed start
-// file starts a session from it with the page's calls made again; a bad
-// line is told with its FILE:LINE and what runs stays.
+// makes again every call the page made on the old one (Session::Replayer,
+// on a thread of its own, within the same time limit) and takes its place;
+// the old session and its module go. A build that is no module, fails
+// check, crashes, hangs, or throws while the session is brought back is
+// refused, and the old module runs on. A changed panel.cfg is read and laid
+// out again, a changed start file starts a session from it with the page's
+// calls made again; a bad line is told with its FILE:LINE and what runs stays.
 //
 // Each outcome is told as one line (`tell`), and to the page through the
 // session's Announce: "reloaded FILE (N ms)", "refused FILE: REASON; ...".

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +81,13 @@ public:
     // refuses (a gauge it no longer places) is passed over and told in the log.
     // Made of the journal's replay, beside it in journal_replay.cpp.
     static std::unique_ptr<Session> Restore(const SessionSettings &settings, const Session &previous);
+    // Restore in two parts, for a replay on a thread of its own while the
+    // host thread waits: Replayer copies what the replay reads of `previous`
+    // and gives the work, which reads nothing of it, to run anywhere; the
+    // session it makes then takes over from `previous` on the host thread.
+    using Replay = std::function<std::unique_ptr<Session>()>;
+    static Replay Replayer(const SessionSettings &settings, const Session &previous);
+    void TakeOver(const Session &previous);
     const SessionSettings &Settings() const { return settings_; }
     // What Restore makes again.
     const SessionJournal &Journal() const { return journal_; }

@@ -306,8 +306,8 @@ TEST(LiveWatch, ABuildThatHangsOrCrashesOnceServedIsRefusedAndTheServerLivesOn)
     EXPECT_EQ(Snapshot(panel), before);
 }
 
-// Past the trial, a session that does not come back on the host thread in
-// time is abandoned: the current one runs on, and what comes back late is dropped.
+// Past the trial, a session that does not come back in time is abandoned:
+// the current one runs on, and what comes back late is dropped.
 TEST(LiveWatch, AReplacementThatDoesNotComeBackInTimeIsAbandoned)
 {
     WatchedPanel panel;
@@ -315,8 +315,11 @@ TEST(LiveWatch, AReplacementThatDoesNotComeBackInTimeIsAbandoned)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     auto held_up = [released](Session &current) {
-        released.wait();
-        return Session::Restore(current.Settings(), current);
+        Session::Replay replay = Session::Replayer(current.Settings(), current);
+        return Session::Replay([released, replay] {
+            released.wait();
+            return replay();
+        });
     };
     try {
         panel.Host().Replace(held_up, 100ms);
@@ -324,12 +327,18 @@ TEST(LiveWatch, AReplacementThatDoesNotComeBackInTimeIsAbandoned)
     } catch (const Busy &error) {
         EXPECT_STREQ(error.what(), "the new session did not come back within 100 ms and is abandoned");
     }
-    release.set_value();
-    EXPECT_EQ(Instance(panel), instance); // asked after the held-up job, answered once it is done
-    panel.Call([](Session &session) { session.RunTicks(1); });
-    // One in time is taken.
-    panel.Host().Replace([](Session &current) { return Session::Restore(current.Settings(), current); }, 10s);
+    // The host thread runs on with the current session meanwhile.
+    double tick = panel.Call([](Session &session) {
+        session.RunTicks(1);
+        return session.GetBench().Variables().Number(TickCounterToken);
+    });
+    EXPECT_EQ(Instance(panel), instance);
+    release.set_value(); // what comes back now is dropped
+    // One in time is taken, with the state the panel had.
+    panel.Host().Replace([](Session &current) { return Session::Replayer(current.Settings(), current); }, 10s);
     EXPECT_NE(Instance(panel), instance);
+    EXPECT_EQ(panel.Call([](Session &session) { return session.GetBench().Variables().Number(TickCounterToken); }),
+              tick);
 }
 
 // Many calls made in a loop, in slices the host thread answers within its time limit.
