@@ -306,6 +306,7 @@ ForkedReplay StartReplay(const std::function<void()> &replay)
     int pipe_ends[2];
     if (pipe2(pipe_ends, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    pid_t server = getpid();
     pid_t process = fork();
     if (process < 0) {
         int error = errno;
@@ -318,6 +319,8 @@ ForkedReplay StartReplay(const std::function<void()> &replay)
         // open (its sockets stay the server's alone), ended should the server
         // be killed before it, and no way back.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server)
+            _exit(1); // killed before it could ask
         dup2(pipe_ends[1], STDOUT_FILENO);
         dup2(pipe_ends[1], STDERR_FILENO);
         close_range(STDERR_FILENO + 1, ~0U, 0);

@@ -520,7 +520,8 @@ nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id,
     }
     if (auto problem = CheckControl(control, value))
         throw BadValue(std::string("the ") + knob->label + " cannot go there: " + *problem);
-    recorder_.Setting(control.id, Written(WriteControl(bench_, control, value)), std::string("the bench's ") + knob->label);
+    recorder_.Setting(control.id, Written(WriteControl(bench_, control, value)),
+                      std::string("the bench's ") + knob->label);
     if (journaling_)
         journal_.Add(journal::Knob{name, id, action});
     return {{"knob", id}, {"control", control.id}, {"value", ReadControl(bench_, control)}};
