@@ -40,7 +40,7 @@ public:
     void Start();
     std::string Stop(const Panel &panel);
 
-    // Actions kept at most; a session past this is not recorded any more.
+    // Actions kept at most; a session past this is not recorded any more, until a Restart.
     static constexpr std::size_t MaximumEntries = 200000;
 
 private:

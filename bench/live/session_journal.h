@@ -50,7 +50,8 @@ public:
     void Clear();
 
     const std::vector<JournalEntry> &Entries() const { return entries_; }
-    // Past MaximumEntries nothing more is kept, and the session cannot be replayed.
+    // Past MaximumEntries nothing more is kept, and the session cannot be
+    // replayed until the journal is cleared (a reset).
     bool Overflowed() const { return overflowed_; }
 
     // As many as a recording keeps.
