@@ -9,9 +9,11 @@ namespace bench::live {
 FileWatch::FileWatch(std::vector<std::filesystem::path> files, WatchTimes times, Changed changed)
     : files_(std::move(files)), times_(times), changed_(std::move(changed))
 {
+    // Taken here, not on the thread, which may start after a file has changed.
+    std::vector<Stamp> taken;
     for (const std::filesystem::path &file : files_)
-        taken_.push_back(StampOf(file));
-    thread_ = std::thread(&FileWatch::Run, this);
+        taken.push_back(StampOf(file));
+    thread_ = std::thread(&FileWatch::Run, this, std::move(taken));
 }
 
 FileWatch::~FileWatch()
@@ -50,7 +52,7 @@ FileWatch::Stamp FileWatch::StampOf(const std::filesystem::path &file)
     return stamp;
 }
 
-void FileWatch::Run()
+void FileWatch::Run(std::vector<Stamp> taken)
 {
     using Clock = std::chrono::steady_clock;
     struct Followed {
@@ -59,8 +61,8 @@ void FileWatch::Run()
         Clock::time_point since;
     };
     std::vector<Followed> followed;
-    for (const Stamp &taken : taken_)
-        followed.push_back({taken, std::nullopt, {}});
+    for (const Stamp &stamp : taken)
+        followed.push_back({stamp, std::nullopt, {}});
     for (;;) {
         {
             std::unique_lock lock(mutex_);

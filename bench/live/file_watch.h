@@ -42,10 +42,9 @@ private:
         bool operator==(const Stamp &) const = default;
     };
     static Stamp StampOf(const std::filesystem::path &file);
-    void Run();
+    void Run(std::vector<Stamp> taken);
 
     std::vector<std::filesystem::path> files_;
-    std::vector<Stamp> taken_; // at construction, before the thread runs
     WatchTimes times_;
     Changed changed_;
     std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include "bench/live/hands_socket.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ public:
 private:
     void Read();
     void OnMessage(ErrorCode error);
+    bool TakeAllowance();
     Response Answer(std::string_view message) const;
     void Write(Response answer);
 
@@ -46,6 +49,9 @@ private:
     HandsLimits limits_;
     std::shared_ptr<void> lease_;
     beast::flat_buffer message_;
+    // What may still be sent now, in messages: a bucket that refills with time.
+    double allowance_ = limits_.message_burst;
+    std::chrono::steady_clock::time_point refilled_ = std::chrono::steady_clock::now();
     // What is being sent: the length and head, then the parts they name.
     std::string head_;
     std::vector<std::shared_ptr<const std::string>> parts_;
@@ -86,8 +92,26 @@ void HandsSocket::OnMessage(ErrorCode error)
                             [self = shared_from_this()](ErrorCode) {});
         return;
     }
+    if (!TakeAllowance()) {
+        Write(RequestHandler::Error(429, "the hands socket takes at most " +
+                                             std::to_string(static_cast<int>(limits_.messages_per_second)) +
+                                             " messages a second"));
+        return;
+    }
     const auto *bytes = static_cast<const char *>(message_.cdata().data());
     Write(Answer({bytes, message_.size()}));
+}
+
+bool HandsSocket::TakeAllowance()
+{
+    auto now = std::chrono::steady_clock::now();
+    std::chrono::duration<double> elapsed = now - refilled_;
+    refilled_ = now;
+    allowance_ = std::min(limits_.message_burst, allowance_ + elapsed.count() * limits_.messages_per_second);
+    if (allowance_ < 1)
+        return false;
+    allowance_ -= 1;
+    return true;
 }
 
 Response HandsSocket::Answer(std::string_view message) const

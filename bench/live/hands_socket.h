@@ -26,6 +26,11 @@ struct HandsLimits {
     std::size_t message_bytes;                   // a longer message ends the socket (close code 1009)
     std::chrono::milliseconds handshake_deadline; // for the server's side of the opening
     std::chrono::milliseconds idle_deadline;     // pinged at half of it; silent all of it: closed
+    // Messages taken a second, after a first burst; one past them is answered
+    // 429 and not acted on. The page sends 25 a second at most (a held
+    // button's repeat): the bound is for a client that floods the session.
+    double messages_per_second = 100;
+    double message_burst = 100;
 };
 
 // Serves an admitted upgrade request's connection as the hands socket until

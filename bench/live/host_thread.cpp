@@ -47,20 +47,57 @@ void HostThread::Post(Job job)
     wake_.notify_all();
 }
 
-void HostThread::Replace(SessionReplacer replace)
+void HostThread::Replace(SessionPreparer prepare, std::chrono::milliseconds timeout)
 {
-    auto promise = std::make_shared<std::promise<void>>();
-    std::future<void> future = promise->get_future();
-    Post([promise, replace = std::move(replace)](std::unique_ptr<Session> &held) {
+    // Whether the job has begun, or was given up before it could.
+    struct Replacing {
+        std::mutex mutex;
+        bool begun = false, given_up = false;
+        std::promise<void> done;
+    };
+    auto replacing = std::make_shared<Replacing>();
+    std::future<void> future = replacing->done.get_future();
+    Post([replacing, prepare = std::move(prepare), timeout](std::unique_ptr<Session> &held) {
+        {
+            std::lock_guard lock(replacing->mutex);
+            if (replacing->given_up)
+                return;
+            replacing->begun = true;
+        }
         try {
-            std::unique_ptr<Session> next = replace(*held);
+            Session::Replay replay = prepare(*held);
+            // The work's result is shared with its thread, which drops it should it come back too late.
+            auto made = std::make_shared<std::promise<std::unique_ptr<Session>>>();
+            std::future<std::unique_ptr<Session>> making = made->get_future();
+            std::thread([made, replay = std::move(replay)]() mutable {
+                try {
+                    made->set_value(replay());
+                } catch (...) {
+                    made->set_exception(std::current_exception());
+                }
+                made.reset(); // a session nobody took goes before the work and what it holds
+            }).detach();
+            if (making.wait_for(timeout) != std::future_status::ready)
+                throw Busy("the new session did not come back within " + std::to_string(timeout.count()) +
+                           " ms and is abandoned");
+            std::unique_ptr<Session> next = making.get();
+            next->TakeOver(*held);
             held = std::move(next); // the old session goes here, on this thread
             held->Publish();
-            promise->set_value();
+            replacing->done.set_value();
         } catch (...) {
-            promise->set_exception(std::current_exception());
+            replacing->done.set_exception(std::current_exception());
         }
     });
+    // The job is bounded once begun; the wait for it to begin is bounded too.
+    if (future.wait_for(timeout + DefaultTimeout) != std::future_status::ready) {
+        std::lock_guard lock(replacing->mutex);
+        if (!replacing->begun) {
+            replacing->given_up = true;
+            throw Busy("the bench did not answer within " + std::to_string((timeout + DefaultTimeout).count()) +
+                       " ms");
+        }
+    }
     try {
         future.get();
     } catch (const std::future_error &) {

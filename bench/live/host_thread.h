@@ -1,7 +1,10 @@
 // The one thread that owns the live panel's Session, and so the module:
-// every call into the module comes from it, one at a time. Other threads
-// hand it jobs and wait, with a bound, for the answer. Between jobs it runs
-// the clock: 18 ticks a second of real time, times the session's speed.
+// every call into the module comes from it, one at a time (but for a new
+// session being made to replace it, which a thread of its own makes while
+// this one waits, so that one that does not come back can be left behind).
+// Other threads hand it jobs and wait, with a bound, for the answer.
+// Between jobs it runs the clock: 18 ticks a second of real time, times the
+// session's speed.
 #pragma once
 
 #include <chrono>
@@ -28,7 +31,7 @@ public:
 class HostThread {
 public:
     using SessionMaker = std::function<std::unique_ptr<Session>()>;
-    using SessionReplacer = std::function<std::unique_ptr<Session>(Session &current)>;
+    using SessionPreparer = std::function<Session::Replay(Session &current)>;
 
     // Starts the thread, which makes the session and publishes its state;
     // rethrows what making it threw.
@@ -70,12 +73,17 @@ public:
         return future.get();
     }
 
-    // Runs `replace` on the host thread and puts the session it makes in the
-    // place of the current one, which is then destroyed there (its module
-    // unloaded), and publishes its state. Waits for the answer however long
-    // it takes; rethrows what `replace` threw, and the current session stays.
-    // Throws Busy when the thread stops first.
-    void Replace(SessionReplacer replace);
+    // Asks `prepare`, on the host thread, for the work that makes the next
+    // session (Session::Replayer), runs that work on a thread of its own
+    // while the host thread waits for it, at most `timeout`, then lets the
+    // session it made take over from the current one (Session::TakeOver)
+    // and puts it in its place; the current one is then destroyed on the
+    // host thread (its module unloaded), and the new one's state published.
+    // Rethrows what the work threw, and the current session stays. Throws
+    // Busy when the thread stops first, or when the work did not come back
+    // in time: it is then abandoned, the current session runs on, and the
+    // session it may still make is dropped on its own thread.
+    void Replace(SessionPreparer prepare, std::chrono::milliseconds timeout);
 
     static constexpr std::chrono::milliseconds DefaultTimeout{2000};
     static constexpr std::size_t MaximumQueuedJobs = 256;

@@ -49,7 +49,7 @@ public:
     void operator()(const journal::StopRecording &) { Attempt("stop recording", [&] { session_.StopRecording(); }); }
     void operator()(const journal::Panel &panel)
     {
-        Attempt("lay out " + panel.window.file_name, [&] { session_.ChangePanel(panel.window, panel.bitmap); });
+        Attempt("lay out " + panel.window->file_name, [&] { session_.ChangePanel(*panel.window, panel.bitmap); });
     }
 
     const std::vector<std::string> &Passed() const { return passed_; }
@@ -91,12 +91,26 @@ void ReplayJournal(const SessionJournal &journal, Session &session)
 
 } // namespace
 
+Session::Replay Session::Replayer(const SessionSettings &settings, const Session &previous)
+{
+    // The feed and the shelf outlive every session; the rest is copied.
+    return [settings, journal = previous.journal_, &feed = previous.feed_, &shelf = previous.shelf_] {
+        auto session = std::make_unique<Session>(settings, feed, shelf);
+        ReplayJournal(journal, *session);
+        return session;
+    };
+}
+
+void Session::TakeOver(const Session &previous)
+{
+    clock_ = previous.clock_;
+    ContinueFrom(previous);
+}
+
 std::unique_ptr<Session> Session::Restore(const SessionSettings &settings, const Session &previous)
 {
-    auto session = std::make_unique<Session>(settings, previous.feed_, previous.shelf_);
-    ReplayJournal(previous.journal_, *session);
-    session->clock_ = previous.clock_;
-    session->ContinueFrom(previous);
+    std::unique_ptr<Session> session = Replayer(settings, previous)();
+    session->TakeOver(previous);
     return session;
 }
 

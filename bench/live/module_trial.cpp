@@ -1,5 +1,6 @@
 #include "bench/live/module_trial.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +57,9 @@ Child Start(const std::vector<std::string> &arguments)
         sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own: the terminal's Ctrl-C is the server's to take, and it ends the child itself.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char *> argv;
     for (const std::string &argument : arguments)
@@ -74,20 +78,26 @@ Child Start(const std::vector<std::string> &arguments)
     return child;
 }
 
-// Reads the child's output until it closes it or the time is up.
-bool ReadUntilClosed(int output, std::string &text, std::chrono::steady_clock::time_point deadline)
+// How often a wait looks whether a stop was asked for.
+constexpr std::chrono::milliseconds StopLook{50};
+
+// Reads the child's output until it closes it, the time is up or a stop is asked for.
+bool ReadUntilClosed(int output, std::string &text, std::chrono::steady_clock::time_point deadline,
+                     const std::stop_token &stop)
 {
     char buffer[4096];
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 || stop.stop_requested())
             return false;
         pollfd wanted{output, POLLIN, 0};
-        int ready = poll(&wanted, 1, static_cast<int>(left.count()));
+        int ready = poll(&wanted, 1, static_cast<int>(std::min(left, StopLook).count()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready < 0)
             return false;
+        if (ready == 0)
+            continue;
         ssize_t count = read(output, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
@@ -96,6 +106,37 @@ bool ReadUntilClosed(int output, std::string &text, std::chrono::steady_clock::t
         std::size_t room = KeptOutput - std::min(KeptOutput, text.size());
         text.append(buffer, std::min(room, static_cast<std::size_t>(count)));
     }
+}
+
+struct Ended {
+    bool ended;         // else out of time or stopped, and ended here
+    int status = 0;     // as waitpid tells it
+    std::string output; // what it wrote
+};
+
+// Waits for the child until the deadline, reading its output; ends it when it is not done by then.
+Ended Await(Child child, std::chrono::milliseconds timeout, const std::stop_token &stop)
+{
+    Ended outcome;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    outcome.ended = ReadUntilClosed(child.output, outcome.output, deadline, stop);
+    close(child.output);
+    // Closing its output is not yet ending: it is waited for until the same deadline.
+    while (outcome.ended) {
+        pid_t reaped = waitpid(child.pid, &outcome.status, WNOHANG);
+        if (reaped == child.pid || (reaped < 0 && errno != EINTR))
+            break;
+        if (std::chrono::steady_clock::now() >= deadline || stop.stop_requested())
+            outcome.ended = false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!outcome.ended) {
+        kill(child.pid, SIGKILL);
+        while (waitpid(child.pid, &outcome.status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return outcome;
 }
 
 #endif
@@ -171,7 +212,7 @@ struct Handle {
 } // namespace
 
 TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const std::filesystem::path &module,
-                               std::chrono::milliseconds timeout)
+                               std::chrono::milliseconds timeout, std::stop_token stop)
 {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle read_end, write_end, nothing;
@@ -207,12 +248,23 @@ TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const
             output.append(buffer, std::min<std::size_t>(room, count));
         }
     });
-    bool ended = WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    // Waited for in short steps, so that a stop asked for ends it at once.
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool ended = false;
+    while (!ended && !stop.stop_requested()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        DWORD step = static_cast<DWORD>(std::min<long long>(left.count(), 50));
+        ended = WaitForSingleObject(process.hProcess, step) == WAIT_OBJECT_0;
+    }
     if (!ended) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
     }
     reader.join();
+    if (stop.stop_requested())
+        return {false, "the bench is stopping"};
     if (!ended)
         return {false, "check did not end within " + std::to_string(timeout.count()) + " ms"};
     DWORD code = 1;
@@ -229,7 +281,7 @@ TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const
 }
 #else
 TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const std::filesystem::path &module,
-                               std::chrono::milliseconds timeout)
+                               std::chrono::milliseconds timeout, std::stop_token stop)
 {
     Child child;
     try {
@@ -237,32 +289,73 @@ TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const
     } catch (const std::runtime_error &error) {
         return {false, std::string("it could not be checked: ") + error.what()};
     }
-    std::string output;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool ended = ReadUntilClosed(child.output, output, deadline);
-    close(child.output);
-    int status = 0;
-    // Closing its output is not yet ending: it is waited for until the same deadline.
-    while (ended) {
-        pid_t reaped = waitpid(child.pid, &status, WNOHANG);
-        if (reaped == child.pid || (reaped < 0 && errno != EINTR))
-            break;
-        if (std::chrono::steady_clock::now() >= deadline)
-            ended = false;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!ended) {
-        kill(child.pid, SIGKILL);
-        while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (!ended)
+    Ended ended = Await(child, timeout, stop);
+    if (stop.stop_requested())
+        return {false, "the bench is stopping"};
+    if (!ended.ended)
         return {false, "check did not end within " + std::to_string(timeout.count()) + " ms"};
+    int status = ended.status;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return {true, {}};
     return {false, Reason(WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "",
-                          WIFEXITED(status) ? WEXITSTATUS(status) : -1, output)};
+                          WIFEXITED(status) ? WEXITSTATUS(status) : -1, ended.output)};
+}
+
+ForkedReplay StartReplay(const std::function<void()> &replay)
+{
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    pid_t server = getpid();
+    pid_t process = fork();
+    if (process < 0) {
+        int error = errno;
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        throw std::runtime_error(std::string("cannot copy the bench's process: ") + std::strerror(error));
+    }
+    if (process == 0) {
+        // The copy: its output into the pipe, nothing else of the server's
+        // open (its sockets stay the server's alone), ended should the server
+        // be killed before it, and no way back.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server)
+            _exit(1); // killed before it could ask
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        dup2(pipe_ends[1], STDERR_FILENO);
+        close_range(STDERR_FILENO + 1, ~0U, 0);
+        int code = 0;
+        try {
+            replay();
+        } catch (const std::exception &error) {
+            std::string line = std::string(error.what()) + "\n";
+            [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+            code = 1;
+        } catch (...) {
+            code = 1;
+        }
+        _exit(code);
+    }
+    close(pipe_ends[1]);
+    return {process, pipe_ends[0]};
+}
+
+TrialOutcome AwaitReplay(ForkedReplay replay, std::chrono::milliseconds timeout, std::stop_token stop)
+{
+    Ended ended = Await({replay.process, replay.output}, timeout, stop);
+    if (stop.stop_requested())
+        return {false, "the bench is stopping"};
+    if (!ended.ended)
+        return {false, "the session's replay on it did not end within " + std::to_string(timeout.count()) + " ms"};
+    int status = ended.status;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {true, {}};
+    if (WIFSIGNALED(status))
+        return {false, std::string("it crashed while the session was replayed on it: ") + strsignal(WTERMSIG(status))};
+    std::vector<std::string> lines = Lines(ended.output);
+    return {false, lines.empty() ? "the session's replay on it ended with exit code " +
+                                       std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                                 : lines.back()};
 }
 
 #endif

@@ -26,6 +26,18 @@ void Recorder::Line(const std::string &line, const std::string &comment)
     Add({comment.empty() ? line : line + "    # " + comment, 0});
 }
 
+void Recorder::Setting(const std::string &what, const std::string &line, const std::string &comment)
+{
+    // Back over the settings since the last other line (and not past where the recording starts).
+    std::size_t first = start_ && *start_ <= script_.size() ? *start_ : 0;
+    for (std::size_t at = script_.size(); at > first && !script_[at - 1].setting.empty(); --at)
+        if (script_[at - 1].setting == what) {
+            script_.erase(script_.begin() + static_cast<std::ptrdiff_t>(at - 1));
+            break;
+        }
+    Add({comment.empty() ? line : line + "    # " + comment, 0, what});
+}
+
 void Recorder::Ticks(int count)
 {
     // Ticks merge into the last line, unless that line is where the recording starts.
@@ -44,6 +56,15 @@ void Recorder::Event(uint32_t event, uint32_t value)
         overflowed_ = true;
     else
         events_.emplace_back(event, value);
+}
+
+void Recorder::Restart()
+{
+    if (Recording())
+        return;
+    script_.clear();
+    events_.clear();
+    overflowed_ = false;
 }
 
 void Recorder::Start()

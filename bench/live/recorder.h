@@ -25,21 +25,29 @@ public:
 
     // One action in the scenario language (a line, or lines joined by '\n').
     void Line(const std::string &line, const std::string &comment = {});
+    // A line that sets `what` (a control's variable, the highlight, a code's
+    // failure): of settings in a row each thing's last is kept, as nothing
+    // between them runs the module.
+    void Setting(const std::string &what, const std::string &line, const std::string &comment = {});
     void Ticks(int count);
     void Event(uint32_t event, uint32_t value);
 
     bool Recording() const { return start_.has_value(); }
+    // Forgets every action so far, and that there were too many: for a
+    // session back where it started (a reset), while no recording runs.
+    void Restart();
     // Both throw std::runtime_error when the script has grown past its bound.
     void Start();
     std::string Stop(const Panel &panel);
 
-    // Actions kept at most; a session past this is not recorded any more.
+    // Actions kept at most; a session past this is not recorded any more, until a Restart.
     static constexpr std::size_t MaximumEntries = 200000;
 
 private:
     struct Entry {
         std::string text; // empty for ticks
         int ticks;
+        std::string setting = {}; // what the line sets, if it is a Setting
     };
     void Add(Entry entry);
 

@@ -1,10 +1,10 @@
 #include "bench/live/reloader.h"
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "bench/host/file_problem.h"
-#include "bench/live/module_trial.h"
 #include "bench/panel/window_bitmap.h"
 #include "bench/scenario/parser.h"
 
@@ -31,7 +31,8 @@ std::string Renamed(std::string text, const std::string &copy, const std::string
 } // namespace
 
 Reloader::Reloader(HostThread &host, WatchSettings settings, TemporaryCopy loaded, Tell tell)
-    : host_(host), settings_(std::move(settings)), loaded_(std::move(loaded)), tell_(std::move(tell))
+    : host_(host), settings_(std::move(settings)), loaded_(std::make_shared<TemporaryCopy>(std::move(loaded))),
+      tell_(std::move(tell))
 {
     std::vector<std::filesystem::path> files{settings_.module};
     followed_.push_back(Followed::Module);
@@ -47,7 +48,11 @@ Reloader::Reloader(HostThread &host, WatchSettings settings, TemporaryCopy loade
                                          [this](std::size_t file) { Changed(followed_[file]); });
 }
 
-void Reloader::Stop() { watch_.reset(); }
+void Reloader::Stop()
+{
+    stopping_.request_stop();
+    watch_.reset();
+}
 
 Reloader::~Reloader() { Stop(); }
 
@@ -59,15 +64,22 @@ void Reloader::Changed(Followed what)
         case Followed::Panel: LayOutPanel(); break;
         case Followed::Scenario: RestartFromScenario(); break;
         }
-    } catch (const Busy &) {
-        // The bench is stopping: nothing more to take.
+    } catch (const Busy &error) {
+        // Stopping, nothing more is taken; else the host thread is held up
+        // (a module that does not return), and the change is told as refused.
+        if (!stopping_.stop_requested())
+            tell_(std::string("could not take the change: ") + error.what());
     }
 }
 
 void Reloader::Announce(const std::string &text, bool accepted)
 {
-    // The page first: whoever reads the printed line and then asks the page finds it there.
-    host_.Call([text, accepted](Session &session) { session.Announce(text, accepted); });
+    // The page first: whoever reads the printed line and then asks the page
+    // finds it there. A host thread held up cannot tell the page; the line is told all the same.
+    try {
+        host_.Call([text, accepted](Session &session) { session.Announce(text, accepted); });
+    } catch (const Busy &) {
+    }
     tell_(text);
     if (accepted)
         TellWarnings();
@@ -75,7 +87,12 @@ void Reloader::Announce(const std::string &text, bool accepted)
 
 void Reloader::TellWarnings()
 {
-    for (const std::string &warning : host_.Call([](Session &session) { return session.LayoutWarnings(); }))
+    std::vector<std::string> warnings;
+    try {
+        warnings = host_.Call([](Session &session) { return session.LayoutWarnings(); });
+    } catch (const Busy &) {
+    }
+    for (const std::string &warning : warnings)
         tell_("warning: " + warning);
 }
 
@@ -84,39 +101,89 @@ void Reloader::ReloadModule()
     Clock::time_point start = Clock::now();
     std::string file = settings_.module.string();
     auto refuse = [&](const std::string &reason) { Announce("refused " + file + ": " + reason + "; the old module runs on", false); };
-    std::optional<TemporaryCopy> candidate;
+    std::shared_ptr<TemporaryCopy> candidate;
     try {
-        candidate.emplace(settings_.module);
+        candidate = std::make_shared<TemporaryCopy>(settings_.module);
     } catch (const std::runtime_error &error) {
         refuse(error.what());
         return;
     }
     std::string copy = candidate->Path().string();
-    TrialOutcome trial = CheckInOwnProcess(settings_.bench_program, candidate->Path(), settings_.check_timeout);
+    TrialOutcome trial = Try(candidate->Path());
+    if (stopping_.stop_requested())
+        return;
     if (!trial.passed) {
         refuse(Renamed(trial.reason, copy, file));
         return;
     }
-    std::string told;
+    // The work holds what it needs: abandoned, it may still run when this has returned.
     try {
-        host_.Replace([&](Session &current) {
-            SessionSettings settings = current.Settings();
-            settings.module = candidate->Path();
-            std::unique_ptr<Session> next = Session::Restore(settings, current);
-            told = "reloaded " + file + " (" + Milliseconds(start) + ")";
-            next->Announce(told, true);
-            return next;
-        });
-    } catch (const Busy &) {
-        throw;
+        host_.Replace(
+            [candidate](Session &current) {
+                SessionSettings settings = current.Settings();
+                settings.module = candidate->Path();
+                Session::Replay replay = Session::Replayer(settings, current);
+                return Session::Replay([candidate, replay] { return replay(); });
+            },
+            settings_.check_timeout);
+    } catch (const Busy &error) {
+        if (!stopping_.stop_requested())
+            refuse(error.what());
+        return;
     } catch (const std::exception &error) {
         refuse(Renamed(error.what(), copy, file));
         return;
     }
     // The old session and its module are gone: its copy may go too.
-    loaded_ = std::move(*candidate);
-    tell_(told);
-    TellWarnings();
+    loaded_ = std::move(candidate);
+    Announce("reloaded " + file + " (" + Milliseconds(start) + ")", true);
+}
+
+TrialOutcome Reloader::Try(const std::filesystem::path &candidate)
+{
+    TrialOutcome checked = CheckInOwnProcess(settings_.bench_program, candidate, settings_.check_timeout,
+                                             stopping_.get_token());
+    if (!checked.passed)
+        return checked;
+#if defined(_WIN32)
+    // No copy of a process to be had: check's process is the trial.
+    return checked;
+#else
+    // Copied on the host thread, between two of its jobs: the session is whole
+    // there. A job that comes too late finds itself abandoned and copies nothing.
+    struct Copying {
+        std::mutex mutex;
+        bool abandoned = false;
+        std::optional<ForkedReplay> replay;
+    };
+    auto copying = std::make_shared<Copying>();
+    try {
+        host_.Call([copying, candidate](Session &current) {
+            std::lock_guard lock(copying->mutex);
+            if (copying->abandoned)
+                return;
+            copying->replay = StartReplay([&] {
+                SessionSettings settings = current.Settings();
+                settings.module = candidate;
+                std::unique_ptr<Session> next = Session::Restore(settings, current);
+                next->RunTicks(TrialTicksPastReplay);
+            });
+        });
+    } catch (const Busy &) {
+        std::lock_guard lock(copying->mutex);
+        copying->abandoned = true;
+        if (!copying->replay)
+            throw;
+    } catch (const std::exception &error) {
+        return {false, std::string("it could not be tried: ") + error.what()};
+    }
+    ForkedReplay replay;
+    {
+        std::lock_guard lock(copying->mutex);
+        replay = *copying->replay;
+    }
+    return AwaitReplay(replay, settings_.check_timeout, stopping_.get_token());
+#endif
 }
 
 void Reloader::LayOutPanel()
@@ -142,25 +209,23 @@ void Reloader::RestartFromScenario()
 {
     Clock::time_point start = Clock::now();
     std::string file = settings_.scenario->string();
-    std::string told;
     try {
-        std::string text = ReadScenarioText(*settings_.scenario);
-        host_.Replace([&](Session &current) {
-            SessionSettings settings = current.Settings();
-            settings.start = {text, file};
-            std::unique_ptr<Session> next = Session::Restore(settings, current);
-            told = "restarted from " + file + " (" + Milliseconds(start) + ")";
-            next->Announce(told, true);
-            return next;
-        });
-    } catch (const Busy &) {
-        throw;
+        host_.Replace(
+            [start_text = ReadScenarioText(*settings_.scenario), file](Session &current) {
+                SessionSettings settings = current.Settings();
+                settings.start = {start_text, file};
+                return Session::Replayer(settings, current);
+            },
+            settings_.check_timeout);
+    } catch (const Busy &error) {
+        if (!stopping_.stop_requested())
+            Announce(std::string(error.what()) + "; the session runs on as it was", false);
+        return;
     } catch (const std::exception &error) {
         Announce(std::string(error.what()) + "; the session runs on as it was", false);
         return;
     }
-    tell_(told);
-    TellWarnings();
+    Announce("restarted from " + file + " (" + Milliseconds(start) + ")", true);
 }
 
 } // namespace bench::live

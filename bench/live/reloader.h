@@ -4,13 +4,16 @@
 // A new build of the module is copied to a private file first (a loaded
 // Windows DLL is locked, and the copy cannot change under the check), tried
 // in a process of its own (`check`: the tables, and a tick of each gauge),
-// then loaded in a fresh session that makes again every call the page made
-// on the old one (Session::Restore) and takes its place; the old session
-// and its module go. A build that is no module, fails check, crashes, or
-// throws while the session is brought back is refused, and the old module
-// runs on. A changed panel.cfg is read and laid out again, a changed start
-// file starts a session from it with the page's calls made again; a bad
-// line is told with its FILE:LINE and what runs stays.
+// then, where fork is at hand, brought to the session's state in a copy of
+// the serving process (the journal replayed as the reload will replay it,
+// then a few seconds of ticks), and only then loaded in a fresh session that
+// makes again every call the page made on the old one (Session::Replayer,
+// on a thread of its own, within the same time limit) and takes its place;
+// the old session and its module go. A build that is no module, fails
+// check, crashes, hangs, or throws while the session is brought back is
+// refused, and the old module runs on. A changed panel.cfg is read and laid
+// out again, a changed start file starts a session from it with the page's
+// calls made again; a bad line is told with its FILE:LINE and what runs stays.
 //
 // Each outcome is told as one line (`tell`), and to the page through the
 // session's Announce: "reloaded FILE (N ms)", "refused FILE: REASON; ...";
@@ -23,11 +26,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "bench/host/temporary_copy.h"
 #include "bench/live/file_watch.h"
 #include "bench/live/host_thread.h"
+#include "bench/live/module_trial.h"
 
 namespace bench::live {
 
@@ -38,8 +43,13 @@ struct WatchSettings {
     std::optional<PanelSection> section;           // its [WindowNN] or [VcockpitNN]
     std::optional<std::filesystem::path> scenario; // the start file
     WatchTimes times;
-    std::chrono::milliseconds check_timeout{10000};
+    std::chrono::milliseconds check_timeout{10000}; // for each part of the trial: check, then the replay
 };
+
+// Ticks a trial runs a new build for past the session's replay: what the
+// clock runs in five seconds, where a build that hangs once served is most
+// likely to hang.
+constexpr int TrialTicksPastReplay = 5 * TicksPerSecond;
 
 class Reloader {
 public:
@@ -47,8 +57,9 @@ public:
 
     // `loaded` is the private copy of the module the session runs from.
     Reloader(HostThread &host, WatchSettings settings, TemporaryCopy loaded, Tell tell);
-    // Stops following, after the change under way. The session's copy of
-    // the module stays until the Reloader goes: stop it, end the session, then destroy it.
+    // Stops following: a trial under way is ended at once, other work on a
+    // change is waited for. The session's copy of the module stays until the
+    // Reloader goes: stop it, end the session, then destroy it.
     void Stop();
     ~Reloader();
     Reloader(const Reloader &) = delete;
@@ -59,6 +70,7 @@ private:
 
     void Changed(Followed what);
     void ReloadModule();
+    TrialOutcome Try(const std::filesystem::path &candidate);
     void LayOutPanel();
     void RestartFromScenario();
     void Announce(const std::string &text, bool accepted);
@@ -67,8 +79,9 @@ private:
 
     HostThread &host_;
     WatchSettings settings_;
-    TemporaryCopy loaded_;
+    std::shared_ptr<TemporaryCopy> loaded_; // shared with a replacement under way
     Tell tell_;
+    std::stop_source stopping_;
     std::vector<Followed> followed_;  // by the watch's file index
     std::unique_ptr<FileWatch> watch_; // last: its thread calls the members above
 };

@@ -1,6 +1,6 @@
 #include "bench/live/serve_command.h"
 
-#include <csignal>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -9,17 +9,12 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include <winsock2.h> // before windows.h, which would bring the old winsock.h that Asio refuses
 #include <windows.h>
 #else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
-#include <pthread.h>
 #endif
 
 #include <boost/asio/ip/address.hpp>
@@ -28,11 +23,20 @@
 #include "bench/live/live_panel.h"
 #include "bench/live/reloader.h"
 #include "bench/live/token_file.h"
+#include "bench/live/stop_signal.h"
 #include "bench/panel/window_bitmap.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 
 namespace bench::live {
+
+namespace {
+
+// From SIGINT to the module unloaded, at most: the host thread ends its job
+// first, which a module that does not return never lets it do.
+constexpr std::chrono::milliseconds StopDeadline{3000};
+
+} // namespace
 
 SessionSettings SessionSettingsOf(const ServeOptions &options)
 {
@@ -135,49 +139,15 @@ std::unique_ptr<TokenFile> WriteTokenFile(const Tokens &tokens, int port, std::o
 
 } // namespace
 
-#if defined(_WIN32)
-namespace {
-
-// The console's Ctrl+C, Ctrl+Break or close, which Windows hands to a
-// handler of the process's own on a thread of its own.
-std::atomic<DWORD> &ConsoleEvent()
-{
-    static std::atomic<DWORD> event{~DWORD{0}};
-    return event;
-}
-
-BOOL WINAPI TakeConsoleEvent(DWORD event)
-{
-    ConsoleEvent() = event;
-    return TRUE;
-}
-
-// Waits for a console event; its name.
-std::string WaitForStop()
-{
-    while (ConsoleEvent() == ~DWORD{0})
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return ConsoleEvent() == CTRL_C_EVENT ? "Ctrl+C" : "console closed";
-}
-
-} // namespace
-#endif
-
 int Serve(const ServeOptions &options, std::ostream &out)
 {
-#if defined(_WIN32)
-    SetConsoleCtrlHandler(TakeConsoleEvent, TRUE);
-#else
-    // The signals are taken by sigwait below; every thread started from here
-    // on inherits the mask, so none of them is interrupted by one.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    // A client that vanishes mid-write must not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    std::mutex telling;
+    auto tell = [&](const std::string &line) {
+        std::lock_guard lock(telling);
+        out << "live panel: " << line << std::endl;
+    };
+    // From the start: a module that hangs while the session starts cannot keep it from ending.
+    StopSignal stop(StopDeadline, tell);
 
     SessionSettings session = SessionSettingsOf(options);
     std::optional<TemporaryCopy> loaded;
@@ -187,11 +157,6 @@ int Serve(const ServeOptions &options, std::ostream &out)
         session.module = loaded->Path();
         session.module_name = ModuleFileName(options.module);
     }
-    std::mutex telling;
-    auto tell = [&](const std::string &line) {
-        std::lock_guard lock(telling);
-        out << "live panel: " << line << std::endl;
-    };
     std::optional<Reloader> reloader; // outlives the panel: the session runs from its copy
     {
         LivePanel panel(session, options.server);
@@ -225,18 +190,14 @@ int Serve(const ServeOptions &options, std::ostream &out)
             tell("watching " + options.module.string() + (options.panel ? ", " + options.panel->string() : "") +
                  (options.scenario ? ", " + options.scenario->string() : ""));
         }
-#if defined(_WIN32)
-        std::string stopped_by = WaitForStop();
-#else
-        int received = 0;
-        sigwait(&signals, &received);
-        std::string stopped_by = received == SIGINT ? "SIGINT" : "SIGTERM";
-#endif
+        std::string stopped_by = stop.Wait();
         if (reloader)
             reloader->Stop();
         tell("stopping (" + stopped_by + "), unloading the module");
     }
-    out << "live panel: stopped" << std::endl;
+    reloader.reset();
+    stop.Ended();
+    tell("stopped");
     return 0;
 }
 

@@ -184,8 +184,9 @@ void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitma
     Measure();
     ++layout_revision_;
     Refresh();
+    laid_out_ = journal::Panel{std::make_shared<const PanelWindow>(window), std::move(bitmap)};
     if (journaling_)
-        journal_.Add(journal::Panel{window, std::move(bitmap)});
+        journal_.Add(*laid_out_);
 }
 
 std::string Session::RunStart(const StartScript &start)
@@ -530,7 +531,8 @@ nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id,
     }
     if (auto problem = CheckControl(control, value))
         throw BadValue(std::string("the ") + knob->label + " cannot go there: " + *problem);
-    recorder_.Line(Written(WriteControl(bench_, control, value)), std::string("the bench's ") + knob->label);
+    recorder_.Setting(control.id, Written(WriteControl(bench_, control, value)),
+                      std::string("the bench's ") + knob->label);
     if (journaling_)
         journal_.Add(journal::Knob{name, id, action});
     return {{"knob", id}, {"control", control.id}, {"value", ReadControl(bench_, control)}};
@@ -543,7 +545,7 @@ nlohmann::json Session::SetControl(const std::string &id, double value)
         throw NotFound("no control is called \"" + id + "\"");
     if (auto problem = CheckControl(*control, value))
         throw BadValue(*problem);
-    recorder_.Line(Written(WriteControl(bench_, *control, value)));
+    recorder_.Setting(control->id, Written(WriteControl(bench_, *control, value)));
     if (journaling_)
         journal_.Add(journal::Control{id, value});
     return {{"id", id}, {"value", ReadControl(bench_, *control)}};
@@ -554,7 +556,7 @@ void Session::Select(int32_t code)
     if (code < 0 || code > 0xFFFF)
         throw BadValue("the selection code is 0 to 65535");
     bench_.Select(code);
-    recorder_.Line("select " + std::to_string(code));
+    recorder_.Setting("select", "select " + std::to_string(code));
     Refresh();
     if (journaling_)
         journal_.Add(journal::Select{code});
@@ -574,7 +576,7 @@ void Session::SetFailure(const std::string &code, bool fail)
         if (found != failing_.end())
             failing_.erase(found);
     }
-    recorder_.Line((fail ? "fail " : "unfail ") + QuotedWord(code));
+    recorder_.Setting("failure " + code, (fail ? "fail " : "unfail ") + QuotedWord(code));
     if (journaling_)
         journal_.Add(journal::Failure{code, fail});
 }
@@ -595,6 +597,9 @@ void Session::Reset()
     if (bench_.Selection() != 0)
         Select(0);
     ValueSnapshot before = Values();
+    // Back where it started, the session is kept from there on: what went
+    // before no longer counts against the recording's bound (or the journal's, below).
+    recorder_.Restart();
     recorder_.Line("reload", "the panel is reset to the state it started from");
     bench_.Reload();
     RunStart(start_);
@@ -607,8 +612,16 @@ void Session::Reset()
     Measure();
     Refresh();
     journaling_ = journaling;
-    if (journaling_)
-        journal_.Add(journal::Reset{});
+    if (!journaling_)
+        return;
+    // A fresh journal, unless a recording runs, whose replay needs what came
+    // before: the last panel.cfg layout taken, which the reset keeps, then the reset.
+    if (!recorder_.Recording()) {
+        journal_.Clear();
+        if (laid_out_)
+            journal_.Add(*laid_out_);
+    }
+    journal_.Add(journal::Reset{});
 }
 
 void Session::StartRecording()

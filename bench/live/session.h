@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,7 +81,16 @@ public:
     // refuses (a gauge it no longer places) is passed over and told in the log.
     // Made of the journal's replay, beside it in journal_replay.cpp.
     static std::unique_ptr<Session> Restore(const SessionSettings &settings, const Session &previous);
+    // Restore in two parts, for a replay on a thread of its own while the
+    // host thread waits: Replayer copies what the replay reads of `previous`
+    // and gives the work, which reads nothing of it, to run anywhere; the
+    // session it makes then takes over from `previous` on the host thread.
+    using Replay = std::function<std::unique_ptr<Session>()>;
+    static Replay Replayer(const SessionSettings &settings, const Session &previous);
+    void TakeOver(const Session &previous);
     const SessionSettings &Settings() const { return settings_; }
+    // What Restore makes again.
+    const SessionJournal &Journal() const { return journal_; }
 
     // `count` ticks as the clock runs them: code 6 to every placement, then every evaluation.
     void RunTicks(int count);
@@ -106,7 +116,9 @@ public:
     bool FlightPlaying() const { return flight_ != nullptr; }
     // Back to the state the session started from: the flight stopped, failures
     // ended, the highlight off, a fresh load of the module and the start script
-    // run again.
+    // run again. Unless a recording runs, the journal and the recording's
+    // script start afresh there, so that a session past their bound is
+    // reloaded and recorded again after a reset.
     void Reset();
 
     void StartRecording();
@@ -251,6 +263,7 @@ private:
     std::vector<std::string> failing_;     // texts made to fail from the page
     Recorder recorder_;
     SessionJournal journal_;
+    std::optional<journal::Panel> laid_out_; // the last panel.cfg window taken since the start
     bool journaling_ = false; // off while the session makes itself
     struct ReloadNote {
         uint64_t sequence;

@@ -3,7 +3,9 @@
 // is brought to the same state by making the same calls again: the clicks,
 // switches and frequencies, failures, highlight, the flight started and
 // stopped at the same ticks, recordings, panel.cfg layouts. Ticks in a row
-// are one entry.
+// are one entry. Of settings in a row (a control, the highlight, a code's
+// failure) each thing's last is kept: nothing between them runs the module,
+// which so never sees the earlier ones, and a replay needs only the last.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,7 @@ struct StartFlight { bool keep_radios; };
 struct StopFlight {};
 struct StartRecording {};
 struct StopRecording {};
-struct Panel { PanelWindow window; std::shared_ptr<const Bitmap> bitmap; };
+struct Panel { std::shared_ptr<const PanelWindow> window; std::shared_ptr<const Bitmap> bitmap; }; // rare: kept small
 struct Knob { std::string placement, knob; KnobAction action; };
 struct Reset {};
 } // namespace journal
@@ -44,9 +46,12 @@ class SessionJournal {
 public:
     void Add(JournalEntry entry);
     void Ticks(int count);
+    // Empty again, and no longer overflowed.
+    void Clear();
 
     const std::vector<JournalEntry> &Entries() const { return entries_; }
-    // Past MaximumEntries nothing more is kept, and the session cannot be replayed.
+    // Past MaximumEntries nothing more is kept, and the session cannot be
+    // replayed until the journal is cleared (a reset).
     bool Overflowed() const { return overflowed_; }
 
     // As many as a recording keeps.

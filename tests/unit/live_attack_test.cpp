@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/drawing/picture_renderer.h"
+#include "bench/live/hands_socket.h"
 #include "bench/live/live_panel.h"
 #include "bench/live/token_file.h"
 #include "bench/drawing/png_writer.h"
@@ -720,6 +721,37 @@ TEST_F(LiveAttackTest, AClickOnThisMachineSendsOnlyThePixelsThatChangedSinceTheV
     // A version the bench did not patch from last is answered whole.
     HandsAnswer stale = click({{"RadioAdf", base}});
     EXPECT_FALSE(stale.head["body"]["pictures"]["RadioAdf"].contains("format"));
+}
+
+// A flood as one socket sends it, each message answered before the next:
+// past its first burst the socket takes messages no faster than its rate,
+// the rest are answered 429 and never reach the session or its journal.
+TEST_F(LiveAttackTest, AFloodOverTheHandsSocketIsHeldToItsRate)
+{
+    HandsClient hands(panel_.Port(), host_);
+    ASSERT_TRUE(hands.Open()) << hands.Opening();
+    auto journaled = [&] { return panel_.Host().Call([](Session &session) { return session.Journal().Entries().size(); }); };
+    std::size_t journal_before = journaled();
+    const HandsLimits limits{};
+    const std::string click = R"({"post": "/api/click", "body": {"gauge": "RadioAdf", "x": 172, "y": 20}})";
+    constexpr int Flood = 3000;
+    int taken = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Flood; ++i) {
+        HandsAnswer answer = hands.Post(click);
+        int status = answer.head.value("status", 0);
+        ASSERT_TRUE(status == 200 || status == 429) << answer.head.dump();
+        if (status == 200)
+            ++taken;
+        else
+            ASSERT_NE(answer.head["body"].value("error", "").find("messages a second"), std::string::npos);
+    }
+    std::chrono::duration<double> taken_in = std::chrono::steady_clock::now() - start;
+    EXPECT_LE(taken, limits.message_burst + limits.messages_per_second * taken_in.count() + 1);
+    EXPECT_EQ(journaled(), journal_before + static_cast<std::size_t>(taken)) << "a click is one entry; no refused one";
+    // The socket goes on: a little later it takes a message again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(hands.Post(click).head["status"], 200);
 }
 
 TEST_F(LiveAttackTest, ThePostedClickIgnoresTheVersionsShownAndAnswersWholePictures)

@@ -151,6 +151,37 @@ TEST(LiveRecorder, TicksMergeButNotAcrossTheStartOfTheRecording)
     EXPECT_THROW(recorder.Stop(nothing_placed.GetPanel()), std::runtime_error); // no recording runs
 }
 
+// Settings in a row keep each thing's last, never one from before Record;
+// a script past its bound is refused until a restart, which a recording
+// under way holds off.
+TEST(LiveRecorder, SettingsInARowKeepTheLastAndARestartEndsAnOverflow)
+{
+    Recorder recorder("place RadioAdf\n", "start.scn");
+    recorder.Setting("com1_standby", "token 0x2a 1");
+    recorder.Setting("select", "select 3");
+    recorder.Setting("com1_standby", "token 0x2a 2");
+    recorder.Start();
+    recorder.Setting("com1_standby", "token 0x2a 3");
+    recorder.Ticks(1);
+    recorder.Setting("com1_standby", "token 0x2a 4");
+    Bench nothing_placed(AVSTACK_MODULE_PATH);
+    std::string text = recorder.Stop(nothing_placed.GetPanel());
+    EXPECT_NE(text.find("same state.\nselect 3\ntoken 0x2a 2\n\n# Recorded.\nclear log\ntoken 0x2a 3\ntick 1\n"
+                        "token 0x2a 4\n"),
+              std::string::npos)
+        << text;
+
+    for (std::size_t i = 0; i <= Recorder::MaximumEntries; ++i)
+        recorder.Line("click RadioAdf 172 20");
+    EXPECT_THROW(recorder.Start(), std::runtime_error);
+    recorder.Restart();
+    EXPECT_NO_THROW(recorder.Start());
+    recorder.Restart(); // a recording runs: nothing is forgotten
+    for (std::size_t i = 0; i <= Recorder::MaximumEntries; ++i)
+        recorder.Line("click RadioAdf 172 20");
+    EXPECT_THROW(recorder.Stop(nothing_placed.GetPanel()), std::runtime_error);
+}
+
 } // namespace
 } // namespace bench::live
 

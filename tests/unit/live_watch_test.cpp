@@ -5,8 +5,11 @@
 // changed panel.cfg or start file is taken or its bad line told.
 #if defined(AVSTACK_LIVE)
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <random>
 #include <regex>
@@ -83,6 +86,7 @@ struct Files {
     std::optional<std::string> panel;    // the panel.cfg's text
     std::optional<std::string> scenario; // the start file's text
     std::optional<std::string> module;   // the module file's name, else the built module's
+    std::chrono::milliseconds trial_timeout{10000};
 };
 
 // A live panel as serve --watch makes it, in a directory of its own that
@@ -98,6 +102,7 @@ public:
         std::filesystem::copy_file(AVSTACK_MODULE_PATH, module_);
         WatchSettings watch{.module = module_, .bench_program = AVSTACK_BENCH_PATH};
         watch.times = {.period = 20ms, .settle = 60ms};
+        watch.check_timeout = files.trial_timeout;
         SessionSettings settings;
         settings.pictures.resource_script = drawing::DefaultResourceScript();
         settings.paused = true; // the tests move time themselves
@@ -144,6 +149,7 @@ public:
         return result ? json::parse(result->body) : json();
     }
     json State() { return Get("/api/state"); }
+    HostThread &Host() { return panel_->Host(); }
     const std::filesystem::path &Module() const { return module_; }
     const std::filesystem::path &Directory() const { return directory_; }
     Told &Lines() { return told_; }
@@ -285,6 +291,154 @@ TEST(LiveWatch, ARebuiltModuleComesBackInTheStateThePanelHadAndABadOneIsRefused)
     panel.Lines().Await("^reloaded ");
     EXPECT_NE(Instance(panel), second);
     EXPECT_EQ(panel.State()["values"]["com1_standby"], 121.5);
+}
+
+// Builds that pass check (a tick of each gauge) and hang or crash from the
+// DME's tenth tick on: the trial replays the session on them as the reload
+// would, the server answers all along, and the old module runs on.
+TEST(LiveWatch, ABuildThatHangsOrCrashesOnceServedIsRefusedAndTheServerLivesOn)
+{
+    WatchedPanel panel({.trial_timeout = 3s});
+    panel.Call([](Session &session) {
+        session.RunTicks(3);
+        session.SetControl("com1_standby", 121.5);
+    });
+    json before = Snapshot(panel);
+    const void *instance = Instance(panel);
+    struct Fault {
+        const char *name;
+        const char *module;
+        const char *reason;
+    };
+    const Fault faults[] = {
+        {"hangs", AVSTACK_HANGING_MODULE_PATH, "the session's replay on it did not end within 3000 ms"},
+        {"crashes", AVSTACK_CRASHING_MODULE_PATH, "it crashed while the session was replayed on it: .*"},
+    };
+    for (const Fault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        Replace(panel.Module(), fault.module);
+        std::string line = panel.Lines().Await(std::string("^refused .*avstack\\.\\w+: ") + fault.reason +
+                                               "; the old module runs on$");
+        json refused = panel.State()["reload"];
+        EXPECT_EQ(refused["text"], line);
+        EXPECT_EQ(refused["accepted"], false);
+        EXPECT_EQ(Snapshot(panel), before);
+        EXPECT_EQ(Instance(panel), instance);
+    }
+    Replace(panel.Module(), AVSTACK_MODULE_PATH);
+    panel.Lines().Await("^reloaded ");
+    EXPECT_NE(Instance(panel), instance);
+    EXPECT_EQ(Snapshot(panel), before);
+}
+
+// Past the trial, a session that does not come back in time is abandoned:
+// the current one runs on, and what comes back late is dropped.
+TEST(LiveWatch, AReplacementThatDoesNotComeBackInTimeIsAbandoned)
+{
+    WatchedPanel panel;
+    const void *instance = Instance(panel);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto held_up = [released](Session &current) {
+        Session::Replay replay = Session::Replayer(current.Settings(), current);
+        return Session::Replay([released, replay] {
+            released.wait();
+            return replay();
+        });
+    };
+    try {
+        panel.Host().Replace(held_up, 100ms);
+        ADD_FAILURE() << "the replacement was waited for past its time";
+    } catch (const Busy &error) {
+        EXPECT_STREQ(error.what(), "the new session did not come back within 100 ms and is abandoned");
+    }
+    // The host thread runs on with the current session meanwhile.
+    double tick = panel.Call([](Session &session) {
+        session.RunTicks(1);
+        return session.GetBench().Variables().Number(TickCounterToken);
+    });
+    EXPECT_EQ(Instance(panel), instance);
+    release.set_value(); // what comes back now is dropped
+    // One in time is taken, with the state the panel had.
+    panel.Host().Replace([](Session &current) { return Session::Replayer(current.Settings(), current); }, 10s);
+    EXPECT_NE(Instance(panel), instance);
+    EXPECT_EQ(panel.Call([](Session &session) { return session.GetBench().Variables().Number(TickCounterToken); }),
+              tick);
+}
+
+// Many calls made in a loop, in slices the host thread answers within its time limit.
+void Flood(WatchedPanel &panel, int count, const std::function<void(Session &, int)> &call)
+{
+    constexpr int Slice = 5000;
+    for (int first = 0; first < count; first += Slice)
+        panel.Call([&](Session &session) {
+            for (int i = first; i < std::min(count, first + Slice); ++i)
+                call(session, i);
+        });
+}
+
+std::size_t Journaled(WatchedPanel &panel)
+{
+    return panel.Call([](Session &session) { return session.Journal().Entries().size(); });
+}
+
+// 200,000 settings of one thing, as a held key or a script would send them:
+// the journal and the recording keep the last, the reload brings back the
+// state they left and the recording runs on.
+TEST(LiveWatch, AFloodOfSettingsLeavesTheReloadAndTheRecordingWorking)
+{
+    WatchedPanel panel;
+    panel.Call([](Session &session) { session.StartRecording(); });
+    std::size_t journaled = Journaled(panel);
+    constexpr int Settings = 200000;
+    Flood(panel, Settings, [](Session &session, int i) {
+        session.SetControl("com1_standby", i % 2 == 0 ? 118.0 : 121.5);
+        session.SetFailure("(L:SW_ADF_ON, number)", i % 3 == 0);
+        if (i % 100 == 99) // each draws the panel anew
+            session.Select(i % 7);
+    });
+    EXPECT_LE(Journaled(panel), journaled + 6) << "each thing's last setting; a run of them is one entry";
+    panel.Call([](Session &session) { session.RunTicks(2); });
+    json before = Snapshot(panel);
+    ASSERT_EQ(before["values"]["com1_standby"], 121.5);
+    ASSERT_EQ(before["recording"], true);
+
+    Replace(panel.Module(), AVSTACK_MODULE_PATH);
+    panel.Lines().Await("^reloaded ");
+    EXPECT_EQ(Snapshot(panel), before);
+    std::string recorded = panel.Call([](Session &session) { return session.StopRecording(); });
+    EXPECT_NE(recorded.find("select " + std::to_string((Settings - 1) % 7) + "\n"), std::string::npos);
+    EXPECT_LT(recorded.size(), 100000u) << "the recording holds the last settings, not every one";
+}
+
+// A session past the journal's bound cannot be reloaded; a reset starts the
+// journal afresh, and the reload brings back the state after it.
+TEST(LiveWatch, AResetStartsAFreshJournalAfterOneThatRanOut)
+{
+    WatchedPanel panel({.trial_timeout = 30s});
+    // A switch flipped over and over: each flip is kept.
+    Flood(panel, static_cast<int>(SessionJournal::MaximumEntries) + 10, [](Session &session, int) {
+        session.TurnKnob("RadioDME", "power", KnobAction::Flip);
+    });
+    ASSERT_TRUE(panel.Call([](Session &session) { return session.Journal().Overflowed(); }));
+    Replace(panel.Module(), AVSTACK_MODULE_PATH);
+    panel.Lines().Await("^refused .*: the session ran past 200000 actions and cannot be brought back; start serve "
+                        "again; the old module runs on$");
+
+    panel.Call([](Session &session) {
+        session.Reset();
+        session.SetControl("com1_standby", 121.5);
+        session.StartRecording();
+        session.RunTicks(2);
+    });
+    EXPECT_FALSE(panel.Call([](Session &session) { return session.Journal().Overflowed(); }));
+    EXPECT_LE(Journaled(panel), 4u);
+    json before = Snapshot(panel);
+    Replace(panel.Module(), AVSTACK_MODULE_PATH);
+    panel.Lines().Await("^reloaded ");
+    EXPECT_EQ(Snapshot(panel), before);
+    EXPECT_EQ(panel.State()["values"]["com1_standby"], 121.5);
+    EXPECT_NO_THROW(panel.Call([](Session &session) { return session.StopRecording(); }));
 }
 
 TEST(LiveWatch, AChangedPanelCfgOrStartFileIsTakenAndABadLineIsTold)
