@@ -963,6 +963,44 @@ test('knobs and hands: wheel, drag, touch, holding and keys over the ADF frequen
     });
   });
 
+test('the LCD radio\'s STBY knobs turn where they are drawn, and no pixel between a pair\'s two areas is dead',
+  async () => {
+    const server = await serve(['--paused']);
+    const page = await open(server.url);
+    try {
+      const standby = () => value(page, 'com1_standby');
+      const wheel = async (x, y, notches) => {
+        const point = await pointOf(page, 'RadioCom1Nav1', x, y);
+        await page.mouse.move(point.x, point.y);
+        for (let i = 0; i < Math.abs(notches); ++i) await page.mouse.wheel(0, notches > 0 ? -100 : 100);
+      };
+      const start = await standby();
+      // The knob's body, below the strip of the module's tuning areas: its
+      // outer ring turns the megahertz, its inner knob the kilohertz.
+      await wheel(133, 112, 3);
+      await until('three megahertz up', async () => (await standby()) === start + 3);
+      await wheel(150, 97, 3);
+      await until('three channels up', async () => (await standby()) > start + 3 && (await standby()) < start + 4);
+      const tuned = await standby();
+      await wheel(150, 97, -3);
+      await until('and back', async () => (await standby()) === start + 3);
+      // The column between the megahertz areas (110 and 130, 19 wide each)
+      // turns them too, and a click there is a click of the nearer one.
+      await wheel(129, 70, -1);
+      await until('a megahertz down from the gap', async () => (await standby()) === start + 2);
+      await clickGauge(page, 'RadioCom1Nav1', 129, 70);
+      await until('a megahertz up by a click in the gap', async () => (await standby()) === start + 3);
+      // The strip's own areas click as the module defines them.
+      await clickGauge(page, 'RadioCom1Nav1', 115, 70);
+      await until('a megahertz down by the module\'s own area', async () => (await standby()) === start + 2);
+      assert.ok(tuned > start + 3);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+      await server.stop();
+    }
+  });
+
 test('the cockpit\'s own knobs: marked as the bench\'s, working the variables, TST held while pressed', async (t) => {
   const server = await serve();
   const page = await open(server.url);

@@ -7,7 +7,7 @@
 // screen's own settings (kiosk, true size, lighting) are view.js's.
 import { MarkerTones } from '/page/markers.js';
 import { arrange, pictureScale, foreignLabel, fitLabel } from '/page/layout.js';
-import { Hands, innermost, knobAt, CursorKinds, ShortestHold } from '/page/hands.js';
+import { Hands, innermost, knobAt, pairBetween, CursorKinds, ShortestHold } from '/page/hands.js';
 import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
 import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
 import { wireFlight, showFlight } from '/page/flight.js';
@@ -316,7 +316,9 @@ function hover(entry, event) {
   const { slot, box } = entry;
   const areas = slot.areas;
   const knob = knobAt(slot.knobs, x, y);
-  const cursor = innermost(areas, x, y, (area) => area.cursor !== null);
+  // Between a pair's two areas, the nearer one's cursor: the hands take it there.
+  const between = entry.hands && !innermost(areas, x, y, (area) => area.child) && pairBetween(entry.hands.model, x, y);
+  const cursor = between ? between.area : innermost(areas, x, y, (area) => area.cursor !== null);
   box.classList.toggle('over-knob', Boolean(knob) && !viewOnly());
   setStyle(box, 'cursor', knob || viewOnly() ? '' : cursor ? (CursorKinds[cursor.cursor] || 'default') : 'default');
   let text = '';
