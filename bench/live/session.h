@@ -129,12 +129,20 @@ public:
     std::vector<std::string> LayoutWarnings() const;
 
     // The placement's picture as it shows now, as PNG, at `scale` times the
-    // pictures' own scale (1 or 2: sharp on a screen of twice the pixels);
-    // throws NotFound for an unknown placement. A PNG is encoded only when the
-    // renderer's frame changed. The panel.cfg window's background is a picture
-    // too, under the name the layout gives it.
+    // pictures' own scale (a whole number, so that a screen of three device
+    // pixels to each CSS pixel shows it sharp); throws NotFound for an unknown
+    // placement and BadValue for a scale above LargestPictureScale(). A PNG
+    // is encoded only when the renderer's frame changed. The panel.cfg
+    // window's background is a picture too, under the name the layout gives it.
     PictureShelf::Picture Picture(const std::string &placement, int scale = 1);
-    static constexpr int LargestPictureScale = 2;
+    // What any session takes at most, and this one: the renderer's largest
+    // scale over the pictures' own.
+    static constexpr int MostPictureScale = static_cast<int>(drawing::LargestScale);
+    int LargestPictureScale() const;
+    // Renderers kept beside the one at scale 1: a scale asked for beyond them
+    // drops the one asked for least lately, with its pictures, so that
+    // memory follows the screens the panel is shown on, not what they asked before.
+    static constexpr std::size_t KeptSharpScales = 3;
     // What changed of the placement's picture since version `base`, as a
     // rectangle of straight RGBA bytes, for a page on this machine: there bytes
     // cost nothing, and decoding a whole PNG is what the page would wait for.
@@ -167,12 +175,13 @@ private:
         uint64_t version = 0;
         uint64_t drawn = 0;                 // the renderer's frame version `pixels` were taken from
         std::vector<unsigned char> pixels;  // the picture of `version`, at scale 1
-        Encoded encoded[LargestPictureScale];
+        std::map<int, Encoded> encoded; // by scale
         // The picture a patch was last taken against, by scale: the base of the next.
         struct Patched {
             uint64_t version = 0;
             drawing::Surface image;
-        } patched[LargestPictureScale];
+        };
+        std::map<int, Patched> patched;
     };
     struct LoggedEvent {
         uint64_t sequence;
@@ -200,6 +209,7 @@ private:
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
     void KeepRadios(const ValueSnapshot &before);
+    void CheckPictureScale(int scale) const;
     drawing::PictureRenderer &RendererAt(int scale);
     void PlaceWindowGauges();
     void EvaluateStart();
@@ -230,7 +240,8 @@ private:
     std::string instance_; // tells this start from any other, for a page open across a restart
     drawing::PictureSettings picture_settings_;
     drawing::PictureRenderer renderer_;
-    std::unique_ptr<drawing::PictureRenderer> sharp_renderer_; // at twice the scale, made when first asked for
+    // At the scales above 1 asked for, made when first asked for; the latest asked for last.
+    std::vector<std::pair<int, std::unique_ptr<drawing::PictureRenderer>>> sharp_renderers_;
     drawing::PngEncoder encoder_{drawing::PngCompression::LiveFrame};
     ChangeFeed &feed_;
     PictureShelf &shelf_;

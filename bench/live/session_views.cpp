@@ -202,6 +202,7 @@ nlohmann::json Session::Layout() const
         {"height", height},
         {"ticks_per_second", TicksPerSecond},
         {"log_ticks", log_ticks_},
+        {"largest_picture_scale", LargestPictureScale()},
         {"gauges", gauges},
         {"controls", controls},
     };

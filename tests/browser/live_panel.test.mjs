@@ -870,6 +870,45 @@ test('every screen: a phone, a tablet, a desktop and a kiosk display', async (t)
   });
 });
 
+// How far the page stretches each gauge's picture: the device pixels its box
+// shows over the picture's own, across and down.
+async function stretchesOf(page) {
+  return page.evaluate(() => Object.fromEntries([...document.querySelectorAll('.gauge[data-gauge]:not(.foreign)')]
+    .map((box) => {
+      const canvas = box.querySelector('canvas.picture'), rect = canvas.getBoundingClientRect();
+      const dpr = window.devicePixelRatio;
+      return [box.dataset.gauge, canvas.width === 0 ? Infinity
+        : Math.max((rect.width * dpr) / canvas.width, (rect.height * dpr) / canvas.height)];
+    })));
+}
+
+test('pictures are drawn at the screen\'s own device pixels: none is stretched more than 1.25 times', async (t) => {
+  const server = await serve();
+  t.after(() => server.stop());
+  for (const [name, screen] of [['4k-200', { width: 1920, height: 1080, scale: 2 }],
+                                ['4k-100', { width: 3840, height: 2160, scale: 1 }],
+                                ['phone-dpr3', { width: 390, height: 844, scale: 3, touch: true }]]) {
+    await t.test(name, async () => {
+      const where = await screenOf(screen);
+      const page = await open(server.url, where);
+      let stretches;
+      try {
+        await until('every picture at its sharp scale', async () => {
+          stretches = await stretchesOf(page);
+          return Object.values(stretches).every((stretch) => stretch <= 1.25);
+        });
+      } catch (error) {
+        throw new Error(`${error.message}: ${JSON.stringify(stretches)}`);
+      }
+      // Sharp, not larger than it needs: no picture has twice the pixels its box shows.
+      assert.ok(Object.values(stretches).every((stretch) => stretch > 0.5), JSON.stringify(stretches));
+      if (name !== 'phone-dpr3') await shoot(page, `sharp-${name}`);
+      assert.deepEqual(page.problems, []);
+      await where.close();
+    });
+  }
+});
+
 test('true size: a panel.cfg window in millimetres on a screen calibrated against a card, sharp', async () => {
   const server = await serve(['--panel', path.join(sourceDir, 'tests', 'panels', 'true_size.cfg')]);
   const screen = await screenOf({ width: 1000, height: 700, scale: 2 });

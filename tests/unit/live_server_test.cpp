@@ -381,24 +381,43 @@ TEST_F(LiveServerTest, AVersionMovesOnlyWhenThePixelsDo)
     EXPECT_EQ(ServedUnlikeDrawn(panel_, client_, "RadioCom1Nav1"), 0);
 }
 
-TEST_F(LiveServerTest, APictureIsServedAtTwiceItsScaleWhenAsked)
+// Each whole scale up to the renderer's largest, for a screen of as many
+// device pixels to each CSS pixel; more scales than the session keeps drop
+// the one asked for least lately, which is drawn anew when asked again.
+TEST_F(LiveServerTest, APictureIsServedAtEachWholeScaleAskedFor)
 {
-    httplib::Result sharp = client_.Get("/api/pictures/RadioAdf.png?scale=2");
-    ASSERT_TRUE(sharp);
-    ASSERT_EQ(sharp->status, 200);
-    drawing::Surface image = drawing::DecodePng(sharp->body);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->width, 1200);
-    EXPECT_EQ(image->height, 298);
+    auto decoded = [&](const std::string &query) {
+        httplib::Result answer = client_.Get("/api/pictures/RadioAdf.png?" + query);
+        EXPECT_TRUE(answer && answer->status == 200) << query;
+        return answer && answer->status == 200 ? drawing::DecodePng(answer->body) : nullptr;
+    };
+    drawing::Surface sharp = decoded("scale=2");
+    ASSERT_NE(sharp, nullptr);
+    EXPECT_EQ(sharp->width, 1200);
+    EXPECT_EQ(sharp->height, 298);
+    for (int scale : {3, 5, 8, 1}) {
+        drawing::Surface image = decoded("scale=" + std::to_string(scale));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, 600 * scale);
+        EXPECT_EQ(image->height, 149 * scale);
+    }
     PostOk("/api/controls/adf", {{"value", 400}});
     Step();
     std::string version = std::to_string(Get("/api/state")["versions"]["RadioAdf"].get<uint64_t>());
     httplib::Result again = client_.Get("/api/pictures/RadioAdf.png?scale=2&v=" + version);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->get_header_value("X-Version"), version);
-    EXPECT_NE(again->body, sharp->body);
-    for (const char *scale : {"3", "0", "1.5", ""})
+    drawing::Surface redrawn = drawing::DecodePng(again->body);
+    ASSERT_NE(redrawn, nullptr);
+    ASSERT_EQ(redrawn->width, 1200);
+    EXPECT_FALSE(std::equal(sharp->pixels.begin(), sharp->pixels.end(), redrawn->pixels.begin()));
+    for (const char *scale : {"9", "0", "1.5", "", "08", "-1", "x"})
         EXPECT_EQ(client_.Get(std::string("/api/pictures/RadioAdf.png?scale=") + scale)->status, 400) << scale;
+    // A click's pictures are asked for at a scale the session draws at, too.
+    httplib::Result refused = Post("/api/click", json{{"gauge", "RadioAdf"}, {"x", 172}, {"y", 20}, {"pictures", true},
+                                                      {"scale", 9}}.dump());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
 }
 
 TEST_F(LiveServerTest, TheFeedSendsTheStateAndAgainAfterAChange)

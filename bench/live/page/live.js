@@ -219,13 +219,17 @@ function handsOf(entry) {
       live.input = { gauge: slot.name, at };
       // The answer carries the pictures the click changed: shown without asking for them.
       ++clicking;
-      // With the versions shown: what changed since may come back as pixels, drawn without decoding.
-      const shown = Object.fromEntries([...gauges].map(([name, entry]) => [name, entry.version]));
-      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale: gauges.get(slot.name).scale, shown })
+      // With the versions shown: what changed since may come back as pixels,
+      // drawn without decoding. The pictures come at the clicked gauge's
+      // scale: a gauge shown at another is fetched at its own.
+      const scale = gauges.get(slot.name).scale;
+      const shown = Object.fromEntries([...gauges].filter(([, entry]) => entry.scale === scale)
+        .map(([name, entry]) => [name, entry.version]));
+      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale, shown })
         .then((answer) => {
           live.answered = { at: performance.now() };
           for (const [name, picture] of Object.entries(answer.pictures || {}))
-            given(name, picture.version, pictureOf(picture));
+            if (gauges.get(name)?.scale === scale) given(name, picture.version, pictureOf(picture));
         })
         .catch((error) => tell(error.message))
         .finally(() => {
@@ -291,7 +295,7 @@ function place(stage, layout) {
   });
   for (const [name, entry] of gauges) {
     const scale = Math.max(...entry.boxes.map((box) =>
-      pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr)));
+      pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr, layout.largest_picture_scale || 1)));
     if (scale !== entry.scale) {
       entry.scale = scale;
       entry.version = 0; // fetched again at the sharper scale
