@@ -390,6 +390,7 @@ void Session::StartFlight(bool keep_radios)
     FlightTick();
     if (keep_radios)
         KeepRadios(before);
+    flight_->keep_radios = keep_radios; // from now on, after its setup
     Drain(before);
     if (panel_layout_)
         PlaceWindowGauges();
@@ -415,6 +416,22 @@ void Session::KeepRadios(const ValueSnapshot &before)
     recorder_.Line("evaluate", "the kept radios shown at once");
 }
 
+bool Session::KeepTunedRadios(const ValueSnapshot &before)
+{
+    std::span<const Control> controls = Controls();
+    bool kept = false;
+    for (const char *id : TunedRadios) {
+        auto found = std::find_if(controls.begin(), controls.end(),
+                                  [id](const Control &control) { return std::strcmp(control.id, id) == 0; });
+        double value = before.at(static_cast<std::size_t>(found - controls.begin()));
+        if (ReadControl(bench_, *found) == value || CheckControl(*found, value))
+            continue;
+        recorder_.Line(WriteControl(bench_, *found, value), "kept over the flight's own");
+        kept = true;
+    }
+    return kept;
+}
+
 void Session::FlightTick()
 {
     ++flight_->played;
@@ -426,6 +443,11 @@ void Session::FlightTick()
         flight_->player.AdvanceTick();
     } catch (const ScenarioError &error) {
         Note(std::string("flight: ") + error.what());
+    }
+    // Between ticks nothing but the flight's lines ran: a tuned radio that moved, they moved.
+    if (flight_->keep_radios && KeepTunedRadios(before)) {
+        bench_.GetPanel().EvaluateAll();
+        recorder_.Line("evaluate", "the kept radios shown at once");
     }
     if (!step.ticked) {
         // The flight ended between two ticks; the clock's tick runs all the same.
@@ -598,6 +620,7 @@ void Session::Reset()
     ValueSnapshot before = Values();
     recorder_.Line("reload", "the panel is reset to the state it started from");
     bench_.Reload();
+    clock_start_tick_ = Tick();
     RunStart(start_);
     recorder_.Line(start_lines_.substr(0, start_lines_.find_last_not_of('\n') + 1), {});
     if (panel_layout_)

@@ -100,13 +100,14 @@ public:
     // The built-in flight: a fresh load of the module (`reload`), then the
     // flight's lines played with the clock, one tick at a time. With
     // `keep_radios` the frequencies and the squawk tuned before it are set
-    // again once its setup has run.
+    // again once its setup has run, and each of them a later line of it
+    // changes (its squawk, its transfer buttons) is set back at once.
     void StartFlight(bool keep_radios = false);
     void StopFlight();
     bool FlightPlaying() const { return flight_ != nullptr; }
     // Back to the state the session started from: the flight stopped, failures
     // ended, the highlight off, a fresh load of the module and the start script
-    // run again.
+    // run again, and the clock shown from 0.
     void Reset();
 
     void StartRecording();
@@ -202,6 +203,7 @@ private:
         ScenarioPlayer player;
         int ticks = 0;  // its length
         int played = 0; // ticks played so far
+        bool keep_radios = false; // its lines leave the radios tuned before it as they are
         Flight(Bench &bench, Scenario parsed);
     };
 
@@ -209,6 +211,7 @@ private:
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
     void KeepRadios(const ValueSnapshot &before);
+    bool KeepTunedRadios(const ValueSnapshot &before); // those a flight's line changed; true when one was
     void CheckPictureScale(int scale) const;
     drawing::PictureRenderer &RendererAt(int scale);
     void PlaceWindowGauges();
@@ -253,6 +256,7 @@ private:
     std::shared_ptr<const std::string> background_png_;
     uint64_t layout_revision_ = 0;
     std::unique_ptr<Flight> flight_;
+    double clock_start_tick_ = 0; // the tick counter at the start or the last reset: the clock shown counts from it
     std::vector<std::string> held_ramps_; // variables whose ramp the flight's end holds until the next tick
     std::deque<LoggedEvent> events_;
     std::deque<LoggedNote> notes_;

@@ -763,6 +763,33 @@ TEST_F(LiveServerTest, TheFlightShowsItsProgressKeepsTheTunedRadiosWhenAskedAndR
     ExpectReplayPasses(stop->body);
 }
 
+// Played at x 16 for 16 s, a tick at a time as the clock plays it: the
+// flight's squawk code and its transfer buttons change none of the radios
+// tuned before it, while its other lines run (the transponder to ALT).
+TEST_F(LiveServerTest, AFlightKeepingTheRadiosSetsNoneOfThemToItsEnd)
+{
+    PostOk("/api/controls/squawk", {{"value", 7700}});
+    PostOk("/api/controls/com1_standby", {{"value", 121.5}});
+    json tuned = Get("/api/state")["values"];
+    PostOk("/api/recording/start", json::object());
+    PostOk("/api/flight", {{"running", true}, {"keep_radios", true}});
+    constexpr int TicksAt16 = 16 * 18;
+    for (int step = 0; step < 16 * TicksAt16 / 16; ++step) {
+        Step(16);
+        json values = Get("/api/state")["values"];
+        for (const char *radio : {"squawk", "com1_active", "com1_standby", "nav1_active", "nav1_standby", "adf"})
+            ASSERT_EQ(values[radio], tuned[radio]) << radio << " after " << (step + 1) * 16 << " ticks";
+    }
+    json state = Get("/api/state");
+    EXPECT_EQ(state["flight"]["running"], false); // to its end
+    EXPECT_EQ(state["values"]["SW_TRANS_POS"], 3);
+    EXPECT_EQ(Text("RadioCom1Nav1", 1), "121.50");
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    EXPECT_NE(stop->body.find("token 0x26 0x7700    # kept over the flight's own"), std::string::npos);
+    ExpectReplayPasses(stop->body);
+}
+
 TEST_F(LiveServerTest, AResetGoesBackToTheStartAndARecordingAcrossItReplays)
 {
     json start = Get("/api/state");
@@ -772,6 +799,7 @@ TEST_F(LiveServerTest, AResetGoesBackToTheStartAndARecordingAcrossItReplays)
     PostOk("/api/failures", {{"code", "(L:SW_ADF_ON, number)"}, {"fail", true}});
     PostOk("/api/selection", {{"code", 4}});
     Step(3);
+    Step(40); // past two seconds of the clock
     PostOk("/api/flight", {{"running", true}});
     Step(3);
     PostOk("/api/reset", json::object());
@@ -780,6 +808,7 @@ TEST_F(LiveServerTest, AResetGoesBackToTheStartAndARecordingAcrossItReplays)
     EXPECT_EQ(state["failing"].size(), 0u);
     EXPECT_EQ(state["selection"], 0);
     EXPECT_EQ(state["values"], start["values"]);
+    EXPECT_EQ(state["seconds"], start["seconds"]); // the clock shown starts again
     EXPECT_EQ(Text("RadioAdf", 0), "1345.5");
     Step(2);
     httplib::Result stop = Post("/api/recording/stop", "");
