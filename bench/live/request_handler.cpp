@@ -275,6 +275,8 @@ Response PostClick(const RouteCall &call)
         // The parts come back with the answer: a job left behind by a timeout holds nothing of this call's.
         auto [clicked, shown] = call.host.Call([=](Session &session) {
             std::vector<std::shared_ptr<const std::string>> attached;
+            if (pictures && scale > session.LargestPictureScale()) // refused before the click, not after it
+                throw BadValue("a picture's scale is at most " + std::to_string(session.LargestPictureScale()));
             json answer = session.Click(gauge, x, y, button);
             if (pictures && answer.contains("changed"))
                 for (const json &name : answer["changed"]) {

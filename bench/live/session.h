@@ -140,10 +140,11 @@ public:
     // scale over the pictures' own.
     static constexpr int MostPictureScale = static_cast<int>(drawing::LargestScale);
     int LargestPictureScale() const;
-    // Renderers kept beside the one at scale 1: a scale asked for beyond them
-    // drops the one asked for least lately, with its pictures, so that
-    // memory follows the screens the panel is shown on, not what they asked before.
-    static constexpr std::size_t KeptSharpScales = 3;
+    // Renderers kept beside the one at scale 1 (one page shows the gauges at
+    // up to three, as their pixels to a panel unit differ): a scale asked for
+    // beyond them drops the one asked for least lately, with its pictures, so
+    // that memory follows the screens the panel is shown on now.
+    static constexpr std::size_t KeptSharpScales = 4;
     // What changed of the placement's picture since version `base`, as a
     // rectangle of straight RGBA bytes, for a page on this machine: there bytes
     // cost nothing, and decoding a whole PNG is what the page would wait for.

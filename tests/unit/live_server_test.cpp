@@ -395,7 +395,7 @@ TEST_F(LiveServerTest, APictureIsServedAtEachWholeScaleAskedFor)
     ASSERT_NE(sharp, nullptr);
     EXPECT_EQ(sharp->width, 1200);
     EXPECT_EQ(sharp->height, 298);
-    for (int scale : {3, 5, 8, 1}) {
+    for (int scale : {3, 4, 5, 8, 1}) { // 8 drops 2
         drawing::Surface image = decoded("scale=" + std::to_string(scale));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, 600 * scale);
