@@ -14,7 +14,6 @@ namespace bench::drawing {
 
 namespace {
 
-constexpr double LargestScale = 8.0;
 constexpr double ShadowOffset = 4.0;      // panel units
 constexpr int LargestPanelPicture = 8192; // pixels a side
 

@@ -32,6 +32,9 @@ namespace bench::drawing {
 // The source tree's resource script, as the build found it.
 std::filesystem::path DefaultResourceScript();
 
+// The largest picture scale a renderer takes.
+constexpr double LargestScale = 8.0;
+
 struct PictureSettings {
     std::filesystem::path resource_script; // numbers the bitmaps
     double scale = 1.0;                    // picture pixels per gauge pixel (per panel unit for the stack and windows)

@@ -20,7 +20,10 @@ namespace {
 // the ADF's VOL knob at 56, 92 and frequency knob at 505, 82). A tuning
 // knob's inner knob lies within its outer one: the page takes the smallest
 // knob holding the point. The ADF's frequency knob turns the digits the
-// module's own areas tune, as their clicks.
+// module's own areas tune, as their clicks; so do the LCD radio's two STBY
+// knobs (each centred at 150, 97 and 330, 97 of it, outer radius 21, inner
+// 12), on the part of their bodies below the strip of the module's tuning
+// areas, which keep their own clicks.
 constexpr double TransTestPosition = 4;
 
 // clang-format off
@@ -48,6 +51,10 @@ constexpr CockpitKnob KnobRows[] = {
     {"RadioAdf",          "power",         "ADF power (VOL knob)",                30,  66,  52,  52,  KnobKind::Switch,   "SW_ADF_ON"},
     {"RadioAdf",          "tens",          "ADF frequency knob, outer: tens of kHz", 453, 30, 104, 104, KnobKind::Areas,  nullptr,        0, TunerPart::Megahertz, std::nullopt, 4, 5},
     {"RadioAdf",          "units",         "ADF frequency knob, inner: kHz",      475, 52,  60,  60,  KnobKind::Areas,    nullptr,        0, TunerPart::Megahertz, std::nullopt, 6, 7},
+    {"RadioCom1Nav1",     "com_megahertz", "COMM STBY knob, outer: megahertz",    129, 90,  43,  29,  KnobKind::Areas,    nullptr,        0, TunerPart::Megahertz, std::nullopt, 5, 4},
+    {"RadioCom1Nav1",     "com_kilohertz", "COMM STBY knob, inner: kHz",          138, 90,  24,  19,  KnobKind::Areas,    nullptr,        0, TunerPart::Megahertz, std::nullopt, 7, 6},
+    {"RadioCom1Nav1",     "nav_megahertz", "NAV STBY knob, outer: megahertz",     309, 90,  43,  29,  KnobKind::Areas,    nullptr,        0, TunerPart::Megahertz, std::nullopt, 11, 10},
+    {"RadioCom1Nav1",     "nav_kilohertz", "NAV STBY knob, inner: kHz",           318, 90,  24,  19,  KnobKind::Areas,    nullptr,        0, TunerPart::Megahertz, std::nullopt, 13, 12},
 };
 // clang-format on
 

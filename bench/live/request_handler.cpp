@@ -210,9 +210,12 @@ Response GetPicture(const RouteCall &call)
     const std::string &name = call.name;
     int scale = 1;
     if (auto asked = call.request.query.find("scale"); asked != call.request.query.end()) {
-        if (asked->second != "1" && asked->second != "2")
-            return RequestHandler::Error(400, "a picture's scale is 1 or 2");
-        scale = asked->second[0] - '0';
+        // One digit: the session says which of them it draws at.
+        const std::string &word = asked->second;
+        if (word.size() != 1 || word[0] < '1' || word[0] > '0' + Session::MostPictureScale)
+            return RequestHandler::Error(400, "a picture's scale is a whole number from 1 to " +
+                                                  std::to_string(Session::MostPictureScale));
+        scale = word[0] - '0';
     }
     std::optional<PictureShelf::Picture> picture;
     if (auto version = call.request.query.find("v"); version != call.request.query.end()) {
@@ -227,6 +230,8 @@ Response GetPicture(const RouteCall &call)
             picture = call.host.Call([name, scale](Session &session) { return session.Picture(name, scale); });
     } catch (const NotFound &error) {
         return RequestHandler::Error(404, error.what());
+    } catch (const BadValue &error) {
+        return RequestHandler::Error(400, error.what());
     } catch (const Busy &error) {
         return RequestHandler::Error(503, error.what());
     } catch (const std::exception &error) {
@@ -254,7 +259,7 @@ Response PostClick(const RouteCall &call)
         }
         // The clicking page may take the pictures the click changed in the answer, a request sooner.
         bool pictures = body.contains("pictures") && Flag(body, "pictures");
-        int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::LargestPictureScale) : 1;
+        int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::MostPictureScale) : 1;
         bool raw = call.request.takes_parts;
         // The versions the page shows: over a connection on this machine, what changed since is sent as pixels.
         std::map<std::string, uint64_t> bases;
@@ -270,6 +275,8 @@ Response PostClick(const RouteCall &call)
         // The parts come back with the answer: a job left behind by a timeout holds nothing of this call's.
         auto [clicked, shown] = call.host.Call([=](Session &session) {
             std::vector<std::shared_ptr<const std::string>> attached;
+            if (pictures && scale > session.LargestPictureScale()) // refused before the click, not after it
+                throw BadValue("a picture's scale is at most " + std::to_string(session.LargestPictureScale()));
             json answer = session.Click(gauge, x, y, button);
             if (pictures && answer.contains("changed"))
                 for (const json &name : answer["changed"]) {

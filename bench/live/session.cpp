@@ -342,8 +342,9 @@ void Session::Refresh()
         uint64_t previous = shown.drawn;
         shown.drawn = frame.version;
         if (shown.version != 0 && SamePixels(*frame.image, shown.pixels)) {
-            if (shown.encoded[0].png != nullptr && shown.encoded[0].frame == previous)
-                shown.encoded[0].frame = frame.version; // its PNG holds these pixels too
+            if (auto kept = shown.encoded.find(1); kept != shown.encoded.end() && kept->second.png != nullptr &&
+                                                   kept->second.frame == previous)
+                kept->second.frame = frame.version; // its PNG holds these pixels too
             continue;
         }
         KeepPixels(*frame.image, shown.pixels);
@@ -390,6 +391,7 @@ void Session::StartFlight(bool keep_radios)
     FlightTick();
     if (keep_radios)
         KeepRadios(before);
+    flight_->keep_radios = keep_radios; // from now on, after its setup
     Drain(before);
     if (panel_layout_)
         PlaceWindowGauges();
@@ -415,6 +417,22 @@ void Session::KeepRadios(const ValueSnapshot &before)
     recorder_.Line("evaluate", "the kept radios shown at once");
 }
 
+bool Session::KeepTunedRadios(const ValueSnapshot &before)
+{
+    std::span<const Control> controls = Controls();
+    bool kept = false;
+    for (const char *id : TunedRadios) {
+        auto found = std::find_if(controls.begin(), controls.end(),
+                                  [id](const Control &control) { return std::strcmp(control.id, id) == 0; });
+        double value = before.at(static_cast<std::size_t>(found - controls.begin()));
+        if (ReadControl(bench_, *found) == value || CheckControl(*found, value))
+            continue;
+        recorder_.Line(WriteControl(bench_, *found, value), "kept over the flight's own");
+        kept = true;
+    }
+    return kept;
+}
+
 void Session::FlightTick()
 {
     ++flight_->played;
@@ -426,6 +444,11 @@ void Session::FlightTick()
         flight_->player.AdvanceTick();
     } catch (const ScenarioError &error) {
         Note(std::string("flight: ") + error.what());
+    }
+    // Between ticks nothing but the flight's lines ran: a tuned radio that moved, they moved.
+    if (flight_->keep_radios && KeepTunedRadios(before)) {
+        bench_.GetPanel().EvaluateAll();
+        recorder_.Line("evaluate", "the kept radios shown at once");
     }
     if (!step.ticked) {
         // The flight ended between two ticks; the clock's tick runs all the same.
@@ -602,6 +625,7 @@ void Session::Reset()
     recorder_.Restart();
     recorder_.Line("reload", "the panel is reset to the state it started from");
     bench_.Reload();
+    clock_start_tick_ = Tick();
     RunStart(start_);
     recorder_.Line(start_lines_.substr(0, start_lines_.find_last_not_of('\n') + 1), {});
     if (panel_layout_)
@@ -668,22 +692,46 @@ PictureShelf::Picture Session::BackgroundPicture()
     return {0, background_png_};
 }
 
+int Session::LargestPictureScale() const
+{
+    return std::max(1, static_cast<int>(std::floor(drawing::LargestScale / picture_settings_.scale + 1e-9)));
+}
+
+void Session::CheckPictureScale(int scale) const
+{
+    if (scale < 1 || scale > LargestPictureScale())
+        throw BadValue("a picture's scale is a whole number from 1 to " + std::to_string(LargestPictureScale()) +
+                       ", not " + std::to_string(scale));
+}
+
 drawing::PictureRenderer &Session::RendererAt(int scale)
 {
     if (scale == 1)
         return renderer_;
-    if (sharp_renderer_ == nullptr) {
+    auto found = std::find_if(sharp_renderers_.begin(), sharp_renderers_.end(),
+                              [scale](const auto &kept) { return kept.first == scale; });
+    if (found == sharp_renderers_.end()) {
+        if (sharp_renderers_.size() >= KeptSharpScales) {
+            int dropped = sharp_renderers_.front().first;
+            sharp_renderers_.erase(sharp_renderers_.begin());
+            for (auto &[name, shown] : shown_) {
+                shown.encoded.erase(dropped);
+                shown.patched.erase(dropped);
+            }
+        }
         drawing::PictureSettings sharp = picture_settings_;
-        sharp.scale *= LargestPictureScale;
-        sharp_renderer_ = std::make_unique<drawing::PictureRenderer>(sharp);
+        sharp.scale *= scale;
+        sharp_renderers_.emplace_back(scale, std::make_unique<drawing::PictureRenderer>(sharp));
+        return *sharp_renderers_.back().second;
     }
-    return *sharp_renderer_;
+    // The latest asked for goes last, so that the front is the one asked for least lately.
+    std::rotate(found, found + 1, sharp_renderers_.end());
+    return *sharp_renderers_.back().second;
 }
 
 PictureShelf::Picture Session::Picture(const std::string &name, int scale)
 {
-    if (scale < 1 || scale > LargestPictureScale)
-        throw BadValue("a picture's scale is 1 or 2");
+    CheckPictureScale(scale);
     // The window's background is drawn once, at the pictures' own scale.
     if (HasBackground() && bench_.GetPanel().Find(name) == nullptr && name == BackgroundPictureName())
         return BackgroundPicture();
@@ -695,7 +743,7 @@ PictureShelf::Picture Session::Picture(const std::string &name, int scale)
     // The renderer's kept frame is drawn again only where it changed; its
     // version tells whether the last PNG still holds its pixels.
     drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
-    Encoded &encoded = shown.encoded[scale - 1];
+    Encoded &encoded = shown.encoded[scale];
     if (encoded.png == nullptr || frame.version != encoded.frame) {
         const std::vector<unsigned char> &png = encoder_.Encode(*frame.image);
         encoded.png = std::make_shared<const std::string>(png.begin(), png.end());
@@ -740,12 +788,11 @@ drawing::IntRect ChangedArea(const drawing::Image &before, const drawing::Image 
 
 std::optional<Session::Patch> Session::PatchSince(const std::string &name, std::optional<uint64_t> base, int scale)
 {
-    if (scale < 1 || scale > LargestPictureScale)
-        throw BadValue("a picture's scale is 1 or 2");
+    CheckPictureScale(scale);
     const Placement &placement = PlacementNamed(name);
     ShownVersion &shown = shown_.at(name);
     drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
-    ShownVersion::Patched &patched = shown.patched[scale - 1];
+    ShownVersion::Patched &patched = shown.patched[scale];
     std::optional<Patch> patch;
     if (base && patched.image != nullptr && patched.version == *base && patched.image->width == frame.image->width &&
         patched.image->height == frame.image->height) {

@@ -110,15 +110,16 @@ public:
     // The built-in flight: a fresh load of the module (`reload`), then the
     // flight's lines played with the clock, one tick at a time. With
     // `keep_radios` the frequencies and the squawk tuned before it are set
-    // again once its setup has run.
+    // again once its setup has run, and each of them a later line of it
+    // changes (its squawk, its transfer buttons) is set back at once.
     void StartFlight(bool keep_radios = false);
     void StopFlight();
     bool FlightPlaying() const { return flight_ != nullptr; }
     // Back to the state the session started from: the flight stopped, failures
     // ended, the highlight off, a fresh load of the module and the start script
-    // run again. Unless a recording runs, the journal and the recording's
-    // script start afresh there, so that a session past their bound is
-    // reloaded and recorded again after a reset.
+    // run again, and the clock shown from 0. Unless a recording runs, the
+    // journal and the recording's script start afresh there, so that a session
+    // past their bound is reloaded and recorded again after a reset.
     void Reset();
 
     void StartRecording();
@@ -141,12 +142,21 @@ public:
     std::vector<std::string> LayoutWarnings() const;
 
     // The placement's picture as it shows now, as PNG, at `scale` times the
-    // pictures' own scale (1 or 2: sharp on a screen of twice the pixels);
-    // throws NotFound for an unknown placement. A PNG is encoded only when the
-    // renderer's frame changed. The panel.cfg window's background is a picture
-    // too, under the name the layout gives it.
+    // pictures' own scale (a whole number, so that a screen of three device
+    // pixels to each CSS pixel shows it sharp); throws NotFound for an unknown
+    // placement and BadValue for a scale above LargestPictureScale(). A PNG
+    // is encoded only when the renderer's frame changed. The panel.cfg
+    // window's background is a picture too, under the name the layout gives it.
     PictureShelf::Picture Picture(const std::string &placement, int scale = 1);
-    static constexpr int LargestPictureScale = 2;
+    // What any session takes at most, and this one: the renderer's largest
+    // scale over the pictures' own.
+    static constexpr int MostPictureScale = static_cast<int>(drawing::LargestScale);
+    int LargestPictureScale() const;
+    // Renderers kept beside the one at scale 1 (one page shows the gauges at
+    // up to three, as their pixels to a panel unit differ): a scale asked for
+    // beyond them drops the one asked for least lately, with its pictures, so
+    // that memory follows the screens the panel is shown on now.
+    static constexpr std::size_t KeptSharpScales = 4;
     // What changed of the placement's picture since version `base`, as a
     // rectangle of straight RGBA bytes, for a page on this machine: there bytes
     // cost nothing, and decoding a whole PNG is what the page would wait for.
@@ -179,12 +189,13 @@ private:
         uint64_t version = 0;
         uint64_t drawn = 0;                 // the renderer's frame version `pixels` were taken from
         std::vector<unsigned char> pixels;  // the picture of `version`, at scale 1
-        Encoded encoded[LargestPictureScale];
+        std::map<int, Encoded> encoded; // by scale
         // The picture a patch was last taken against, by scale: the base of the next.
         struct Patched {
             uint64_t version = 0;
             drawing::Surface image;
-        } patched[LargestPictureScale];
+        };
+        std::map<int, Patched> patched;
     };
     struct LoggedEvent {
         uint64_t sequence;
@@ -205,6 +216,7 @@ private:
         ScenarioPlayer player;
         int ticks = 0;  // its length
         int played = 0; // ticks played so far
+        bool keep_radios = false; // its lines leave the radios tuned before it as they are
         Flight(Bench &bench, Scenario parsed);
     };
 
@@ -212,6 +224,8 @@ private:
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
     void KeepRadios(const ValueSnapshot &before);
+    bool KeepTunedRadios(const ValueSnapshot &before); // those a flight's line changed; true when one was
+    void CheckPictureScale(int scale) const;
     drawing::PictureRenderer &RendererAt(int scale);
     void PlaceWindowGauges();
     void EvaluateStart();
@@ -242,7 +256,8 @@ private:
     std::string instance_; // tells this start from any other, for a page open across a restart
     drawing::PictureSettings picture_settings_;
     drawing::PictureRenderer renderer_;
-    std::unique_ptr<drawing::PictureRenderer> sharp_renderer_; // at twice the scale, made when first asked for
+    // At the scales above 1 asked for, made when first asked for; the latest asked for last.
+    std::vector<std::pair<int, std::unique_ptr<drawing::PictureRenderer>>> sharp_renderers_;
     drawing::PngEncoder encoder_{drawing::PngCompression::LiveFrame};
     ChangeFeed &feed_;
     PictureShelf &shelf_;
@@ -254,6 +269,7 @@ private:
     std::shared_ptr<const std::string> background_png_;
     uint64_t layout_revision_ = 0;
     std::unique_ptr<Flight> flight_;
+    double clock_start_tick_ = 0; // the tick counter at the start or the last reset: the clock shown counts from it
     std::vector<std::string> held_ramps_; // variables whose ramp the flight's end holds until the next tick
     std::deque<LoggedEvent> events_;
     std::deque<LoggedNote> notes_;

@@ -202,6 +202,7 @@ nlohmann::json Session::Layout() const
         {"height", height},
         {"ticks_per_second", TicksPerSecond},
         {"log_ticks", log_ticks_},
+        {"largest_picture_scale", LargestPictureScale()},
         {"gauges", gauges},
         {"controls", controls},
     };
@@ -241,10 +242,12 @@ void Session::Publish()
     for (const Control &control : Controls())
         values[control.id] = ReadControl(bench_, control);
     double tick = Tick();
+    // The time since the start or the last reset; the tick counter runs on through a reload, as a host's does.
+    double seconds = std::floor((tick - clock_start_tick_) / TicksPerSecond);
     nlohmann::json state = {
         // While running, the time shown moves once a second: the page needs no message per tick.
-        {"seconds", std::floor(tick / TicksPerSecond)},
-        {"tick", clock_.running ? std::floor(tick / TicksPerSecond) * TicksPerSecond : tick},
+        {"seconds", seconds},
+        {"tick", clock_.running ? clock_start_tick_ + seconds * TicksPerSecond : tick},
         {"clock", {{"running", clock_.running}, {"speed", clock_.speed}}},
         {"versions", versions},
         {"values", values},

@@ -871,6 +871,45 @@ test('every screen: a phone, a tablet, a desktop and a kiosk display', async (t)
   });
 });
 
+// How far the page stretches each gauge's picture: the device pixels its box
+// shows over the picture's own, across and down.
+async function stretchesOf(page) {
+  return page.evaluate(() => Object.fromEntries([...document.querySelectorAll('.gauge[data-gauge]:not(.foreign)')]
+    .map((box) => {
+      const canvas = box.querySelector('canvas.picture'), rect = canvas.getBoundingClientRect();
+      const dpr = window.devicePixelRatio;
+      return [box.dataset.gauge, canvas.width === 0 ? Infinity
+        : Math.max((rect.width * dpr) / canvas.width, (rect.height * dpr) / canvas.height)];
+    })));
+}
+
+test('pictures are drawn at the screen\'s own device pixels: none is stretched more than 1.25 times', async (t) => {
+  const server = await serve();
+  t.after(() => server.stop());
+  for (const [name, screen] of [['4k-200', { width: 1920, height: 1080, scale: 2 }],
+                                ['4k-100', { width: 3840, height: 2160, scale: 1 }],
+                                ['phone-dpr3', { width: 390, height: 844, scale: 3, touch: true }]]) {
+    await t.test(name, async () => {
+      const where = await screenOf(screen);
+      const page = await open(server.url, where);
+      let stretches;
+      try {
+        await until('every picture at its sharp scale', async () => {
+          stretches = await stretchesOf(page);
+          return Object.values(stretches).every((stretch) => stretch <= 1.25);
+        });
+      } catch (error) {
+        throw new Error(`${error.message}: ${JSON.stringify(stretches)}`);
+      }
+      // Sharp, not larger than it needs: no picture has twice the pixels its box shows.
+      assert.ok(Object.values(stretches).every((stretch) => stretch > 0.5), JSON.stringify(stretches));
+      if (name !== 'phone-dpr3') await shoot(page, `sharp-${name}`);
+      assert.deepEqual(page.problems, []);
+      await where.close();
+    });
+  }
+});
+
 test('true size: a panel.cfg window in millimetres on a screen calibrated against a card, sharp', async () => {
   const server = await serve(['--panel', path.join(sourceDir, 'tests', 'panels', 'true_size.cfg')]);
   const screen = await screenOf({ width: 1000, height: 700, scale: 2 });
@@ -962,6 +1001,44 @@ test('knobs and hands: wheel, drag, touch, holding and keys over the ADF frequen
       await until('five steps down by touch', async () => (await adf(page)) === before + 10);
       await phone.close();
     });
+  });
+
+test('the LCD radio\'s STBY knobs turn where they are drawn, and no pixel between a pair\'s two areas is dead',
+  async () => {
+    const server = await serve(['--paused']);
+    const page = await open(server.url);
+    try {
+      const standby = () => value(page, 'com1_standby');
+      const wheel = async (x, y, notches) => {
+        const point = await pointOf(page, 'RadioCom1Nav1', x, y);
+        await page.mouse.move(point.x, point.y);
+        for (let i = 0; i < Math.abs(notches); ++i) await page.mouse.wheel(0, notches > 0 ? -100 : 100);
+      };
+      const start = await standby();
+      // The knob's body, below the strip of the module's tuning areas: its
+      // outer ring turns the megahertz, its inner knob the kilohertz.
+      await wheel(133, 112, 3);
+      await until('three megahertz up', async () => (await standby()) === start + 3);
+      await wheel(150, 97, 3);
+      await until('three channels up', async () => (await standby()) > start + 3 && (await standby()) < start + 4);
+      const tuned = await standby();
+      await wheel(150, 97, -3);
+      await until('and back', async () => (await standby()) === start + 3);
+      // The column between the megahertz areas (110 and 130, 19 wide each)
+      // turns them too, and a click there is a click of the nearer one.
+      await wheel(129, 70, -1);
+      await until('a megahertz down from the gap', async () => (await standby()) === start + 2);
+      await clickGauge(page, 'RadioCom1Nav1', 129, 70);
+      await until('a megahertz up by a click in the gap', async () => (await standby()) === start + 3);
+      // The strip's own areas click as the module defines them.
+      await clickGauge(page, 'RadioCom1Nav1', 115, 70);
+      await until('a megahertz down by the module\'s own area', async () => (await standby()) === start + 2);
+      assert.ok(tuned > start + 3);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+      await server.stop();
+    }
   });
 
 test('the cockpit\'s own knobs: marked as the bench\'s, working the variables, TST held while pressed', async (t) => {

@@ -381,24 +381,43 @@ TEST_F(LiveServerTest, AVersionMovesOnlyWhenThePixelsDo)
     EXPECT_EQ(ServedUnlikeDrawn(panel_, client_, "RadioCom1Nav1"), 0);
 }
 
-TEST_F(LiveServerTest, APictureIsServedAtTwiceItsScaleWhenAsked)
+// Each whole scale up to the renderer's largest, for a screen of as many
+// device pixels to each CSS pixel; more scales than the session keeps drop
+// the one asked for least lately, which is drawn anew when asked again.
+TEST_F(LiveServerTest, APictureIsServedAtEachWholeScaleAskedFor)
 {
-    httplib::Result sharp = client_.Get("/api/pictures/RadioAdf.png?scale=2");
-    ASSERT_TRUE(sharp);
-    ASSERT_EQ(sharp->status, 200);
-    drawing::Surface image = drawing::DecodePng(sharp->body);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->width, 1200);
-    EXPECT_EQ(image->height, 298);
+    auto decoded = [&](const std::string &query) {
+        httplib::Result answer = client_.Get("/api/pictures/RadioAdf.png?" + query);
+        EXPECT_TRUE(answer && answer->status == 200) << query;
+        return answer && answer->status == 200 ? drawing::DecodePng(answer->body) : nullptr;
+    };
+    drawing::Surface sharp = decoded("scale=2");
+    ASSERT_NE(sharp, nullptr);
+    EXPECT_EQ(sharp->width, 1200);
+    EXPECT_EQ(sharp->height, 298);
+    for (int scale : {3, 4, 5, 8, 1}) { // 8 drops 2
+        drawing::Surface image = decoded("scale=" + std::to_string(scale));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, 600 * scale);
+        EXPECT_EQ(image->height, 149 * scale);
+    }
     PostOk("/api/controls/adf", {{"value", 400}});
     Step();
     std::string version = std::to_string(Get("/api/state")["versions"]["RadioAdf"].get<uint64_t>());
     httplib::Result again = client_.Get("/api/pictures/RadioAdf.png?scale=2&v=" + version);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->get_header_value("X-Version"), version);
-    EXPECT_NE(again->body, sharp->body);
-    for (const char *scale : {"3", "0", "1.5", ""})
+    drawing::Surface redrawn = drawing::DecodePng(again->body);
+    ASSERT_NE(redrawn, nullptr);
+    ASSERT_EQ(redrawn->width, 1200);
+    EXPECT_FALSE(std::equal(sharp->pixels.begin(), sharp->pixels.end(), redrawn->pixels.begin()));
+    for (const char *scale : {"9", "0", "1.5", "", "08", "-1", "x"})
         EXPECT_EQ(client_.Get(std::string("/api/pictures/RadioAdf.png?scale=") + scale)->status, 400) << scale;
+    // A click's pictures are asked for at a scale the session draws at, too.
+    httplib::Result refused = Post("/api/click", json{{"gauge", "RadioAdf"}, {"x", 172}, {"y", 20}, {"pictures", true},
+                                                      {"scale", 9}}.dump());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
 }
 
 TEST_F(LiveServerTest, TheFeedSendsTheStateAndAgainAfterAChange)
@@ -744,6 +763,33 @@ TEST_F(LiveServerTest, TheFlightShowsItsProgressKeepsTheTunedRadiosWhenAskedAndR
     ExpectReplayPasses(stop->body);
 }
 
+// Played at x 16 for 16 s, a tick at a time as the clock plays it: the
+// flight's squawk code and its transfer buttons change none of the radios
+// tuned before it, while its other lines run (the transponder to ALT).
+TEST_F(LiveServerTest, AFlightKeepingTheRadiosSetsNoneOfThemToItsEnd)
+{
+    PostOk("/api/controls/squawk", {{"value", 7700}});
+    PostOk("/api/controls/com1_standby", {{"value", 121.5}});
+    json tuned = Get("/api/state")["values"];
+    PostOk("/api/recording/start", json::object());
+    PostOk("/api/flight", {{"running", true}, {"keep_radios", true}});
+    constexpr int TicksAt16 = 16 * 18;
+    for (int step = 0; step < 16 * TicksAt16 / 16; ++step) {
+        Step(16);
+        json values = Get("/api/state")["values"];
+        for (const char *radio : {"squawk", "com1_active", "com1_standby", "nav1_active", "nav1_standby", "adf"})
+            ASSERT_EQ(values[radio], tuned[radio]) << radio << " after " << (step + 1) * 16 << " ticks";
+    }
+    json state = Get("/api/state");
+    EXPECT_EQ(state["flight"]["running"], false); // to its end
+    EXPECT_EQ(state["values"]["SW_TRANS_POS"], 3);
+    EXPECT_EQ(Text("RadioCom1Nav1", 1), "121.50");
+    httplib::Result stop = Post("/api/recording/stop", "");
+    ASSERT_EQ(stop->status, 200);
+    EXPECT_NE(stop->body.find("token 0x26 0x7700    # kept over the flight's own"), std::string::npos);
+    ExpectReplayPasses(stop->body);
+}
+
 TEST_F(LiveServerTest, AResetGoesBackToTheStartAndARecordingAcrossItReplays)
 {
     json start = Get("/api/state");
@@ -753,6 +799,7 @@ TEST_F(LiveServerTest, AResetGoesBackToTheStartAndARecordingAcrossItReplays)
     PostOk("/api/failures", {{"code", "(L:SW_ADF_ON, number)"}, {"fail", true}});
     PostOk("/api/selection", {{"code", 4}});
     Step(3);
+    Step(40); // past two seconds of the clock
     PostOk("/api/flight", {{"running", true}});
     Step(3);
     PostOk("/api/reset", json::object());
@@ -761,6 +808,7 @@ TEST_F(LiveServerTest, AResetGoesBackToTheStartAndARecordingAcrossItReplays)
     EXPECT_EQ(state["failing"].size(), 0u);
     EXPECT_EQ(state["selection"], 0);
     EXPECT_EQ(state["values"], start["values"]);
+    EXPECT_EQ(state["seconds"], start["seconds"]); // the clock shown starts again
     EXPECT_EQ(Text("RadioAdf", 0), "1345.5");
     Step(2);
     httplib::Result stop = Post("/api/recording/stop", "");

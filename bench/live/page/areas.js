@@ -119,14 +119,18 @@ export function drawAreas(canvas, slot) {
     label(`group ${area.number}`, area.x + line, area.y + area.height - parseInt(context.font, 10) - 4 - line,
           Colours.group, area.width);
   }
+  const holds = (outer, inner) => inner !== outer && inner.x >= outer.x && inner.y >= outer.y &&
+    inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
   for (const knob of slot.knobs) {
     context.strokeStyle = Colours.knob;
     context.lineWidth = line;
     context.setLineDash([line * 3, line * 2]);
     context.strokeRect(knob.x + line / 2, knob.y + line / 2, knob.width - line, knob.height - line);
     context.setLineDash([]);
-    label(knob.kind === 'areas' ? `areas ${knob.up}, ${knob.down}` : knob.variable, knob.x + line, knob.y + line,
-          Colours.knob);
+    // An outer knob's label at its foot, clear of its inner knob's at the top.
+    const outer = slot.knobs.some((other) => holds(knob, other));
+    const y = outer ? knob.y + knob.height - parseInt(context.font, 10) - 4 : knob.y + line;
+    label(knob.kind === 'areas' ? `areas ${knob.up}, ${knob.down}` : knob.variable, knob.x + line, y, Colours.knob);
   }
   return covering;
 }

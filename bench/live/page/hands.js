@@ -111,15 +111,33 @@ export function handsModel(slot) {
   return { pairs, pairOf, targets, points };
 }
 
+// How far a point lies outside an area's rectangle (0: inside).
+const distanceTo = (area, x, y) => Math.hypot(Math.max(area.x - x, 0, x - (area.x + area.width - 1)),
+                                              Math.max(area.y - y, 0, y - (area.y + area.height - 1)));
+
+// The pair whose two areas the point lies between, in the gap the module
+// leaves between them (a pixel no area takes), with the nearer area of the two.
+export function pairBetween(model, x, y) {
+  for (const pair of model.pairs)
+    if (x >= pair.x && x < pair.x + pair.width && y >= pair.y && y < pair.y + pair.height)
+      return { pair, area: distanceTo(pair.down, x, y) < distanceTo(pair.up, x, y) ? pair.down : pair.up };
+  return null;
+}
+
 // What the point of the gauge is for the hands: a knob with the half it is
 // in, a pair with the area pressed, a button, or nothing.
 export function targetAt(slot, model, x, y) {
   const knob = knobAt(slot.knobs, x, y);
   if (knob) return { kind: 'knob', knob, direction: x < knob.x + knob.width / 2 ? 'down' : 'up', box: knob };
   const area = innermost(slot.areas, x, y, isChild);
-  if (!area) return null;
+  if (!area) {
+    const between = pairBetween(model, x, y);
+    if (!between) return null;
+    const { pair } = between;
+    return { kind: 'pair', pair, area: between.area, direction: between.area === pair.up ? 'up' : 'down', box: pair };
+  }
   const pair = model.pairOf.get(area);
-  if (pair) return { kind: 'pair', pair, direction: area === pair.up ? 'up' : 'down', box: pair };
+  if (pair) return { kind: 'pair', pair, area, direction: area === pair.up ? 'up' : 'down', box: pair };
   return { kind: 'area', area, box: area };
 }
 
@@ -244,8 +262,11 @@ export class Hands {
       if (target.kind === 'knob' && target.knob.kind === 'switch') {
         this.send(() => this.actions.knob(target.knob.id, 'flip', event.timeStamp));
       } else if (target.kind === 'pair') {
-        // A click where it was pressed, as any other area's.
-        const { x, y } = gesture.pixel;
+        // A click where it was pressed, as any other area's; between the
+        // pair's areas, a click of the nearer one.
+        let { x, y } = gesture.pixel;
+        if (innermost(this.slot.areas, x, y, isChild) !== target.area)
+          ({ x, y } = target.direction === 'up' ? target.pair.upPoint : target.pair.downPoint);
         this.send(() => this.actions.click(x, y, buttonOf(target.pair[target.direction]), event.timeStamp));
       } else {
         this.step(target, target.direction, event.timeStamp);

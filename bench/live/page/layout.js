@@ -148,10 +148,15 @@ function flow(allSlots, room, snap) {
   return { left: 0, width: snap(start + totalWidth + Margin), height: snap(height), scroll, slots: placedSlots, scale };
 }
 
-// The picture scale to ask for: twice the pictures' own when a box shows
-// more device pixels than the picture has, so that it stays sharp.
-export function pictureScale(boxWidth, pixelWidth, dpr) {
-  return boxWidth * dpr > pixelWidth * 1.05 ? 2 : 1;
+// The picture scale to ask for: the whole number of times the pictures' own
+// that gives a box at least as many device pixels as it shows (a picture
+// stretched by up to 5 % is taken as sharp), up to the largest the bench
+// draws at.
+export const SharpStretch = 1.05;
+export function pictureScale(boxWidth, pixelWidth, dpr, largest = 1) {
+  if (!(boxWidth > 0 && pixelWidth > 0)) return 1;
+  const wanted = Math.ceil((boxWidth * dpr) / (pixelWidth * SharpStretch));
+  return Math.max(1, Math.min(largest, wanted));
 }
 
 // A gauge of another file is an outlined box with its FILE!GAUGE name, as

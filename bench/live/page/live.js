@@ -7,7 +7,7 @@
 // screen's own settings (kiosk, true size, lighting) are view.js's.
 import { MarkerTones } from '/page/markers.js';
 import { arrange, pictureScale, foreignLabel, fitLabel } from '/page/layout.js';
-import { Hands, innermost, knobAt, CursorKinds, ShortestHold } from '/page/hands.js';
+import { Hands, innermost, knobAt, pairBetween, CursorKinds, ShortestHold } from '/page/hands.js';
 import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
 import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
 import { wireFlight, showFlight } from '/page/flight.js';
@@ -219,13 +219,17 @@ function handsOf(entry) {
       live.input = { gauge: slot.name, at };
       // The answer carries the pictures the click changed: shown without asking for them.
       ++clicking;
-      // With the versions shown: what changed since may come back as pixels, drawn without decoding.
-      const shown = Object.fromEntries([...gauges].map(([name, entry]) => [name, entry.version]));
-      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale: gauges.get(slot.name).scale, shown })
+      // With the versions shown: what changed since may come back as pixels,
+      // drawn without decoding. The pictures come at the clicked gauge's
+      // scale: a gauge shown at another is fetched at its own.
+      const scale = gauges.get(slot.name).scale;
+      const shown = Object.fromEntries([...gauges].filter(([, entry]) => entry.scale === scale)
+        .map(([name, entry]) => [name, entry.version]));
+      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale, shown })
         .then((answer) => {
           live.answered = { at: performance.now() };
           for (const [name, picture] of Object.entries(answer.pictures || {}))
-            given(name, picture.version, pictureOf(picture));
+            if (gauges.get(name)?.scale === scale) given(name, picture.version, pictureOf(picture));
         })
         .catch((error) => tell(error.message))
         .finally(() => {
@@ -291,7 +295,7 @@ function place(stage, layout) {
   });
   for (const [name, entry] of gauges) {
     const scale = Math.max(...entry.boxes.map((box) =>
-      pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr)));
+      pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr, layout.largest_picture_scale || 1)));
     if (scale !== entry.scale) {
       entry.scale = scale;
       entry.version = 0; // fetched again at the sharper scale
@@ -316,7 +320,9 @@ function hover(entry, event) {
   const { slot, box } = entry;
   const areas = slot.areas;
   const knob = knobAt(slot.knobs, x, y);
-  const cursor = innermost(areas, x, y, (area) => area.cursor !== null);
+  // Between a pair's two areas, the nearer one's cursor: the hands take it there.
+  const between = entry.hands && !innermost(areas, x, y, (area) => area.child) && pairBetween(entry.hands.model, x, y);
+  const cursor = between ? between.area : innermost(areas, x, y, (area) => area.cursor !== null);
   box.classList.toggle('over-knob', Boolean(knob) && !viewOnly());
   setStyle(box, 'cursor', knob || viewOnly() ? '' : cursor ? (CursorKinds[cursor.cursor] || 'default') : 'default');
   let text = '';
