@@ -19,6 +19,10 @@ extern char **environ;
 
 namespace bench {
 
+namespace {
+constexpr std::size_t ReadChunkBytes = 64 * 1024;
+}
+
 #if defined(_WIN32)
 namespace {
 
@@ -97,15 +101,13 @@ bool WorkerProcess::Write(std::string_view bytes)
     return true;
 }
 
-bool WorkerProcess::Read(char *into, std::size_t size)
+bool WorkerProcess::Fill()
 {
-    while (size > 0) {
-        DWORD count = 0;
-        if (!ReadFile(output_, into, static_cast<DWORD>(size), &count, nullptr) || count == 0)
-            return false;
-        into += count;
-        size -= count;
-    }
+    char chunk[ReadChunkBytes];
+    DWORD count = 0;
+    if (!ReadFile(output_, chunk, sizeof chunk, &count, nullptr) || count == 0)
+        return false;
+    buffer_.append(chunk, count);
     return true;
 }
 
@@ -201,18 +203,18 @@ bool WorkerProcess::Write(std::string_view bytes)
     return true;
 }
 
-bool WorkerProcess::Read(char *into, std::size_t size)
+bool WorkerProcess::Fill()
 {
-    while (size > 0) {
-        ssize_t count = read(output_, into, size);
+    char chunk[ReadChunkBytes];
+    for (;;) {
+        ssize_t count = read(output_, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             return false;
-        into += count;
-        size -= static_cast<std::size_t>(count);
+        buffer_.append(chunk, static_cast<std::size_t>(count));
+        return true;
     }
-    return true;
 }
 
 void WorkerProcess::CloseInput()
@@ -243,6 +245,20 @@ std::string WorkerProcess::Wait()
     return ending_;
 }
 #endif
+
+bool WorkerProcess::Read(char *into, std::size_t size)
+{
+    while (buffer_.size() - buffer_start_ < size) {
+        // What was taken is dropped before the buffer grows.
+        buffer_.erase(0, buffer_start_);
+        buffer_start_ = 0;
+        if (!Fill())
+            return false;
+    }
+    std::memcpy(into, buffer_.data() + buffer_start_, size);
+    buffer_start_ += size;
+    return true;
+}
 
 WorkerProcess::~WorkerProcess() { Wait(); }
 

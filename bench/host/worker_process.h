@@ -32,6 +32,11 @@ public:
 
 private:
     void CloseInput();
+    // Reads what the worker has written, at least one byte; false at its end.
+    bool Fill();
+
+    std::string buffer_; // read and not yet taken, from buffer_start_
+    std::size_t buffer_start_ = 0;
 #if defined(_WIN32)
     void *process_ = nullptr;
     void *input_ = nullptr;

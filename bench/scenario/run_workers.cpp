@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,54 +45,91 @@ std::optional<std::string> ReadFrame(ReadBytes read)
     return payload;
 }
 
+// Files handed to a worker and not yet answered: the next is there when it
+// finishes one, so that it never waits for the bench.
+constexpr std::size_t FilesInFlight = 2;
+
 // What the threads that speak to the workers share with the one that reports.
 struct Schedule {
     std::mutex mutex;
     std::condition_variable done;
     std::size_t next = 0;
+    std::deque<std::size_t> again; // handed to a worker that ended before it ran them
     bool stop = false;
     std::vector<std::optional<FileResult>> results;
+
+    std::optional<std::size_t> Take(std::size_t files)
+    {
+        std::lock_guard lock(mutex);
+        if (stop)
+            return std::nullopt;
+        if (!again.empty()) {
+            std::size_t index = again.front();
+            again.pop_front();
+            return index;
+        }
+        if (next == files)
+            return std::nullopt;
+        return next++;
+    }
+    void Give(std::size_t index, FileResult result)
+    {
+        {
+            std::lock_guard lock(mutex);
+            results[index] = std::move(result);
+        }
+        done.notify_all();
+    }
 };
 
-// One worker's thread: takes the next file, hands it over, waits for its
-// result; a worker that ends without one failed that file, and the next
-// file goes to a new worker.
+// One worker's thread: hands it files, reads their results in turn; a worker
+// that ends without one failed the file it was running, the files handed to
+// it after that go to the next worker, started afresh.
 void SpeakToWorkers(Schedule &schedule, const std::vector<std::filesystem::path> &files,
                     const std::vector<std::string> &command)
 {
     std::unique_ptr<WorkerProcess> worker;
+    std::deque<std::size_t> in_flight;
     for (;;) {
-        std::size_t index = 0;
-        {
-            std::lock_guard lock(schedule.mutex);
-            if (schedule.stop || schedule.next == files.size())
-                return;
-            index = schedule.next++;
-        }
-        std::string file = files[index].string();
-        FileResult result;
-        try {
-            if (worker == nullptr)
-                worker = std::make_unique<WorkerProcess>(command);
-            std::optional<std::string> answer;
-            if (worker->Write(EncodeFrame(file)))
-                answer = ReadFrame([&](char *into, std::size_t size) { return worker->Read(into, size); });
-            std::optional<FileResult> decoded = answer ? DecodeFileResult(*answer) : std::nullopt;
-            if (decoded) {
-                result = std::move(*decoded);
-            } else {
-                std::string how = worker->Wait();
-                result = CrashedFile(file, how.empty() ? "its worker ended without an answer" : how);
-                worker.reset();
+        while (in_flight.size() < FilesInFlight) {
+            std::optional<std::size_t> index = schedule.Take(files.size());
+            if (!index)
+                break;
+            if (worker == nullptr) {
+                try {
+                    worker = std::make_unique<WorkerProcess>(command);
+                } catch (const std::exception &error) {
+                    // Nothing is in flight without a worker; the run stops at this file.
+                    FileResult result;
+                    result.error = std::string("cannot start a worker: ") + error.what();
+                    schedule.Give(*index, std::move(result));
+                    return;
+                }
             }
-        } catch (const std::exception &error) {
-            result.error = std::string("cannot start a worker: ") + error.what();
+            in_flight.push_back(*index);
+            // A write to a worker gone shows in the read of its answer.
+            worker->Write(EncodeFrame(files[*index].string()));
         }
+        if (in_flight.empty())
+            return;
+        std::size_t index = in_flight.front();
+        in_flight.pop_front();
+        std::optional<std::string> answer =
+            ReadFrame([&](char *into, std::size_t size) { return worker->Read(into, size); });
+        std::optional<FileResult> decoded = answer ? DecodeFileResult(*answer) : std::nullopt;
+        if (decoded) {
+            schedule.Give(index, std::move(*decoded));
+            continue;
+        }
+        std::string how = worker->Wait();
+        worker.reset();
+        schedule.Give(index, CrashedFile(files[index].string(),
+                                         how.empty() ? "its worker ended without an answer" : how));
         {
             std::lock_guard lock(schedule.mutex);
-            schedule.results[index] = std::move(result);
+            schedule.again.insert(schedule.again.begin(), in_flight.begin(), in_flight.end());
         }
-        schedule.done.notify_all();
+        in_flight.clear();
     }
 }
 
