@@ -1,4 +1,5 @@
-# run's worker processes, as a user runs them. MODE:
+# run's worker processes, as a user runs them (the Windows bench through
+# RUNNER, its emulator). MODE:
 #   same_bytes  --jobs 4 prints the same bytes and exits as --jobs 1, failures
 #               and all, over the suite's scenarios and tests/run/fails.scn
 #   fresh_load  tests/run/fresh_load.scn three times passes under --jobs 1
@@ -13,8 +14,10 @@
 #               are reported
 function(run_bench)
   cmake_parse_arguments(RUN "" "OUTPUT;RESULT" "ARGUMENTS" ${ARGN})
-  execute_process(COMMAND ${BENCH} run ${RUN_ARGUMENTS} RESULT_VARIABLE result OUTPUT_VARIABLE output
+  execute_process(COMMAND ${RUNNER} ${BENCH} run ${RUN_ARGUMENTS} RESULT_VARIABLE result OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors)
+  # The Windows bench writes its report in text mode.
+  string(REPLACE "\r\n" "\n" output "${output}")
   set(${RUN_OUTPUT} "${output}" PARENT_SCOPE)
   set(${RUN_RESULT} "${result}" PARENT_SCOPE)
 endfunction()
