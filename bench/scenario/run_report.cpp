@@ -94,6 +94,9 @@ bool RunReport::Add(const std::string &file, FileResult result)
         stopped_ = true;
         return false;
     }
+    // The progress line goes before a line of the report is printed over it.
+    if (!result.report.empty())
+        ShowProgress(true);
     if (options_.tap)
         WriteTap(result);
     else
@@ -142,6 +145,8 @@ void RunReport::ShowProgress(bool last)
     if (line.size() < progress_width_)
         line.append(progress_width_ - line.size(), ' ');
     progress_width_ = width;
+    // The report's lines so far come first, on the same terminal.
+    out_.flush();
     errors_ << "\r" << line << std::flush;
 }
 
