@@ -81,16 +81,7 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::filesystem::path &pa
                                                  RoutineRunner run)
 {
     // A load of its own: nothing to put back.
-    std::shared_ptr<ModuleImage> image = ModuleImage::Load(path);
-    image->started_ = true;
-    std::unique_ptr<LoadedModule> module(new LoadedModule());
-    module->image_ = std::move(image);
-    // The module relies on the table being in place before anything runs.
-    module->ImportTable().entries[0].ref = services;
-    module->run_ = std::move(run);
-    if (module->Linkage().module_init != nullptr)
-        module->run_(module->Linkage().module_init);
-    return module;
+    return Begin(ModuleImage::Load(path), services, std::move(run));
 }
 
 std::unique_ptr<LoadedModule> LoadedModule::Start(std::shared_ptr<ModuleImage> image, HostPanelServices *services,
@@ -106,9 +97,16 @@ std::unique_ptr<LoadedModule> LoadedModule::Start(std::shared_ptr<ModuleImage> i
     } catch (const std::runtime_error &sections_error) {
         throw std::runtime_error("cannot load " + Describe(image->path_) + ": " + sections_error.what());
     }
+    return Begin(std::move(image), services, std::move(run));
+}
+
+std::unique_ptr<LoadedModule> LoadedModule::Begin(std::shared_ptr<ModuleImage> image, HostPanelServices *services,
+                                                  RoutineRunner run)
+{
     image->started_ = true;
     std::unique_ptr<LoadedModule> module(new LoadedModule());
     module->image_ = std::move(image);
+    // The module relies on the table being in place before anything runs.
     module->ImportTable().entries[0].ref = services;
     module->run_ = std::move(run);
     if (module->Linkage().module_init != nullptr)

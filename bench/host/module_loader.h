@@ -72,6 +72,8 @@ public:
 
 private:
     LoadedModule() = default;
+    static std::unique_ptr<LoadedModule> Begin(std::shared_ptr<ModuleImage> image, HostPanelServices *services,
+                                               RoutineRunner run);
 
     std::shared_ptr<ModuleImage> image_;
     RoutineRunner run_;
