@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -697,10 +696,6 @@ int Run(const Arguments &arguments)
 {
     ScenarioPictures pictures(arguments);
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-#if !defined(_WIN32)
-    // A worker gone is told by its pipe's EPIPE; the signal would end the whole run.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
     bench::RunOptions options{.jobs = arguments.jobs.value_or(cores),
                               .worker_command = WorkerCommand(arguments),
                               .shard = arguments.shard,

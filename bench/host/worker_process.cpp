@@ -192,7 +192,7 @@ bool WorkerProcess::Write(std::string_view bytes)
     while (!bytes.empty()) {
         if (input_ < 0)
             return false;
-        // A worker gone is an EPIPE here, never a SIGPIPE: run ignores that signal.
+        // A worker gone is an EPIPE here: the threads that write to workers block SIGPIPE.
         ssize_t written = write(input_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;

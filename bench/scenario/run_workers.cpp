@@ -16,6 +16,9 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <pthread.h>
+#include <signal.h>
 #endif
 
 namespace bench {
@@ -88,6 +91,14 @@ struct Schedule {
 void SpeakToWorkers(Schedule &schedule, const std::vector<std::filesystem::path> &files,
                     const std::vector<std::string> &command)
 {
+#if !defined(_WIN32)
+    // A worker gone is told by its pipe's EPIPE: the signal, blocked in this
+    // thread alone, stays here rather than ending the run.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+#endif
     std::unique_ptr<WorkerProcess> worker;
     std::deque<std::size_t> in_flight;
     for (;;) {
