@@ -58,7 +58,10 @@ FileResult CrashedFile(const std::string &file, const std::string &how)
     return result;
 }
 
-std::string EncodeFrame(std::string_view payload) { return std::to_string(payload.size()) + "\n" + std::string(payload); }
+std::string EncodeFrame(std::string_view payload)
+{
+    return std::to_string(payload.size()) + "\n" + std::string(payload);
+}
 
 std::string EncodeFileResult(const FileResult &result)
 {

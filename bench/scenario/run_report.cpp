@@ -135,7 +135,8 @@ void RunReport::ShowProgress(bool last)
         return;
     shown_ = now;
     double elapsed_seconds = std::chrono::duration<double>(now - started_).count();
-    double left_seconds = elapsed_seconds / static_cast<double>(files_done_) * static_cast<double>(files_ - files_done_);
+    double left_seconds =
+        elapsed_seconds / static_cast<double>(files_done_) * static_cast<double>(files_ - files_done_);
     char left[32];
     std::snprintf(left, sizeof left, "%.1f", left_seconds);
     std::string line = std::to_string(files_done_) + "/" + std::to_string(files_) + " files, " +

@@ -39,7 +39,8 @@ std::optional<std::string> ReadFrame(ReadBytes read)
         digits.push_back(c);
     }
     std::size_t size = 0;
-    if (c != '\n' || digits.empty() || std::from_chars(digits.data(), digits.data() + digits.size(), size).ec != std::errc() ||
+    if (c != '\n' || digits.empty() ||
+        std::from_chars(digits.data(), digits.data() + digits.size(), size).ec != std::errc() ||
         size > MaximumFrameBytes)
         return std::nullopt;
     std::string payload(size, '\0');
