@@ -4,8 +4,12 @@
 
 namespace bench {
 
-Bench::Bench(const std::filesystem::path &module_path)
-    : module_path_(module_path), service_table_(MakeServiceTable())
+Bench::Bench(const std::filesystem::path &module_path) : Bench(module_path, nullptr) {}
+
+Bench::Bench(std::shared_ptr<ModuleImage> image) : Bench(image->Path(), image) {}
+
+Bench::Bench(const std::filesystem::path &module_path, std::shared_ptr<ModuleImage> image)
+    : module_path_(module_path), image_(std::move(image)), service_table_(MakeServiceTable())
 {
     InstallAllEffects(variables_, effects_);
     panel_.OnTickStart([this] {
@@ -19,8 +23,9 @@ Bench::~Bench() { Unload(); }
 
 void Bench::Load()
 {
-    module_ = LoadedModule::Load(module_path_, &service_table_,
-                                 [this](ModuleRoutine routine) { caller_(routine); });
+    auto run = [this](ModuleRoutine routine) { caller_(routine); };
+    module_ = image_ ? LoadedModule::Start(image_, &service_table_, run)
+                     : LoadedModule::Load(module_path_, &service_table_, run);
     services_.SetLinkage(&module_->Linkage());
     panel_.SetModule(&module_->Linkage());
 }

@@ -22,12 +22,16 @@ class Bench {
 public:
     // Loads the module; throws std::runtime_error naming the file on failure.
     explicit Bench(const std::filesystem::path &module_path);
+    // Starts the module on `image`, loaded once for bench after bench, each
+    // meeting it at its load values (one bench on an image at a time).
+    explicit Bench(std::shared_ptr<ModuleImage> image);
     ~Bench();
     Bench(const Bench &) = delete;
     Bench &operator=(const Bench &) = delete;
 
-    // Removes every placement and loads a fresh copy of the module; the host
-    // state (variables, logs) stays.
+    // Removes every placement and loads a fresh copy of the module (or puts
+    // the image's back to its load values); the host state (variables, logs)
+    // stays.
     void Reload();
 
     // What a click reached: the innermost child area holding the point (null
@@ -64,10 +68,12 @@ public:
     int32_t Selection() const { return selection_; }
 
 private:
+    Bench(const std::filesystem::path &module_path, std::shared_ptr<ModuleImage> image);
     void Load();
     void Unload();
 
     std::filesystem::path module_path_;
+    std::shared_ptr<ModuleImage> image_; // null: a load of its own each time
     HostVariables variables_;
     NamedVariables locals_;
     SimulationVariables simulation_;

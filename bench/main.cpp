@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench.h"
@@ -27,6 +30,7 @@
 #include "bench/scenario/default_scenario.h"
 #include "bench/reports/gauge_report.h"
 #include "bench/scenario/runner.h"
+#include "bench/scenario/run_workers.h"
 #include "bench/reports/validator.h"
 #include "bench/reports/run_check.h"
 
@@ -44,6 +48,7 @@
 #endif
 
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -65,6 +70,12 @@ constexpr CommandHelp CommandHelps[] = {
 )"},
     {"run", R"(  run [--module PATH] FILE...     runs scenario files, each on a fresh load of the module;
                                   exit 0 when every check passed, 1 when one failed
+       [--jobs N] [--shard I/N] [--junit FILE] [--tap]
+                                  --jobs runs the files in N worker processes (default:
+                                  the machine's cores; a crash fails only its file),
+                                  the report the same; --shard runs the I-th of N shares
+                                  of the files; --junit writes JUnit XML, a test case
+                                  for each case; --tap prints TAP instead of the report
 )"},
     {"check", R"(  check [--module PATH]           checks the module's static data, then runs each gauge a
                                   tick (calculator code that does not parse, ...); lists
@@ -217,7 +228,10 @@ enum OptionGroup : unsigned {
     ResourcesOption = 1u << 4, // --resources
     PanelOptions = 1u << 5,    // --panel, --window, --vcockpit
     ServeOptions = 1u << 6,    // --bind, --port, --paused, --flight, --watch, --no-token
-    ReportOptions = 1u << 7,   // --html, --junit
+    HtmlOption = 1u << 7,      // --html
+    RunOptions = 1u << 8,      // --jobs, --shard, --tap
+    JunitOption = 1u << 9,     // --junit
+    ReportOptions = HtmlOption | JunitOption,
     PictureOptions = ScaleOption | OutputOption | FontOption | ResourcesOption,
 };
 
@@ -244,6 +258,10 @@ struct Arguments {
     // diff's reports.
     std::optional<std::filesystem::path> html;
     std::optional<std::filesystem::path> junit;
+    // run's workers, shares and TAP.
+    std::optional<unsigned> jobs;
+    unsigned shard = 1, shards = 1;
+    bool tap = false;
 
     bool Given(unsigned groups) const { return (given & groups) != 0; }
 };
@@ -273,6 +291,39 @@ int PortArgument(const std::string &word)
     if (port < 0 || port > 65535)
         throw UsageError("--port needs a number 0 to 65535, not \"" + word + "\"");
     return port;
+}
+
+// A whole number from 1 to `most`, or nullopt.
+std::optional<unsigned> WholeNumber(std::string_view word, unsigned most)
+{
+    unsigned number = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (error != std::errc() || end != word.data() + word.size() || number < 1 || number > most)
+        return std::nullopt;
+    return number;
+}
+
+constexpr unsigned MostJobs = 1024;
+
+unsigned JobsArgument(const std::string &word)
+{
+    if (std::optional<unsigned> jobs = WholeNumber(word, MostJobs))
+        return *jobs;
+    throw UsageError("--jobs needs a number 1 to " + std::to_string(MostJobs) + ", not \"" + word + "\"");
+}
+
+// "2/4": the second of four shares.
+std::pair<unsigned, unsigned> ShardArgument(const std::string &word)
+{
+    std::size_t slash = word.find('/');
+    if (slash != std::string::npos) {
+        std::optional<unsigned> shards = WholeNumber(std::string_view(word).substr(slash + 1), 100000);
+        std::optional<unsigned> shard = shards ? WholeNumber(std::string_view(word).substr(0, slash), *shards)
+                                               : std::nullopt;
+        if (shard)
+            return {*shard, *shards};
+    }
+    throw UsageError("--shard needs I/N, the I-th of N shares with I from 1 to N, not \"" + word + "\"");
 }
 
 // --window NN or --vcockpit NN.
@@ -314,6 +365,12 @@ void ReadWatch(Arguments &arguments, const std::string &) { arguments.watch = tr
 void ReadNoToken(Arguments &arguments, const std::string &) { arguments.no_token = true; }
 void ReadHtml(Arguments &arguments, const std::string &value) { arguments.html = value; }
 void ReadJunit(Arguments &arguments, const std::string &value) { arguments.junit = value; }
+void ReadJobs(Arguments &arguments, const std::string &value) { arguments.jobs = JobsArgument(value); }
+void ReadShard(Arguments &arguments, const std::string &value)
+{
+    std::tie(arguments.shard, arguments.shards) = ShardArgument(value);
+}
+void ReadTap(Arguments &arguments, const std::string &) { arguments.tap = true; }
 
 struct Option {
     std::string_view name;
@@ -338,8 +395,11 @@ constexpr Option Options[] = {
     {"--flight",    nullptr,                       ServeOptions,    ReadFlight},
     {"--watch",     nullptr,                       ServeOptions,    ReadWatch},
     {"--no-token",  nullptr,                       ServeOptions,    ReadNoToken},
-    {"--html",      "a DIR",                       ReportOptions,   ReadHtml},
-    {"--junit",     "a FILE",                      ReportOptions,   ReadJunit},
+    {"--html",      "a DIR",                       HtmlOption,      ReadHtml},
+    {"--junit",     "a FILE",                      JunitOption,     ReadJunit},
+    {"--jobs",      "a number N",                  RunOptions,      ReadJobs},
+    {"--shard",     "a share I/N",                 RunOptions,      ReadShard},
+    {"--tap",       nullptr,                       RunOptions,      ReadTap},
 };
 
 // "-port" or "--sacle": a word meant as an option, not a file.
@@ -643,11 +703,54 @@ int Show(const Arguments &arguments)
     return runner.Result().failed == 0 ? 0 : 1;
 }
 
+// How run starts a worker: this bench as `run-worker`, with the options
+// that shape a file's run.
+std::vector<std::string> WorkerCommand(const Arguments &arguments)
+{
+    std::vector<std::string> command{ExecutablePath().string(), "run-worker", "--module", arguments.module.string()};
+    auto add = [&](const char *option, const std::optional<std::string> &value) {
+        if (value) {
+            command.push_back(option);
+            command.push_back(*value);
+        }
+    };
+    add("--scale", arguments.scale ? std::optional(bench::FormatNumber(*arguments.scale)) : std::nullopt);
+    add("--output", arguments.output ? std::optional(arguments.output->string()) : std::nullopt);
+    add("--font", arguments.font);
+    add("--resources", arguments.resources ? std::optional(arguments.resources->string()) : std::nullopt);
+    return command;
+}
+
+bool ErrorsGoToTerminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
 int Run(const Arguments &arguments)
 {
     ScenarioPictures pictures(arguments);
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    bench::RunOptions options{.jobs = arguments.jobs.value_or(cores),
+                              .worker_command = WorkerCommand(arguments),
+                              .shard = arguments.shard,
+                              .shards = arguments.shards,
+                              .junit = arguments.junit,
+                              .tap = arguments.tap,
+                              .progress = ErrorsGoToTerminal()};
     return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get(),
-                                   PictureFoldersOf(arguments.output));
+                                   PictureFoldersOf(arguments.output), options);
+}
+
+// One of run's workers: file names in on standard input, results out.
+int RunWorker(const Arguments &arguments)
+{
+    ScenarioPictures pictures(arguments);
+    bench::FileRunner runner(arguments.module, pictures.Get(), PictureFoldersOf(arguments.output));
+    return bench::ServeRunWorker(runner, stdin, stdout);
 }
 
 std::string FullUsage()
@@ -711,13 +814,14 @@ struct CommandRow {
     int (*run)(const Arguments &);
 };
 
-constexpr unsigned AllOptions = ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions;
+constexpr unsigned AllOptions =
+    ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions | RunOptions;
 
 // In the order of the usage text; the dispatch and "did you mean" read these rows.
 constexpr CommandRow Commands[] = {
     {.name = "list", .alias = false, .options = ModuleOption,
      .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .missing = nullptr, .run = List},
-    {.name = "run", .alias = false, .options = ModuleOption | PictureOptions,
+    {.name = "run", .alias = false, .options = ModuleOption | PictureOptions | RunOptions | JunitOption,
      .refusals = {NoPanel}, .files = {1, SIZE_MAX, "needs at least one scenario FILE"}, .missing = nullptr,
      .run = Run},
     {.name = "check", .alias = false, .options = ModuleOption,
@@ -743,6 +847,9 @@ constexpr CommandRow Commands[] = {
      .run = Help},
     {.name = "-h", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
      .run = Help},
+    // run's worker processes; not for people to type.
+    {.name = "run-worker", .alias = true, .options = ModuleOption | PictureOptions,
+     .refusals = {NoPanel}, .files = NoFiles, .missing = nullptr, .run = RunWorker},
 };
 
 // "--bind, --port and --watch": the options of these groups, as the option table orders them.
@@ -762,7 +869,7 @@ std::string OptionNames(unsigned groups)
 std::string_view OwnerOf(unsigned group)
 {
     for (const CommandRow &row : Commands)
-        if (row.options != AllOptions && (row.options & group) != 0)
+        if (row.options != AllOptions && (row.options & group) == group)
             return row.name;
     return {};
 }
@@ -770,7 +877,7 @@ std::string_view OwnerOf(unsigned group)
 // Refuses what the row does not take, in the order a reader is best told it.
 void CheckArguments(const CommandRow &row, const Arguments &arguments)
 {
-    for (unsigned owned : {ServeOptions, ReportOptions})
+    for (unsigned owned : {ServeOptions, ReportOptions, RunOptions})
         if ((row.options & owned) == 0 && arguments.Given(owned))
             throw UsageError(OptionNames(owned) + " belong to " + std::string(OwnerOf(owned)));
     if (row.missing != nullptr)

@@ -1,5 +1,7 @@
 #include "bench/host/file_problem.h"
 
+#include <algorithm>
+
 #if !defined(_WIN32)
 #include <cerrno>
 #include <fcntl.h>
@@ -20,8 +22,15 @@ std::ifstream OpenFileToRead(const std::filesystem::path &path)
 
 std::optional<std::string> ReadFileStart(const std::filesystem::path &path, std::size_t most_bytes)
 {
-    std::string text(most_bytes + 1, '\0');
+    // The buffer grows as the file fills it: a whole 4 MiB zeroed for every few-kilobyte file was most of the
+    // time `run` spent on a file.
+    std::string text;
     std::size_t length = 0;
+    auto room = [&]() {
+        if (length == text.size())
+            text.resize(std::min(most_bytes + 1, std::max<std::size_t>(2 * text.size(), 64 * 1024)));
+        return text.size() - length;
+    };
 #if defined(_WIN32)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
@@ -29,10 +38,15 @@ std::optional<std::string> ReadFileStart(const std::filesystem::path &path, std:
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad())
-        return std::nullopt;
-    length = static_cast<std::size_t>(in.gcount());
+    while (length < most_bytes + 1) {
+        std::size_t wanted = room();
+        in.read(text.data() + length, static_cast<std::streamsize>(wanted));
+        if (in.bad())
+            return std::nullopt;
+        length += static_cast<std::size_t>(in.gcount());
+        if (static_cast<std::size_t>(in.gcount()) < wanted)
+            break;
+    }
 #else
     // Opened without waiting, so that a pipe without a writer is told, not waited on.
     int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -40,8 +54,9 @@ std::optional<std::string> ReadFileStart(const std::filesystem::path &path, std:
         return std::nullopt;
     struct stat status {};
     bool plain = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-    while (plain && length < text.size()) {
-        ssize_t got = read(file, text.data() + length, text.size() - length);
+    while (plain && length < most_bytes + 1) {
+        std::size_t wanted = room();
+        ssize_t got = read(file, text.data() + length, wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

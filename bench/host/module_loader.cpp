@@ -38,52 +38,89 @@ std::string LoadError()
 
 } // namespace
 
-std::unique_ptr<LoadedModule> LoadedModule::Load(const std::filesystem::path &path, HostPanelServices *services,
-                                                 RoutineRunner run)
+std::shared_ptr<ModuleImage> ModuleImage::Load(const std::filesystem::path &path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         throw std::runtime_error(CannotReadFile("the module", path));
 
-    std::unique_ptr<LoadedModule> module(new LoadedModule());
+    std::shared_ptr<ModuleImage> image(new ModuleImage());
+    image->path_ = path;
     try {
-        module->copy_.emplace(path);
+        image->copy_.emplace(path);
     } catch (const std::runtime_error &copy_error) {
         throw std::runtime_error("cannot load " + Describe(path) + ": " + copy_error.what());
     }
 
-    module->handle_ = OpenLibrary(module->copy_->Path());
-    if (module->handle_ == nullptr) {
+    image->handle_ = OpenLibrary(image->copy_->Path());
+    if (image->handle_ == nullptr) {
         // The loader names the copy it was given; the file it was copied from is the one to name.
         std::string reason = LoadError();
-        std::string copy_prefix = Describe(module->copy_->Path()) + ": ";
+        std::string copy_prefix = Describe(image->copy_->Path()) + ": ";
         if (reason.starts_with(copy_prefix))
             reason.erase(0, copy_prefix.size());
         throw std::runtime_error("cannot load " + Describe(path) + ": " + reason);
     }
-    module->linkage_ = static_cast<const ModuleLinkage *>(FindSymbol(module->handle_, "Linkage"));
-    if (module->linkage_ == nullptr)
+    image->linkage_ = static_cast<const ModuleLinkage *>(FindSymbol(image->handle_, "Linkage"));
+    if (image->linkage_ == nullptr)
         throw std::runtime_error("no symbol Linkage in " + Describe(path));
-    module->import_table_ = static_cast<ModuleImportTable *>(FindSymbol(module->handle_, "ImportTable"));
-    if (module->import_table_ == nullptr)
+    image->import_table_ = static_cast<ModuleImportTable *>(FindSymbol(image->handle_, "ImportTable"));
+    if (image->import_table_ == nullptr)
         throw std::runtime_error("no symbol ImportTable in " + Describe(path));
+    return image;
+}
 
+ModuleImage::~ModuleImage()
+{
+    if (handle_ != nullptr)
+        CloseLibrary(handle_);
+    // The copy goes with the member, once the library is closed.
+}
+
+std::unique_ptr<LoadedModule> LoadedModule::Load(const std::filesystem::path &path, HostPanelServices *services,
+                                                 RoutineRunner run)
+{
+    // A load of its own: nothing to put back.
+    return Begin(ModuleImage::Load(path), services, std::move(run));
+}
+
+std::unique_ptr<LoadedModule> LoadedModule::Start(std::shared_ptr<ModuleImage> image, HostPanelServices *services,
+                                                  RoutineRunner run)
+{
+    if (image->started_)
+        throw std::logic_error("an instance of " + Describe(image->path_) + " runs already");
+    try {
+        if (!image->load_values_)
+            image->load_values_ = WritableSections::Of(image->handle_, image->linkage_);
+        else
+            image->load_values_->Restore();
+    } catch (const std::runtime_error &sections_error) {
+        throw std::runtime_error("cannot load " + Describe(image->path_) + ": " + sections_error.what());
+    }
+    return Begin(std::move(image), services, std::move(run));
+}
+
+std::unique_ptr<LoadedModule> LoadedModule::Begin(std::shared_ptr<ModuleImage> image, HostPanelServices *services,
+                                                  RoutineRunner run)
+{
+    image->started_ = true;
+    std::unique_ptr<LoadedModule> module(new LoadedModule());
+    module->image_ = std::move(image);
     // The module relies on the table being in place before anything runs.
-    module->import_table_->entries[0].ref = services;
+    module->ImportTable().entries[0].ref = services;
     module->run_ = std::move(run);
-    if (module->linkage_->module_init != nullptr)
-        module->run_(module->linkage_->module_init);
+    if (module->Linkage().module_init != nullptr)
+        module->run_(module->Linkage().module_init);
     return module;
 }
 
 LoadedModule::~LoadedModule()
 {
-    if (handle_ != nullptr) {
-        if (linkage_ != nullptr && linkage_->module_deinit != nullptr && run_)
-            run_(linkage_->module_deinit);
-        CloseLibrary(handle_);
-    }
-    // The copy goes with the member, once the library is closed.
+    if (image_ == nullptr)
+        return;
+    if (image_->linkage_->module_deinit != nullptr && run_)
+        run_(image_->linkage_->module_deinit);
+    image_->started_ = false;
 }
 
 } // namespace bench

@@ -15,6 +15,8 @@ void CheckReport::StartCase(const std::string &name)
     case_ = name;
     case_failed_ = false;
     ++tally_.cases;
+    if (keep_cases_)
+        cases_.push_back({.name = name, .file = file_ != nullptr ? *file_ : std::string(), .line = line_});
 }
 
 void CheckReport::Check(bool passed, const std::string &expected, const std::string &got)
@@ -32,6 +34,14 @@ void CheckReport::Check(bool passed, const std::string &expected, const std::str
     if (!case_.empty())
         text += "case " + case_ + ": ";
     text += "expected " + expected + ", got " + got;
+    if (keep_cases_) {
+        if (case_.empty() && (cases_.empty() || !cases_.front().name.empty()))
+            cases_.insert(cases_.begin(), {.name = {}, .file = file_ != nullptr ? *file_ : std::string(), .line = line_});
+        CaseOutcome &outcome = case_.empty() ? cases_.front() : cases_.back();
+        if (outcome.failures.size() < MaximumKeptFailures)
+            outcome.failures.push_back(text);
+        ++outcome.failure_count;
+    }
     if (out_ != nullptr)
         *out_ << text << "\n";
     else if (failures_.size() < MaximumKeptFailures)

@@ -19,6 +19,16 @@ struct Tally {
     int failed_cases = 0; // cases with at least one failure
 };
 
+// A `case` and what failed in it, for the reports CI services read; the
+// failures that came before the first case belong to one with an empty name.
+struct CaseOutcome {
+    std::string name;
+    std::string file;
+    int line = 0; // of its `case` line
+    std::vector<std::string> failures; // the first MaximumKeptFailures
+    int failure_count = 0;
+};
+
 class CheckReport {
 public:
     // Failure lines are printed to `out`, or kept (Failures()) when it is
@@ -34,6 +44,9 @@ public:
 
     const Tally &Result() const { return tally_; }
     const std::vector<std::string> &Failures() const { return failures_; }
+    // Every case in the order run, when kept (KeepCases).
+    void KeepCases() { keep_cases_ = true; }
+    const std::vector<CaseOutcome> &Cases() const { return cases_; }
 
 private:
     std::ostream *out_;
@@ -43,6 +56,8 @@ private:
     bool case_failed_ = false;
     Tally tally_;
     std::vector<std::string> failures_;
+    bool keep_cases_ = false;
+    std::vector<CaseOutcome> cases_;
 };
 
 // "3 cases, 1 failed; checks: 40 passed, 1 failed": the closing line's counts.

@@ -1,9 +1,12 @@
 #include "bench/scenario/runner.h"
 
 #include <ostream>
+#include <sstream>
 
 #include "bench/host/folder_files.h"
 #include "bench/scenario/execution.h"
+#include "bench/scenario/run_report.h"
+#include "bench/scenario/run_workers.h"
 
 namespace bench {
 
@@ -28,29 +31,62 @@ void ScenarioRunner::Run(const Scenario &scenario, RunMode mode)
     execution.RunToEnd();
 }
 
-int RunScenarioFiles(const std::filesystem::path &module, const std::vector<std::filesystem::path> &files,
-                     std::ostream &out, std::ostream &errors, Renderer *renderer, const PictureFolders &folders)
+FileResult FileRunner::Run(const std::filesystem::path &file)
 {
-    Tally total;
+    FileResult result;
+    std::ostringstream report;
     try {
-        for (const std::filesystem::path &file : files) {
-            Scenario scenario = ReadScenarioFile(file);
-            Bench bench(module);
-            ScenarioRunner runner(bench, out, renderer, folders);
+        Scenario scenario = ReadScenarioFile(file);
+        if (image_ == nullptr)
+            image_ = ModuleImage::Load(module_);
+        Bench bench(image_);
+        ScenarioRunner runner(bench, report, renderer_, folders_);
+        runner.KeepCases();
+        // A throw leaves the tally as it was; its failure lines stay in the report.
+        try {
             runner.Run(scenario);
-            const Tally &result = runner.Result();
-            total.passed += result.passed;
-            total.failed += result.failed;
-            total.cases += result.cases;
-            total.failed_cases += result.failed_cases;
+        } catch (...) {
+            result.cases = runner.Cases();
+            result.tally = runner.Result();
+            throw;
         }
+        result.cases = runner.Cases();
+        result.tally = runner.Result();
     } catch (const std::exception &error) {
-        out.flush();
-        errors << error.what() << "\n";
-        return 2;
+        result.error = error.what();
+        if (result.error.empty())
+            result.error = "an error without a message in " + file.string();
     }
-    out << ClosingLine(total) << "\n";
-    return total.failed == 0 ? 0 : 1;
+    result.report = report.str();
+    return result;
+}
+
+std::vector<std::filesystem::path> ShareOf(const std::vector<std::filesystem::path> &files, unsigned shard,
+                                           unsigned shards)
+{
+    std::vector<std::filesystem::path> share;
+    for (std::size_t i = shard - 1; i < files.size(); i += shards)
+        share.push_back(files[i]);
+    return share;
+}
+
+int RunScenarioFiles(const std::filesystem::path &module, const std::vector<std::filesystem::path> &files,
+                     std::ostream &out, std::ostream &errors, Renderer *renderer, const PictureFolders &folders,
+                     const RunOptions &options)
+{
+    std::vector<std::filesystem::path> share = ShareOf(files, options.shard, options.shards);
+    RunReport report(out, errors, {.junit = options.junit, .tap = options.tap, .progress = options.progress},
+                     share.size());
+    auto take = [&](const std::string &file, FileResult result) { return report.Add(file, std::move(result)); };
+    if (options.jobs > 1 && share.size() > 1 && !options.worker_command.empty()) {
+        RunInWorkers(share, options.jobs, options.worker_command, take);
+    } else {
+        FileRunner runner(module, renderer, folders);
+        for (const std::filesystem::path &file : share)
+            if (!take(file.string(), runner.Run(file)))
+                break;
+    }
+    return report.Finish();
 }
 
 } // namespace bench

@@ -14,6 +14,7 @@
 #include "bench/bench.h"
 #include "bench/scenario/renderer.h"
 #include "bench/scenario/check_report.h"
+#include "bench/scenario/file_result.h"
 #include "bench/scenario/language.h"
 #include "bench/scenario/parser.h"
 
@@ -49,6 +50,9 @@ public:
 
     void Run(const Scenario &scenario, RunMode mode = RunMode::Full);
     const Tally &Result() const { return report_.Result(); }
+    // Each case's outcome, kept from now on.
+    void KeepCases() { report_.KeepCases(); }
+    const std::vector<CaseOutcome> &Cases() const { return report_.Cases(); }
 
 private:
     Bench &bench_;
@@ -57,12 +61,49 @@ private:
     PictureFolders folders_;
 };
 
-// Runs each file on a fresh bench, prints the closing line
+// Runs one scenario file after another, each on a bench of its own started
+// on one loaded module, put back to its load values for each (as a fresh
+// load of it would be); the module is loaded when the first file needs it.
+class FileRunner {
+public:
+    FileRunner(std::filesystem::path module, Renderer *renderer, PictureFolders folders)
+        : module_(std::move(module)), renderer_(renderer), folders_(std::move(folders))
+    {
+    }
+    FileResult Run(const std::filesystem::path &file);
+
+private:
+    std::filesystem::path module_;
+    std::shared_ptr<ModuleImage> image_;
+    Renderer *renderer_;
+    PictureFolders folders_;
+};
+
+struct RunOptions {
+    // More than one runs the files in as many worker processes, started by
+    // `worker_command` (the bench, `run-worker` and its options); the report
+    // is the same.
+    unsigned jobs = 1;
+    std::vector<std::string> worker_command;
+    // Runs the `shard`-th (from 1) of `shards` shares of the files.
+    unsigned shard = 1, shards = 1;
+    std::optional<std::filesystem::path> junit;
+    bool tap = false;
+    bool progress = false;
+};
+
+// The files of the `shard`-th of `shards` shares: every shards-th file from
+// the shard-th, so that the shares of one list cover each file once.
+std::vector<std::filesystem::path> ShareOf(const std::vector<std::filesystem::path> &files, unsigned shard,
+                                           unsigned shards);
+
+// Runs each file as if on a fresh load of the module, prints each failed
+// check in the files' order, then the closing line
 // "N cases, N failed; checks: N passed, N failed", and returns the exit code:
 // 0 when every check passed, 1 when one failed, 2 on a line or module that
-// could not be used (told on `errors`).
+// could not be used (told on `errors`; the run stops there).
 int RunScenarioFiles(const std::filesystem::path &module, const std::vector<std::filesystem::path> &files,
                      std::ostream &out, std::ostream &errors, Renderer *renderer = nullptr,
-                     const PictureFolders &folders = {});
+                     const PictureFolders &folders = {}, const RunOptions &options = {});
 
 } // namespace bench

@@ -1,0 +1,100 @@
+# run's worker processes, as a user runs them (the Windows bench through
+# RUNNER, its emulator). MODE:
+#   same_bytes  --jobs 4 prints the same bytes and exits as --jobs 1, failures
+#               and all, over the suite's scenarios and tests/run/fails.scn
+#   fresh_load  tests/run/fresh_load.scn three times passes under --jobs 1
+#               and --jobs 3 (each file meets the module at its load values)
+#   shards      the four shares of --shard I/4 run every case of the full
+#               run exactly once between them
+#   junit       --junit FILE holds a test case for each case the closing line
+#               counts (and one for the failures before a file's first case),
+#               failing with its failure lines and their FILE:LINE
+#   crash       on tests/fixtures/crashing_module, the file that crashes the
+#               module fails alone, naming its signal; the files around it
+#               are reported
+function(run_bench)
+  cmake_parse_arguments(RUN "" "OUTPUT;RESULT" "ARGUMENTS" ${ARGN})
+  execute_process(COMMAND ${RUNNER} ${BENCH} run ${RUN_ARGUMENTS} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors)
+  # The Windows bench writes its report in text mode.
+  string(REPLACE "\r\n" "\n" output "${output}")
+  set(${RUN_OUTPUT} "${output}" PARENT_SCOPE)
+  set(${RUN_RESULT} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(expect_text what text)
+  string(FIND "${what}" "${text}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "expected\n  ${text}\nin:\n${what}")
+  endif()
+endfunction()
+
+file(GLOB suite ${SOURCE_DIR}/tests/scenarios/*.scn)
+if(MODE STREQUAL "same_bytes")
+  set(files ${suite} ${SOURCE_DIR}/tests/run/fails.scn ${suite} ${SOURCE_DIR}/tests/run/fails.scn)
+  run_bench(ARGUMENTS --module ${MODULE} --jobs 1 ${files} OUTPUT one RESULT one_result)
+  run_bench(ARGUMENTS --module ${MODULE} --jobs 4 ${files} OUTPUT four RESULT four_result)
+  if(NOT one_result STREQUAL "1" OR NOT four_result STREQUAL "1")
+    message(FATAL_ERROR "expected exit status 1 from both, got ${one_result} and ${four_result}")
+  endif()
+  if(NOT one STREQUAL four)
+    message(FATAL_ERROR "--jobs 4 printed\n${four}\n--jobs 1 printed\n${one}")
+  endif()
+  expect_text("${one}" "fails.scn:3: expected lvar BEFORE_ANY_CASE 1, got missing")
+elseif(MODE STREQUAL "fresh_load")
+  set(file ${SOURCE_DIR}/tests/run/fresh_load.scn)
+  foreach(jobs 1 3)
+    run_bench(ARGUMENTS --module ${MODULE} --jobs ${jobs} ${file} ${file} ${file} OUTPUT output RESULT result)
+    if(NOT result STREQUAL "0" OR NOT output STREQUAL "3 cases, 0 failed; checks: 6 passed, 0 failed\n")
+      message(FATAL_ERROR "--jobs ${jobs}: exit status ${result}:\n${output}")
+    endif()
+  endforeach()
+elseif(MODE STREQUAL "shards")
+  set(files ${suite} ${SOURCE_DIR}/tests/run/fails.scn)
+  run_bench(ARGUMENTS --module ${MODULE} --jobs 1 --tap ${files} OUTPUT whole RESULT result)
+  string(REGEX MATCHALL "\n(not )?ok [0-9]+ - [^\n]*" expected "${whole}")
+  list(TRANSFORM expected REPLACE "\n(not )?ok [0-9]+ - " "")
+  set(shares "")
+  foreach(shard 1 2 3 4)
+    run_bench(ARGUMENTS --module ${MODULE} --shard ${shard}/4 --tap ${files} OUTPUT share RESULT result)
+    string(REGEX MATCHALL "\n(not )?ok [0-9]+ - [^\n]*" cases "${share}")
+    list(TRANSFORM cases REPLACE "\n(not )?ok [0-9]+ - " "")
+    list(APPEND shares ${cases})
+  endforeach()
+  list(SORT expected)
+  list(SORT shares)
+  list(LENGTH expected count)
+  if(count LESS 100 OR NOT expected STREQUAL shares)
+    message(FATAL_ERROR "the shares ran\n${shares}\nthe whole run\n${expected}")
+  endif()
+elseif(MODE STREQUAL "junit")
+  set(report ${OUTPUT_DIR}/run-junit.xml)
+  file(REMOVE ${report})
+  run_bench(ARGUMENTS --module ${MODULE} --jobs 4 --junit ${report} ${suite} ${SOURCE_DIR}/tests/run/fails.scn
+            OUTPUT output RESULT result)
+  file(READ ${report} xml)
+  string(REGEX MATCH "\n([0-9]+) cases, [0-9]+ failed; checks" counted "${output}")
+  set(cases "${CMAKE_MATCH_1}")
+  string(REGEX MATCHALL "<testcase " testcases "${xml}")
+  list(LENGTH testcases count)
+  math(EXPR expected "${cases} + 1")
+  if(NOT result STREQUAL "1" OR NOT count EQUAL expected)
+    message(FATAL_ERROR "exit status ${result}, ${count} test cases for ${cases} cases:\n${output}")
+  endif()
+  expect_text("${xml}" "name=\"run.fails_twice\" file=\"${SOURCE_DIR}/tests/run/fails.scn\" line=\"10\">")
+  expect_text("${xml}" ">${SOURCE_DIR}/tests/run/fails.scn:11: case run.fails_twice: expected RadioAdf string 0")
+  expect_text("${xml}" "\n${SOURCE_DIR}/tests/run/fails.scn:12: case run.fails_twice: expected lvar SW_ADF_ON 3, got 1\n</failure>")
+  expect_text("${xml}" "name=\"adf.shows_from_the_first_drawing\" file=")
+elseif(MODE STREQUAL "crash")
+  set(passes ${SOURCE_DIR}/tests/run/passes.scn)
+  set(crashes ${SOURCE_DIR}/tests/run/crashes.scn)
+  run_bench(ARGUMENTS --module ${CRASHING_MODULE} --jobs 2 ${passes} ${crashes} ${passes} ${passes}
+            OUTPUT output RESULT result)
+  if(NOT result STREQUAL "1")
+    message(FATAL_ERROR "expected exit status 1, got ${result}:\n${output}")
+  endif()
+  expect_text("${output}" "${crashes}: the module crashed: ${SIGNAL}")
+  expect_text("${output}" "checks: 3 passed, 1 failed\n")
+else()
+  message(FATAL_ERROR "unknown MODE ${MODE}")
+endif()
