@@ -9,7 +9,7 @@
 #   junit       --junit FILE holds a test case for each case the closing line
 #               counts (and one for the failures before a file's first case),
 #               failing with its failure lines and their FILE:LINE
-#   crash       on tests/fixtures/crashing_module, the file that crashes the
+#   crash       on tests/fixtures/load_crashing_module, the file that crashes the
 #               module fails alone, naming its signal; the files around it
 #               are reported
 function(run_bench)
