@@ -1,7 +1,6 @@
 #include "bench/diff/child_process.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -21,46 +20,6 @@ extern char **environ;
 namespace bench::diff {
 
 #if defined(_WIN32)
-
-namespace {
-
-// One argument as the C runtime's command line parser reads it back.
-std::wstring Quoted(const std::wstring &argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
-        return argument;
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
-}
-
-std::string ExceptionName(DWORD code)
-{
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-        return " (access violation)";
-    case EXCEPTION_STACK_OVERFLOW:
-        return " (stack overflow)";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        return " (integer division by zero)";
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-        return " (illegal instruction)";
-    default:
-        return "";
-    }
-}
-
-} // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path &program, const std::vector<std::string> &arguments,
                            const std::string &variable, const std::string &word)
@@ -137,13 +96,7 @@ std::optional<ChildEnding> ChildProcess::Ended(std::chrono::milliseconds wait)
         return std::nullopt;
     DWORD code = 1;
     GetExitCodeProcess(process_, &code);
-    // Windows ends a crashed process with its exception's code, 0xC0000005 and the like.
-    if (code >= 0xC0000000u) {
-        char text[32];
-        std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
-        return ChildEnding{true, -1, text + ExceptionName(code)};
-    }
-    return ChildEnding{false, static_cast<int>(code), {}};
+    return EndingOf(code);
 }
 
 void ChildProcess::End()
@@ -153,21 +106,6 @@ void ChildProcess::End()
 }
 
 #else
-
-namespace {
-
-ChildEnding EndingOf(int status)
-{
-    if (!WIFSIGNALED(status))
-        return ChildEnding{false, WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
-    int signal = WTERMSIG(status);
-    const char *abbreviation = sigabbrev_np(signal);
-    return ChildEnding{true, -1,
-                       "signal " + std::to_string(signal) +
-                           (abbreviation != nullptr ? std::string(" (SIG") + abbreviation + ")" : std::string())};
-}
-
-} // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path &program, const std::vector<std::string> &arguments,
                            const std::string &variable, const std::string &word)
@@ -195,14 +133,7 @@ ChildProcess::ChildProcess(const std::filesystem::path &program, const std::vect
     // whatever this process does with them.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    SignalsAtDefaults(attributes, {SIGPIPE, SIGINT, SIGTERM});
 
     std::string path = program.string();
     std::vector<std::string> words = arguments;

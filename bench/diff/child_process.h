@@ -11,14 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace bench::diff {
+#include "bench/host/child_processes.h"
 
-// How a child ended, as the platform tells it.
-struct ChildEnding {
-    bool crashed = false; // on a signal or an exception
-    int exit_code = 0;
-    std::string how; // "signal 11 (SIGSEGV)", "exception 0xC0000005 (access violation)"
-};
+namespace bench::diff {
 
 class ChildProcess {
 public:

@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 #include <stdexcept>
+
+#include "bench/host/child_processes.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -25,26 +26,6 @@ constexpr std::size_t ReadChunkBytes = 64 * 1024;
 
 #if defined(_WIN32)
 namespace {
-
-// One argument as the C runtime's command line parser reads it back.
-std::wstring Quoted(const std::wstring &argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
-        return argument;
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
-}
 
 std::wstring Wide(const std::string &text)
 {
@@ -129,15 +110,13 @@ std::string WorkerProcess::Wait()
     CloseHandle(process_);
     CloseHandle(output_);
     waited_ = true;
-    // Windows ends a crashed process with its exception's code, 0xC0000005 and the like.
-    std::ostringstream ending;
-    if (code >= 0xC0000000u)
-        ending << "exception 0x" << std::hex << std::uppercase << code;
-    else if (code == 3)
-        ending << "exit status 3 (abort)";
-    else if (code != 0)
-        ending << "exit status " << code;
-    ending_ = ending.str();
+    ChildEnding ended = EndingOf(code);
+    if (ended.crashed)
+        ending_ = ended.how;
+    else if (ended.exit_code == 3)
+        ending_ = "exit status 3 (abort)";
+    else if (ended.exit_code != 0)
+        ending_ = "exit status " + std::to_string(ended.exit_code);
     return ending_;
 }
 #else
@@ -160,13 +139,7 @@ WorkerProcess::WorkerProcess(const std::vector<std::string> &command)
     // at its default ends it with the bench.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    SignalsAtDefaults(attributes, {SIGPIPE});
     std::vector<char *> argv;
     for (const std::string &word : command)
         argv.push_back(const_cast<char *>(word.c_str()));
@@ -234,14 +207,11 @@ std::string WorkerProcess::Wait()
     }
     close(output_);
     waited_ = true;
-    if (WIFSIGNALED(status)) {
-        int signal = WTERMSIG(status);
-        const char *abbreviation = sigabbrev_np(signal);
-        ending_ = "signal " + (abbreviation ? "SIG" + std::string(abbreviation) : std::to_string(signal)) + " (" +
-                  strsignal(signal) + ")";
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        ending_ = "exit status " + std::to_string(WEXITSTATUS(status));
-    }
+    ChildEnding ended = EndingOf(status);
+    if (ended.crashed)
+        ending_ = ended.how;
+    else if (ended.exit_code != 0)
+        ending_ = "exit status " + std::to_string(ended.exit_code);
     return ending_;
 }
 #endif

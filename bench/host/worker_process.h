@@ -26,8 +26,8 @@ public:
     // Exactly `size` bytes; false when the worker's output ends first.
     bool Read(char *into, std::size_t size);
     // Closes its input, waits for it to end and says how it did: empty for
-    // exit status 0, else "exit status N", "signal SIGSEGV (Segmentation
-    // fault)" or "exception 0xC0000005".
+    // exit status 0, else "exit status N", "signal 11 (SIGSEGV)" or
+    // "exception 0xC0000005 (access violation)".
     std::string Wait();
 
 private:

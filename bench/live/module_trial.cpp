@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/host/child_processes.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -50,16 +52,12 @@ Child Start(const std::vector<std::string> &arguments)
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    SignalsAtDefaults(attributes, {SIGPIPE, SIGINT, SIGTERM});
     // A group of its own: the terminal's Ctrl-C is the server's to take, and it ends the child itself.
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes, &flags);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
 
     std::vector<char *> argv;
     for (const std::string &argument : arguments)
@@ -180,26 +178,6 @@ std::string Reason(const std::string &crash, int code, const std::string &output
 #if defined(_WIN32)
 namespace {
 
-// One argument as the C runtime's command line parser reads it back.
-std::wstring Quoted(const std::wstring &argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
-        return argument;
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
-}
-
 struct Handle {
     HANDLE handle = nullptr;
     ~Handle()
@@ -269,15 +247,10 @@ TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const
         return {false, "check did not end within " + std::to_string(timeout.count()) + " ms"};
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
-    if (code == 0)
+    ChildEnding ending = EndingOf(code);
+    if (!ending.crashed && ending.exit_code == 0)
         return {true, {}};
-    // Windows ends a crashed process with its exception's code, 0xC0000005 and the like.
-    if (code >= 0xC0000000u) {
-        std::ostringstream crash;
-        crash << "exception 0x" << std::hex << std::uppercase << code;
-        return {false, Reason(crash.str(), -1, output)};
-    }
-    return {false, Reason("", static_cast<int>(code), output)};
+    return {false, Reason(ending.how, ending.exit_code, output)};
 }
 #else
 TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const std::filesystem::path &module,
@@ -294,11 +267,10 @@ TrialOutcome CheckInOwnProcess(const std::filesystem::path &bench_program, const
         return {false, "the bench is stopping"};
     if (!ended.ended)
         return {false, "check did not end within " + std::to_string(timeout.count()) + " ms"};
-    int status = ended.status;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    ChildEnding ending = EndingOf(ended.status);
+    if (!ending.crashed && ending.exit_code == 0)
         return {true, {}};
-    return {false, Reason(WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "",
-                          WIFEXITED(status) ? WEXITSTATUS(status) : -1, ended.output)};
+    return {false, Reason(ending.how, ending.exit_code, ended.output)};
 }
 
 ForkedReplay StartReplay(const std::function<void()> &replay)
@@ -347,14 +319,13 @@ TrialOutcome AwaitReplay(ForkedReplay replay, std::chrono::milliseconds timeout,
         return {false, "the bench is stopping"};
     if (!ended.ended)
         return {false, "the session's replay on it did not end within " + std::to_string(timeout.count()) + " ms"};
-    int status = ended.status;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    ChildEnding ending = EndingOf(ended.status);
+    if (!ending.crashed && ending.exit_code == 0)
         return {true, {}};
-    if (WIFSIGNALED(status))
-        return {false, std::string("it crashed while the session was replayed on it: ") + strsignal(WTERMSIG(status))};
+    if (ending.crashed)
+        return {false, "it crashed while the session was replayed on it: " + ending.how};
     std::vector<std::string> lines = Lines(ended.output);
-    return {false, lines.empty() ? "the session's replay on it ended with exit code " +
-                                       std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+    return {false, lines.empty() ? "the session's replay on it ended with exit code " + std::to_string(ending.exit_code)
                                  : lines.back()};
 }
 

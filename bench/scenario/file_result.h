@@ -18,7 +18,7 @@ struct FileResult {
     Tally tally;
     std::vector<CaseOutcome> cases;
     std::string error; // a line or the module could not be used: `run` stops there (exit 2)
-    std::string crash; // how the worker that ran it ended ("signal SIGSEGV (...)"), if it did
+    std::string crash; // how the worker that ran it ended ("signal 11 (SIGSEGV)"), if it did
 };
 
 // The failed file of a worker that ended while it ran it: one failure line,
