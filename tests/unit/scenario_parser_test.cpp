@@ -51,6 +51,7 @@ TEST(ScenarioParser, MalformedLineIsAnErrorNamingFileAndLine)
         {"expect RadioTrans icon 0 picture", "'expect RadioTrans icon 0 picture' needs V"},
         {"expect RadioTrans cursor 1 2 pointer", "'expect RadioTrans cursor 1 2' KIND or none must be a whole number from 0 to 4294967295, got 'pointer'"},
         {"expect lvar X missing now", "'expect lvar X missing' takes nothing more, got 'now'"},
+        {"expect token 0x1F 1 now", "'expect token 0x1F 1' takes nothing more, got 'now'"},
         {"expect events 0x10344", "'expect events' entries are EVENT:VALUE, got '0x10344'"},
         {"expect events", "'expect events' needs entries EVENT:VALUE, or none"},
         {"expect calls", "'expect calls' needs entries, or none"},
