@@ -1,5 +1,6 @@
 // The x87 precision a scenario asks for holds during calls into the module
 // and is restored after them (32-bit Windows only; elsewhere it has no effect).
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,13 +23,13 @@ TEST(ModuleCallScope, SetsThePrecisionForTheCallAndRestoresIt)
     testing::FakeServices services;
     struct Case {
         FloatPrecision precision;
-        unsigned inside; // 0: the precision before the call
+        std::optional<unsigned> inside; // none: the precision before the call (_PC_64 is 0)
     };
     const Case cases[] = {
         {FloatPrecision::Single, _PC_24},
         {FloatPrecision::Double, _PC_53},
         {FloatPrecision::Extended, _PC_64},
-        {FloatPrecision::Unchanged, 0},
+        {FloatPrecision::Unchanged, std::nullopt},
     };
     // From each precision the host may hold: the one before comes back, not a fixed one.
     for (unsigned before : {unsigned{_PC_53}, unsigned{_PC_24}, unsigned{_PC_64}}) {
@@ -38,7 +39,7 @@ TEST(ModuleCallScope, SetsThePrecisionForTheCallAndRestoresIt)
             call.SetPrecision(row.precision);
             unsigned inside = call([] { return PrecisionNow(); });
             std::string which = std::to_string(static_cast<int>(row.precision)) + " from " + std::to_string(before);
-            EXPECT_EQ(inside, row.inside == 0 ? before : row.inside) << which;
+            EXPECT_EQ(inside, row.inside.value_or(before)) << which;
             EXPECT_EQ(PrecisionNow(), before) << which;
         }
     }

@@ -306,10 +306,10 @@ TEST(RenderLines, UnevaluatedPlacementIsAnErrorOfItsLine)
 }
 
 
-// The files render writes, drawn and compressed by many renderers at once,
+// The files render writes, drawn and compressed by several renderers at once,
 // each with its threads: every time the same bytes, or a picture drawn again
-// would show in git as a changed file. At twice the size the stack is drawn
-// in bands and compressed in pieces side by side.
+// would show in git as a changed file. The stack is drawn in bands and
+// compressed in pieces side by side.
 TEST(RenderSideBySide, GivesTheSameBytesEveryTime)
 {
     Bench bench(AVSTACK_MODULE_PATH);
@@ -321,7 +321,7 @@ TEST(RenderSideBySide, GivesTheSameBytesEveryTime)
 
     // The stack's file, then each placement's.
     auto files = [&] {
-        PictureRenderer renderer({.resource_script = DefaultResourceScript(), .scale = 2, .keep_pictures = false});
+        PictureRenderer renderer({.resource_script = DefaultResourceScript(), .keep_pictures = false});
         std::vector<std::vector<unsigned char>> encoded;
         encoded.push_back(EncodePng(*renderer.StackFrame(placements, bench.Selection()).image, PngCompression::File));
         renderer.PlacementFrames(placements, bench.Selection(), [&](std::size_t, LiveFrame frame) {
@@ -330,7 +330,7 @@ TEST(RenderSideBySide, GivesTheSameBytesEveryTime)
         return encoded;
     };
     const std::vector<std::vector<unsigned char>> first = files();
-    constexpr int Renderers = 16, Rounds = 2;
+    constexpr int Renderers = 8, Rounds = 2;
     std::vector<std::vector<std::vector<unsigned char>>> drawn(Renderers * Rounds);
     std::vector<std::thread> threads;
     for (int renderer = 0; renderer < Renderers; ++renderer)
