@@ -25,6 +25,8 @@ TEST(ScenarioParser, MalformedLineIsAnErrorNamingFileAndLine)
         {"tick -1", "'tick' COUNT must be a whole number from 0 to 10000000, got '-1'"},
         {"tick 2 3", "'tick 2' takes nothing more, got '3'"},
         {"evaluate now", "'evaluate' takes nothing more, got 'now'"},
+        {"reload now", "'reload' takes nothing more, got 'now'"},
+        {"remove RadioTrans now", "'remove RadioTrans' takes nothing more, got 'now'"},
         {"token 0x26 1.5", "'token 0x26' VALUE (a coded token takes a whole number) must be a whole number from 0 to 4294967295, got '1.5'"},
         {"token 0x26 0x100000000", "'token 0x26' VALUE (a coded token takes a whole number) must be a whole number from 0 to 4294967295, got '0x100000000'"},
         {"token 0x1F twelve", "'token 0x1F' VALUE must be a number, got 'twelve'"},
