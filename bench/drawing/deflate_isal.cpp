@@ -30,9 +30,9 @@ DeflateStream::DeflateStream(DeflateLevel level) : state_(new State)
         state_->zlib.emplace(2);
         return;
     }
-    // igzip's levels: 1 is its fastest with real matching, 2 a little smaller.
-    state_->level = level == DeflateLevel::Fastest ? 1 : 2;
-    state_->level_buffer_size = state_->level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT;
+    // Frames: igzip's level 1, its fastest with real matching.
+    state_->level = 1;
+    state_->level_buffer_size = ISAL_DEF_LVL1_DEFAULT;
     state_->level_buffer.reset(new unsigned char[state_->level_buffer_size]);
 }
 
