@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev unzip
   wine wine32:i386 wine64
   # drawing: the bench's pictures (both targets) and the artwork
-  libstb-dev libisal-dev libz-mingw-w64-dev fonts-dseg fonts-dejavu-core
+  libstb-dev libisal-dev zlib1g-dev libz-mingw-w64-dev fonts-dseg fonts-dejavu-core
   python3 python3-cairo
   # the live panel: HTTP (Boost.Beast) and JSON for the server; cpp-httplib as its tests' client; node and chromium for its browser tests
   libboost-dev nlohmann-json3-dev libcpp-httplib-dev

@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <isa-l/crc.h>
@@ -6,10 +7,12 @@
 
 #include "bench/drawing/deflate_stream.h"
 #include "bench/drawing/image.h"
+#include "bench/drawing/zlib_deflate.h"
 
 namespace bench::drawing {
 
 struct DeflateStream::State {
+    std::optional<ZlibDeflate> zlib; // files' compressor; igzip when none
     isal_zstream stream;
     uint32_t level;
     DeflateFraming framing;
@@ -22,18 +25,27 @@ struct DeflateStream::State {
 // Not cleared: igzip sets up the 80 KiB of its stream itself.
 DeflateStream::DeflateStream(DeflateLevel level) : state_(new State)
 {
-    // igzip's levels: 1 is its fastest with real matching, 2 a little smaller.
-    state_->level = level == DeflateLevel::Fastest ? 1 : 2;
-    state_->level_buffer_size = state_->level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT;
+    // zlib's level 2 for files, about igzip's 2 in size.
+    if (level == DeflateLevel::Smaller) {
+        state_->zlib.emplace(2);
+        return;
+    }
+    // Frames: igzip's level 1, its fastest with real matching.
+    state_->level = 1;
+    state_->level_buffer_size = ISAL_DEF_LVL1_DEFAULT;
     state_->level_buffer.reset(new unsigned char[state_->level_buffer_size]);
 }
 
 DeflateStream::~DeflateStream() = default;
 
-const char *DeflateStream::Name() { return "igzip"; }
+const char *DeflateStream::Name(DeflateLevel level) { return level == DeflateLevel::Smaller ? "zlib" : "igzip"; }
 
 void DeflateStream::Begin(DeflateFraming framing)
 {
+    if (state_->zlib) {
+        state_->zlib->Begin(framing);
+        return;
+    }
     state_->framing = framing;
     isal_zstream &stream = state_->stream;
     isal_deflate_init(&stream);
@@ -47,6 +59,10 @@ void DeflateStream::Begin(DeflateFraming framing)
 void DeflateStream::Compress(const unsigned char *input, std::size_t size, bool last,
                              std::vector<unsigned char> &output)
 {
+    if (state_->zlib) {
+        state_->zlib->Compress(input, size, last, output);
+        return;
+    }
     isal_zstream &stream = state_->stream;
     stream.next_in = const_cast<unsigned char *>(input);
     stream.avail_in = static_cast<uint32_t>(size);

@@ -1,7 +1,10 @@
 // One zlib stream compressed piece by piece, and the CRC that PNG chunks
-// carry. Two builds of the same interface: ISA-L's igzip where the build has
-// it (Linux: several times faster than zlib at its fastest levels), zlib
-// elsewhere (the Windows build, whose cross compiler Debian gives zlib for).
+// carry. Files are compressed by zlib everywhere: a picture drawn again must
+// be written with the same bytes, and igzip's output was seen to vary now and
+// then for the same input when several streams ran at once. Frames are
+// compressed by ISA-L's igzip where the build has it (Linux: several times
+// faster than zlib at its fastest levels), zlib elsewhere (the Windows build,
+// whose cross compiler Debian gives zlib for).
 #pragma once
 
 #include <cstddef>
@@ -12,7 +15,7 @@
 namespace bench::drawing {
 
 // How hard to compress: Fastest for frames encoded many times a second,
-// Smaller for files that are kept.
+// Smaller for files that are kept (always by zlib).
 enum class DeflateLevel { Fastest, Smaller };
 
 // What a stream is: a whole zlib stream, or a piece of one compressed on its
@@ -33,8 +36,8 @@ public:
     // Appends what `input` compresses to; `last` ends the stream or piece. Throws DrawingError.
     void Compress(const unsigned char *input, std::size_t size, bool last, std::vector<unsigned char> &output);
 
-    // The name of the compressor this build uses.
-    static const char *Name();
+    // The name of the compressor this build uses at `level`.
+    static const char *Name(DeflateLevel level);
 
 private:
     struct State;

@@ -63,6 +63,8 @@ TEST(AircraftCodec, SquawkAndAdfDigitsGoWhereTheGaugesReadThem)
         {12345, 0x234, 0x105}, // 1234.5 kHz
         {1900, 0x190, 0x000},  // the band's bottom, 190.0
         {17999, 0x799, 0x109}, // its top, 1799.9
+        {9999, 0x999, 0x009},  // the last below a thousand, 999.9
+        {10000, 0x000, 0x100}, // the first of the thousands, 1000.0
     };
     for (const Case &row : cases) {
         AdfCoded coded = AdfCode(row.tenths);

@@ -318,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Malformed, CalculatorFailures, testing::Values(
     FailureCase{"unknown_kind",        "(X:SW_X, number)",       "expected 'L:', '>L:' or 'A:' after '(' at column 2"},
     FailureCase{"lower_case_kind",     "(l:SW_X, number)",       "expected 'L:', '>L:' or 'A:'"},
     FailureCase{"empty_reference",     "()",                     "expected 'L:', '>L:' or 'A:'"},
+    FailureCase{"kind_alone",          "(L:)",                   "missing ', unit' before ')' at column 4"},
+    FailureCase{"kind_cut_short",      "(L)",                    "expected 'L:', '>L:' or 'A:' after '(' at column 2"},
     FailureCase{"write_without_kind",  "1 (>SW_X, number)",      "expected 'L:' after '>' at column 5"},
     FailureCase{"simulation_write",    "1 (>A:GPS WP DISTANCE, nmiles)", "A-variables cannot be written at column 5"},
     FailureCase{"no_name",             "(L: , number)",          "missing variable name"},

@@ -33,6 +33,27 @@ TEST(LiveControls, EveryChannelOfEachBandComesBackFromItsCodedForm)
     EXPECT_EQ(SquawkOf(0x1200), 1200);
 }
 
+// A DME over its station reads 0 NM and 0 knots; -1 is its "no reading";
+// just past either end is refused.
+TEST(LiveControls, TheDmeReadingsTakeTheirWholeRangeAndNoReading)
+{
+    struct Case {
+        const char *id;
+        double value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"dme1_distance", 0, true},    {"dme1_distance", 9999.9, true}, {"dme1_distance", -1, true},
+        {"dme1_distance", -0.5, false}, {"dme1_distance", 10000, false}, {"dme1_speed", 0, true},
+        {"dme1_speed", 3000, true},    {"dme1_speed", 3001, false},
+    };
+    for (const Case &row : cases) {
+        const Control *control = FindControl(row.id);
+        ASSERT_NE(control, nullptr) << row.id;
+        EXPECT_EQ(!CheckControl(*control, row.value).has_value(), row.taken) << row.id << " " << row.value;
+    }
+}
+
 TEST(LiveControls, TheAdfFrequencyIsWrittenAsTheTwoTokensTheGaugeReads)
 {
     Bench bench(AVSTACK_MODULE_PATH);

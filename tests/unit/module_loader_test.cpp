@@ -55,9 +55,13 @@ TEST(ModuleLoader, ErrorsNameTheFile)
         std::filesystem::path path;
         std::string message_start;
     };
+    const std::filesystem::path only_linkage = AVSTACK_ONLY_LINKAGE_MODULE_PATH,
+                                only_import_table = AVSTACK_ONLY_IMPORT_TABLE_MODULE_PATH;
     const Case cases[] = {
         {missing, "cannot read the module " + missing.string() + ": no such file"},
         {not_a_library, "cannot load " + not_a_library.string() + ": "},
+        {only_linkage, "no symbol ImportTable in " + only_linkage.string()},
+        {only_import_table, "no symbol Linkage in " + only_import_table.string()},
     };
     for (const Case &row : cases) {
         try {

@@ -27,12 +27,15 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bench/bench.h"
 #include "bench/drawing/picture_difference.h"
 #include "bench/drawing/picture_renderer.h"
+#include "bench/drawing/png_writer.h"
 #include "bench/scenario/default_scenario.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
@@ -303,6 +306,50 @@ TEST(RenderLines, UnevaluatedPlacementIsAnErrorOfItsLine)
                                   "drawing it");
     }
     EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "never.png"));
+}
+
+
+// The files render writes, drawn and compressed by several renderers at once,
+// each with its threads: every time the same bytes, or a picture drawn again
+// would show in git as a changed file. The stack is drawn in bands and
+// compressed in pieces side by side.
+TEST(RenderSideBySide, GivesTheSameBytesEveryTime)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::ostringstream failures;
+    ScenarioRunner runner(bench, failures, nullptr);
+    runner.Run(ParseScenario(DefaultScenarioText(), DefaultScenarioName));
+    ASSERT_EQ(runner.Result().failed, 0) << failures.str();
+    const std::vector<Placement> &placements = bench.GetPanel().Placements();
+
+    // The stack's file, then each placement's.
+    auto files = [&] {
+        PictureRenderer renderer({.resource_script = DefaultResourceScript(), .keep_pictures = false});
+        std::vector<std::vector<unsigned char>> encoded;
+        encoded.push_back(EncodePng(*renderer.StackFrame(placements, bench.Selection()).image, PngCompression::File));
+        renderer.PlacementFrames(placements, bench.Selection(), [&](std::size_t, LiveFrame frame) {
+            encoded.push_back(EncodePng(*frame.image, PngCompression::File));
+        });
+        return encoded;
+    };
+    const std::vector<std::vector<unsigned char>> first = files();
+    constexpr int Renderers = 8, Rounds = 2;
+    std::vector<std::vector<std::vector<unsigned char>>> drawn(Renderers * Rounds);
+    std::vector<std::thread> threads;
+    for (int renderer = 0; renderer < Renderers; ++renderer)
+        threads.emplace_back([&, renderer] {
+            for (int round = 0; round < Rounds; ++round)
+                drawn[std::size_t(renderer * Rounds + round)] = files();
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (std::size_t run = 0; run < drawn.size(); ++run) {
+        ASSERT_EQ(drawn[run].size(), first.size()) << run;
+        for (std::size_t file = 0; file < first.size(); ++file)
+            EXPECT_TRUE(drawn[run][file] == first[file])
+                << (file == 0 ? std::string("stack") : placements[file - 1].name) << " of run " << run
+                << " has other bytes";
+    }
 }
 
 } // namespace

@@ -60,6 +60,8 @@ TEST(ResourceScript, ReadsBitmapLinesAndIgnoresTheRest)
          "0X112 BITMAP \"x.bmp\"\n1 BITMAP \"y.bmp\"\n0xFFFF BITMAP \"z.bmp\"\n",
          {{274, "x.bmp", 1}, {1, "y.bmp", 2}, {65535, "z.bmp", 3}}},
         {"no bitmaps", "STRINGTABLE\nBEGIN\n  1, \"text\"\nEND\n", {}},
+        {"no line break at the end", "6 BITMAP \"six.bmp\"", {{6, "six.bmp", 1}}},
+        {"a load option and no line break after the name", "6 BITMAP MOVEABLE \"six.bmp\"", {{6, "six.bmp", 1}}},
     };
     for (const ScriptCase &test : cases) {
         SCOPED_TRACE(test.name);
@@ -96,6 +98,11 @@ TEST(ResourceScript, MalformedBitmapLinesNameFileAndLine)
         {"7 BITMAP \"a.bmp\n", where + "1: bitmap 7: the file name's quote is not closed"},
         {"7 BITMAP \"\"\n", where + "1: bitmap 7: empty file name"},
         {"7 BITMAP \"a.bmp\" \"b.bmp\"\n", where + "1: bitmap 7: unexpected text after the file name"},
+        // The text ending inside the line, without a line break.
+        {"7 BITMAP", where + "1: bitmap 7: no quoted file name"},
+        {"7 BITMAP \"a.bmp", where + "1: bitmap 7: the file name's quote is not closed"},
+        {"7 BITMAP \"a.bmp\\", where + "1: bitmap 7: the file name's quote is not closed"},
+        {"7 BITMAP \"a.bmp\" x", where + "1: bitmap 7: unexpected text after the file name"},
     };
     for (const auto &[text, message] : cases)
         EXPECT_EQ(ErrorOf(text), message) << text;

@@ -21,6 +21,17 @@ TEST(ScenarioCaseAndRamp, MalformedLineIsAnErrorNamingFileAndLine)
         {"case dme:speed", "a case NAME is one word of letters, digits, '_', '.' and '-' (such as "
                            "dme.speed_dashes_outside_range), got 'dme:speed'"},
         {"case dme.speed again", "'case dme.speed' takes nothing more, got 'again'"},
+        // Just outside the letters and digits: '@' '[' '`' '{' '/' ':'.
+        {"case a@", "a case NAME is one word of letters, digits, '_', '.' and '-' (such as "
+                    "dme.speed_dashes_outside_range), got 'a@'"},
+        {"case a[", "a case NAME is one word of letters, digits, '_', '.' and '-' (such as "
+                    "dme.speed_dashes_outside_range), got 'a['"},
+        {"case a`", "a case NAME is one word of letters, digits, '_', '.' and '-' (such as "
+                    "dme.speed_dashes_outside_range), got 'a`'"},
+        {"case a{", "a case NAME is one word of letters, digits, '_', '.' and '-' (such as "
+                    "dme.speed_dashes_outside_range), got 'a{'"},
+        {"case a/", "a case NAME is one word of letters, digits, '_', '.' and '-' (such as "
+                    "dme.speed_dashes_outside_range), got 'a/'"},
         {"ramp", "'ramp' needs what to ramp"},
         {"ramp speed from 1 to 2 over 3 ticks", "'ramp' takes token, lvar or avar, got 'speed'"},
         {"ramp token 0x26 from 0x1200 to 0x1300 over 3 ticks",
@@ -47,6 +58,12 @@ TEST(ScenarioCaseAndRamp, MalformedLineIsAnErrorNamingFileAndLine)
             EXPECT_EQ(error.what(), "t.scn:3: " + std::string(row.message)) << row.line;
         }
     }
+}
+
+// Every letter and digit is a case name's, the first and the last of each run included.
+TEST(ScenarioCaseAndRamp, CaseNameTakesLettersAndDigitsToTheEndsOfTheirRuns)
+{
+    EXPECT_NO_THROW(ParseScenario("case aAzZ09_.-\ntick\n", "t.scn"));
 }
 
 TEST(ScenarioCaseAndRamp, CaseNameUsedTwiceNamesTheFirstLine)

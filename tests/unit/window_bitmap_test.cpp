@@ -41,6 +41,10 @@ TEST(WindowBitmap, OnlyNamesInsideThePanelConfigsFolderAreTaken)
         {"C:panel.bmp", nullptr},
         {"panel.bmp:hidden", nullptr},
         {"a\tb.bmp", nullptr},
+        {"a\x7F" "b.bmp", nullptr},  // DEL, a control character too
+        {"a~b.bmp", "a~b.bmp"},       // the character before it is not
+        {"a\x1F" "b.bmp", nullptr},
+        {"a b.bmp", "a b.bmp"},       // nor the one after those
         {"./", nullptr},
     };
     for (const Case &test : cases) {
