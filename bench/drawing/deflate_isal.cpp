@@ -25,9 +25,9 @@ struct DeflateStream::State {
 // Not cleared: igzip sets up the 80 KiB of its stream itself.
 DeflateStream::DeflateStream(DeflateLevel level) : state_(new State)
 {
-    // zlib's level 2 for files, about igzip's 2 in size.
+    // zlib's level 1 for files: its fastest, and smaller than igzip's 2 was.
     if (level == DeflateLevel::Smaller) {
-        state_->zlib.emplace(2);
+        state_->zlib.emplace(1);
         return;
     }
     // Frames: igzip's level 1, its fastest with real matching.

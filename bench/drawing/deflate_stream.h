@@ -15,7 +15,7 @@
 namespace bench::drawing {
 
 // How hard to compress: Fastest for frames encoded many times a second,
-// Smaller for files that are kept (always by zlib).
+// Smaller for files that are kept (always by zlib, at its level 1).
 enum class DeflateLevel { Fastest, Smaller };
 
 // What a stream is: a whole zlib stream, or a piece of one compressed on its

@@ -12,11 +12,8 @@ struct DeflateStream::State {
     ZlibDeflate zlib;
 };
 
-// zlib's fastest level, and its next for files (about igzip's 2 in size).
-DeflateStream::DeflateStream(DeflateLevel level)
-    : state_(std::make_unique<State>(level == DeflateLevel::Fastest ? 1 : 2))
-{
-}
+// zlib's fastest level for frames and files alike, as on Linux's files.
+DeflateStream::DeflateStream(DeflateLevel) : state_(std::make_unique<State>(1)) {}
 
 DeflateStream::~DeflateStream() = default;
 
