@@ -486,7 +486,7 @@ int RenderPanel(const Arguments &arguments)
     bench::PanelWindow window = bench::ReadPanelConfig(*arguments.panel, arguments.section);
     std::shared_ptr<const bench::Bitmap> bitmap = bench::ReadWindowBitmap(window, *arguments.panel, window.warnings);
     for (const std::string &warning : window.warnings)
-        std::cerr << "avstack-bench: warning: " << warning << "\n";
+        std::cerr << "warning: " << warning << "\n";
     bench::Scenario scenario = arguments.files.empty()
                                    ? bench::ParseScenario(bench::DefaultScenarioText(), bench::DefaultScenarioName)
                                    : bench::ReadScenarioFile(arguments.files[0]);
