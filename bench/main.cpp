@@ -44,7 +44,7 @@
 #endif
 
 #if defined(AVSTACK_LIVE)
-#include "bench/live/serve_command.h"
+#include "bench/live/serve/serve_command.h"
 #endif
 
 #if defined(_WIN32)

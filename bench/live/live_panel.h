@@ -5,10 +5,10 @@
 
 #include <thread>
 
-#include "bench/live/change_feed.h"
-#include "bench/live/host_thread.h"
-#include "bench/live/server.h"
-#include "bench/live/session.h"
+#include "bench/live/session/change_feed.h"
+#include "bench/live/session/host_thread.h"
+#include "bench/live/server/server.h"
+#include "bench/live/session/session.h"
 
 namespace bench::live {
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/drawing/picture_renderer.h"
-#include "bench/live/request_handler.h"
+#include "bench/live/server/request_handler.h"
 #include "bench/scenario/default_scenario.h"
 #include "tests/fuzz/live_reset.h"
 

@@ -2,7 +2,7 @@
 // clock paused, and no recording or flight left running.
 #pragma once
 
-#include "bench/live/host_thread.h"
+#include "bench/live/session/host_thread.h"
 
 inline void ResetBetweenInputs(bench::live::HostThread &host)
 {

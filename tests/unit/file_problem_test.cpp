@@ -21,7 +21,7 @@
 #include "bench/scenario/parser.h"
 
 #if defined(AVSTACK_LIVE)
-#include "bench/live/serve_command.h"
+#include "bench/live/serve/serve_command.h"
 #endif
 
 namespace bench {

@@ -30,9 +30,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/drawing/picture_renderer.h"
-#include "bench/live/hands_socket.h"
+#include "bench/live/server/hands_socket.h"
 #include "bench/live/live_panel.h"
-#include "bench/live/token_file.h"
+#include "bench/live/serve/token_file.h"
 #include "bench/drawing/png_writer.h"
 #include "bench/scenario/default_scenario.h"
 #include "tests/unit/png_reading.h"

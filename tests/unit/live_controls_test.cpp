@@ -10,9 +10,9 @@
 
 #include "bench/host/gauge_sizes.h"
 
-#include "bench/live/cockpit_knobs.h"
-#include "bench/live/controls.h"
-#include "bench/live/recorder.h"
+#include "bench/live/session/cockpit_knobs.h"
+#include "bench/live/session/controls.h"
+#include "bench/live/session/recorder.h"
 #include "bench/state/aircraft.h"
 
 namespace bench::live {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/live/session_journal.h"
+#include "bench/live/session/session_journal.h"
 
 namespace bench::live {
 namespace {

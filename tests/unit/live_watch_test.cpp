@@ -21,7 +21,7 @@
 
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/live_panel.h"
-#include "bench/live/reloader.h"
+#include "bench/live/watch/reloader.h"
 
 namespace bench::live {
 namespace {

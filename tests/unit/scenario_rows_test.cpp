@@ -8,7 +8,7 @@
 #include "bench/scenario/runner.h"
 
 #if defined(AVSTACK_LIVE)
-#include "bench/live/scenario_text.h"
+#include "bench/live/session/scenario_text.h"
 #endif
 
 namespace bench {

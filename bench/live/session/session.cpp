@@ -1,0 +1,808 @@
+#include "bench/live/session/session.h"
+
+#include <algorithm>
+#include <utility>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+#include "bench/drawing/png_writer.h"
+#include "bench/host/gauge_sizes.h"
+#include "bench/host/resource_script.h"
+#include "bench/scenario/flights.h"
+#include "bench/live/session/controls.h"
+#include "bench/live/session/scenario_text.h"
+#include "bench/live/session/value_format.h"
+#include "bench/scenario/parser.h"
+#include "bench/scenario/runner.h"
+#include "bench/state/aircraft.h"
+
+namespace bench::live {
+
+namespace {
+
+constexpr std::size_t MaximumLoggedEvents = 500;
+constexpr std::size_t MaximumNotes = 200;
+
+// 64-bit FNV-1a over everything the drawing of an element reads.
+class Fingerprint {
+public:
+    template <class T>
+    void Add(const T &value)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        AddBytes(bytes, sizeof(T));
+    }
+    void Add(const std::string &text)
+    {
+        Add(text.size());
+        AddBytes(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+    }
+    uint64_t Value() const { return hash_; }
+
+private:
+    void AddBytes(const unsigned char *bytes, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
+    }
+    uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+uint64_t FingerprintOf(const Placement &placement, int32_t selection)
+{
+    Fingerprint print;
+    print.Add(selection);
+    print.Add(placement.evaluated);
+    // A font's name and a highlight list are the module's own: their addresses tell them apart.
+    for (const EvaluatedElement &element : placement.evaluation)
+        std::apply([&](const auto &...field) { (print.Add(field), ...); }, ShownFields(element));
+    return print.Value();
+}
+
+// 64 random bits in hex: what tells one start of the panel from another.
+std::string NewInstance()
+{
+    std::random_device random;
+    uint64_t bits = (uint64_t{random()} << 32) | random();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+// What a flight may keep of the radios tuned before it: frequencies and the code.
+constexpr const char *TunedRadios[] = {"squawk",      "com1_active", "com1_standby", "nav1_active",
+                                       "nav1_standby", "com2_active", "nav2_active",  "adf"};
+
+int TicksOf(const Scenario &scenario)
+{
+    int ticks = 0;
+    for (const ScenarioLine &line : scenario.lines)
+        if (const TickCommand *tick = std::get_if<TickCommand>(&line.command))
+            ticks += tick->count;
+    return ticks;
+}
+
+bool SamePixels(const drawing::Image &image, const std::vector<unsigned char> &pixels)
+{
+    return image.Bytes() == pixels.size() && std::memcmp(image.pixels.data(), pixels.data(), pixels.size()) == 0;
+}
+
+void KeepPixels(const drawing::Image &image, std::vector<unsigned char> &pixels)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(image.pixels.data());
+    pixels.assign(data, data + image.Bytes());
+}
+
+std::string UnitSuffix(const Control &control) { return *control.unit ? std::string(" ") + control.unit : ""; }
+
+} // namespace
+
+Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
+    : settings_(settings), bench_(settings.module), start_(settings.start), instance_(NewInstance()),
+      picture_settings_(settings.pictures), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
+      log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
+{
+    clock_.running = !settings.paused;
+    // Laid out before the scenario runs, so that a bad line stops it first.
+    if (settings.panel)
+        panel_layout_ = LayOutWindow(*settings.panel, ModuleName(),
+                                     MeasureGauges(bench_.Linkage(),
+                                                   ResourceScript::Load(settings.pictures.resource_script)),
+                                     settings.panel_bitmap);
+    start_lines_ = RunStart(settings.start);
+    recorder_.SetStartLines(start_lines_);
+    if (panel_layout_)
+        PlaceWindowGauges();
+    if (bench_.GetPanel().Placements().empty())
+        throw BenchError(settings.start.name + " places no gauge: the live panel has nothing to show");
+    EvaluateStart();
+    Drain({});
+    if (settings.flight)
+        StartFlight();
+    Measure();
+    Refresh();
+    journaling_ = true;
+}
+
+std::string Session::ModuleName() const
+{
+    return settings_.module_name.empty() ? ModuleFileName(settings_.module) : settings_.module_name;
+}
+
+void Session::ContinueFrom(const Session &previous)
+{
+    // Every version moves past the previous session's, so that nothing
+    // kept of the old module (a picture on the shelf, in a page) is taken
+    // for the new one's.
+    uint64_t highest = 0;
+    for (const auto &[name, shown] : previous.shown_)
+        highest = std::max(highest, shown.version);
+    for (auto &[name, shown] : shown_)
+        shown.version += highest;
+    layout_revision_ += previous.layout_revision_;
+    for (LoggedEvent &event : events_)
+        event.sequence += previous.event_sequence_;
+    event_sequence_ += previous.event_sequence_;
+    std::deque<LoggedNote> notes = previous.notes_;
+    notes.insert(notes.end(), notes_.begin(), notes_.end());
+    while (notes.size() > MaximumNotes)
+        notes.pop_front();
+    notes_ = std::move(notes);
+    reload_note_ = previous.reload_note_;
+}
+
+void Session::Announce(std::string text, bool accepted)
+{
+    Note(text);
+    std::vector<std::string> warnings = accepted ? LayoutWarnings() : std::vector<std::string>{};
+    for (const std::string &warning : warnings)
+        Note("warning: " + warning);
+    if (!warnings.empty())
+        text += "; warning: " + warnings.front() +
+                (warnings.size() > 1 ? " (and " + std::to_string(warnings.size() - 1) + " more in Service calls)" : "");
+    uint64_t sequence = reload_note_ ? reload_note_->sequence + 1 : 1;
+    reload_note_ = ReloadNote{sequence, std::move(text), accepted, !warnings.empty()};
+}
+
+std::vector<std::string> Session::LayoutWarnings() const
+{
+    return panel_layout_ ? panel_layout_->warnings : std::vector<std::string>{};
+}
+
+void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitmap> bitmap)
+{
+    PanelLayout layout = LayOutWindow(window, ModuleName(),
+                                      MeasureGauges(bench_.Linkage(),
+                                                    ResourceScript::Load(settings_.pictures.resource_script)),
+                                      bitmap);
+    panel_layout_ = std::move(layout);
+    background_png_.reset(); // the window's background is drawn anew
+    PlaceWindowGauges();
+    Measure();
+    ++layout_revision_;
+    Refresh();
+    laid_out_ = journal::Panel{std::make_shared<const PanelWindow>(window), std::move(bitmap)};
+    if (journaling_)
+        journal_.Add(*laid_out_);
+}
+
+std::string Session::RunStart(const StartScript &start)
+{
+    Scenario scenario = ParseScenario(start.text, start.name);
+    std::ostringstream problems;
+    ScenarioRunner runner(bench_, problems);
+    runner.Run(scenario, RunMode::StateOnly);
+    std::string told = problems.str();
+    if (!told.empty())
+        Note("problems while starting: " + told);
+
+    // The same lines as text, for recordings: what the runner carried out.
+    ScenarioMirror mirror(start.text, scenario);
+    std::string lines;
+    int ticks = 0;
+    auto flush_ticks = [&] {
+        if (ticks > 0)
+            lines += "tick " + std::to_string(ticks) + "\n";
+        ticks = 0;
+    };
+    while (!mirror.Finished()) {
+        ScenarioMirror::Step step = mirror.Advance();
+        if (!step.lines.empty())
+            flush_ticks();
+        for (const std::string &line : step.lines)
+            lines += line + "\n";
+        ticks += step.ticked ? 1 : 0;
+    }
+    flush_ticks();
+    // The runner's ramps ended with it; a replay's would run on.
+    for (const std::string &line : mirror.EndRamps(bench_))
+        lines += line + "\n";
+    return lines;
+}
+
+// Every placement needs an evaluation to be drawn.
+void Session::EvaluateStart()
+{
+    bool all_evaluated = true;
+    for (const Placement &placement : bench_.GetPanel().Placements())
+        all_evaluated = all_evaluated && placement.evaluated;
+    if (!all_evaluated) {
+        bench_.GetPanel().EvaluateAll();
+        recorder_.Line("evaluate", "the live panel evaluates what it starts with");
+    }
+}
+
+void Session::PlaceWindowGauges()
+{
+    std::vector<std::string> before;
+    for (const Placement &placement : bench_.GetPanel().Placements())
+        before.push_back(placement.name);
+    bench::PlaceWindowGauges(bench_.GetPanel(), *panel_layout_);
+    bool placed = false;
+    for (const Placement &placement : bench_.GetPanel().Placements()) {
+        if (std::find(before.begin(), before.end(), placement.name) != before.end())
+            continue;
+        std::string gauge = placement.gauge->name;
+        recorder_.Line("place " + gauge + (placement.name == gauge ? "" : " as " + placement.name),
+                       "placed by the panel.cfg");
+        placed = true;
+    }
+    if (placed)
+        recorder_.Ticks(1);
+}
+
+void Session::Measure()
+{
+    std::map<std::string, std::pair<int, int>> sizes;
+    for (const Placement &placement : bench_.GetPanel().Placements()) {
+        drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
+        sizes[placement.name] = {frame.image->width, frame.image->height};
+    }
+    if (sizes != pixel_sizes_ || layout_revision_ == 0) {
+        pixel_sizes_ = std::move(sizes);
+        ++layout_revision_;
+    }
+}
+
+double Session::Tick() { return bench_.Variables().Number(TickCounterToken); }
+
+Session::ValueSnapshot Session::Values()
+{
+    ValueSnapshot values;
+    for (const Control &control : Controls())
+        values.push_back(ReadControl(bench_, control));
+    return values;
+}
+
+std::string Session::Change(const ValueSnapshot &before, const ValueSnapshot &after) const
+{
+    std::string change;
+    std::span<const Control> controls = Controls();
+    for (std::size_t i = 0; i < controls.size() && i < before.size() && i < after.size(); ++i) {
+        bool same = before[i] == after[i] || (std::isnan(before[i]) && std::isnan(after[i]));
+        if (same)
+            continue;
+        change += (change.empty() ? "" : ", ") + std::string(controls[i].label) + " " +
+                  ValueText(controls[i], before[i]) + " → " + ValueText(controls[i], after[i]) +
+                  UnitSuffix(controls[i]);
+    }
+    return change;
+}
+
+void Session::Drain(const ValueSnapshot &before)
+{
+    double tick = Tick();
+    std::string change = before.empty() ? std::string() : Change(before, Values());
+    for (const KeyEvent &event : EntriesSince(bench_.Events(), seen_events_)) {
+        events_.push_back({++event_sequence_, tick, event.event, event.value, event.source, change});
+        recorder_.Event(event.event, event.value);
+    }
+    for (const ServiceCall &call : EntriesSince(bench_.Calls(), seen_calls_)) {
+        if (call.kind != CallKind::Calculator)
+            continue;
+        std::string code(call.Subject());
+        if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
+            codes_.push_back(code);
+    }
+    for (const Problem &problem : bench_.GetProblems().Take())
+        Note("problem: expected " + problem.expected + ", got " + problem.got);
+    while (events_.size() > MaximumLoggedEvents)
+        events_.pop_front();
+}
+
+void Session::Note(std::string text)
+{
+    notes_.push_back({Tick(), std::move(text)});
+    while (notes_.size() > MaximumNotes)
+        notes_.pop_front();
+}
+
+void Session::Refresh()
+{
+    // Versions of placements that are gone (a reload) go with them.
+    std::erase_if(shown_, [this](const auto &entry) { return bench_.GetPanel().Find(entry.first) == nullptr; });
+    for (const Placement &placement : bench_.GetPanel().Placements()) {
+        ShownVersion &shown = shown_[placement.name];
+        uint64_t fingerprint = FingerprintOf(placement, bench_.Selection());
+        if (shown.version != 0 && fingerprint == shown.fingerprint)
+            continue;
+        shown.fingerprint = fingerprint;
+        if (!placement.evaluated) {
+            shown.version += shown.version == 0 ? 1 : 0;
+            continue;
+        }
+        // What an element holds may change without changing what it draws (a
+        // reading below the display's resolution): the pixels decide.
+        drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
+        if (shown.version != 0 && frame.version == shown.drawn)
+            continue;
+        uint64_t previous = shown.drawn;
+        shown.drawn = frame.version;
+        if (shown.version != 0 && SamePixels(*frame.image, shown.pixels)) {
+            if (auto kept = shown.encoded.find(1); kept != shown.encoded.end() && kept->second.png != nullptr &&
+                                                   kept->second.frame == previous)
+                kept->second.frame = frame.version; // its PNG holds these pixels too
+            continue;
+        }
+        KeepPixels(*frame.image, shown.pixels);
+        ++shown.version;
+    }
+}
+
+void Session::RunTicks(int count)
+{
+    if (count > 0)
+        held_ramps_.clear();
+    for (int i = 0; i < count; ++i) {
+        if (flight_) {
+            FlightTick();
+            if (journaling_)
+                journal_.Ticks(1);
+            continue;
+        }
+        ValueSnapshot before = Values();
+        bench_.GetPanel().Tick(1);
+        recorder_.Ticks(1);
+        Drain(before);
+        if (journaling_)
+            journal_.Ticks(1);
+    }
+    Refresh();
+}
+
+Session::Flight::Flight(Bench &bench, Scenario parsed)
+    : scenario(std::move(parsed)), mirror(ApproachFlightText(), scenario), player(bench, scenario),
+      ticks(TicksOf(scenario))
+{
+}
+
+void Session::StartFlight(bool keep_radios)
+{
+    if (flight_)
+        throw BadValue("the flight is already playing");
+    ValueSnapshot before = Values();
+    recorder_.Line("reload", "the built-in flight starts on a fresh load of the module");
+    bench_.Reload();
+    flight_ = std::make_unique<Flight>(bench_, ApproachFlight());
+    // Its setup and first tick at once, so that the panel is never without its gauges.
+    FlightTick();
+    if (keep_radios)
+        KeepRadios(before);
+    flight_->keep_radios = keep_radios; // from now on, after its setup
+    Drain(before);
+    if (panel_layout_)
+        PlaceWindowGauges();
+    Measure();
+    Refresh();
+    if (journaling_)
+        journal_.Add(journal::StartFlight{keep_radios});
+}
+
+// The radios as tuned before the flight, over the flight's own setup, and
+// evaluated at once, so that its first picture already shows them.
+void Session::KeepRadios(const ValueSnapshot &before)
+{
+    std::span<const Control> controls = Controls();
+    for (const char *id : TunedRadios) {
+        auto found = std::find_if(controls.begin(), controls.end(),
+                                  [id](const Control &control) { return std::strcmp(control.id, id) == 0; });
+        double value = before.at(static_cast<std::size_t>(found - controls.begin()));
+        if (!CheckControl(*found, value))
+            recorder_.Line(WriteControl(bench_, *found, value), "kept from before the flight");
+    }
+    bench_.GetPanel().EvaluateAll();
+    recorder_.Line("evaluate", "the kept radios shown at once");
+}
+
+bool Session::KeepTunedRadios(const ValueSnapshot &before)
+{
+    std::span<const Control> controls = Controls();
+    bool kept = false;
+    for (const char *id : TunedRadios) {
+        auto found = std::find_if(controls.begin(), controls.end(),
+                                  [id](const Control &control) { return std::strcmp(control.id, id) == 0; });
+        double value = before.at(static_cast<std::size_t>(found - controls.begin()));
+        if (ReadControl(bench_, *found) == value || CheckControl(*found, value))
+            continue;
+        recorder_.Line(WriteControl(bench_, *found, value), "kept over the flight's own");
+        kept = true;
+    }
+    return kept;
+}
+
+void Session::FlightTick()
+{
+    ++flight_->played;
+    ValueSnapshot before = Values();
+    ScenarioMirror::Step step = flight_->mirror.Advance();
+    for (const std::string &line : step.lines)
+        recorder_.Line(line);
+    try {
+        flight_->player.AdvanceTick();
+    } catch (const ScenarioError &error) {
+        Note(std::string("flight: ") + error.what());
+    }
+    // Between ticks nothing but the flight's lines ran: a tuned radio that moved, they moved.
+    if (flight_->keep_radios && KeepTunedRadios(before)) {
+        bench_.GetPanel().EvaluateAll();
+        recorder_.Line("evaluate", "the kept radios shown at once");
+    }
+    if (!step.ticked) {
+        // The flight ended between two ticks; the clock's tick runs all the same.
+        bench_.GetPanel().Tick(1);
+    }
+    recorder_.Ticks(1);
+    Drain(before);
+    if (flight_->player.Finished())
+        EndFlight("the built-in flight has ended");
+}
+
+void Session::StopFlight()
+{
+    if (!flight_)
+        throw BadValue("no flight is playing");
+    EndFlight("the flight was stopped");
+    if (journaling_)
+        journal_.Add(journal::StopFlight{});
+}
+
+void Session::EndFlight(const std::string &why)
+{
+    for (const std::string &line : flight_->mirror.EndRamps(bench_)) {
+        recorder_.Line(line);
+        held_ramps_.push_back(line.substr(5, line.find(" from ") - 5)); // "ramp KEY from ..."
+    }
+    flight_.reset();
+    Note(why);
+}
+
+std::string Session::Written(const std::string &line) const
+{
+    // "token 0x1f 5", "lvar NAME 1": the variable, then its value.
+    std::size_t space = line.rfind(' ');
+    if (held_ramps_.empty() || space == std::string::npos || line.find('\n') != std::string::npos)
+        return line;
+    std::string variable = line.substr(0, space), value = line.substr(space + 1);
+    if (std::find(held_ramps_.begin(), held_ramps_.end(), variable) == held_ramps_.end())
+        return line;
+    return "ramp " + variable + " from " + value + " to " + value + " over 1 ticks";
+}
+
+const Placement &Session::PlacementNamed(const std::string &name) const
+{
+    const Placement *placement = bench_.GetPanel().Find(name);
+    if (placement == nullptr)
+        throw NotFound("no gauge is placed as \"" + name + "\"");
+    return *placement;
+}
+
+nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, Button button)
+{
+    const Placement &placement = PlacementNamed(name);
+    auto [width, height] = pixel_sizes_.at(placement.name);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        throw BadValue("(" + std::to_string(x) + ", " + std::to_string(y) + ") is outside " + name + ", which is " +
+                       std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    uint32_t wanted = button == Button::Left ? LeftButtonFlag : RightButtonFlag;
+    const char *button_word = button == Button::Left ? "left" : "right";
+    ValueSnapshot before = Values();
+    Bench::ClickOutcome outcome = bench_.Click(name, x, y, wanted);
+    if (outcome.area == nullptr)
+        return {{"hit", false}, {"reason", "no area there"}};
+    if (!outcome.taken)
+        return {{"hit", false}, {"reason", std::string("the area takes no ") + button_word + " click"}};
+    int index = static_cast<int>(outcome.area - placement.gauge->mouse_areas);
+    recorder_.Line("click " + name + " " + std::to_string(x) + " " + std::to_string(y),
+                   std::string(button_word) + " button, mouse row " + std::to_string(index));
+    // Drawn at once, as a host draws between its ticks; a scenario's `click`
+    // waits for its next `tick`, so the recording says `evaluate` too.
+    bench_.GetPanel().EvaluateAll();
+    recorder_.Line("evaluate", "the live panel draws a click at once");
+    Drain(before);
+    std::map<std::string, uint64_t> versions;
+    for (const auto &[shown_name, shown] : shown_)
+        versions[shown_name] = shown.version;
+    Refresh();
+    if (journaling_)
+        journal_.Add(journal::Click{name, x, y, button});
+    nlohmann::json changed = nlohmann::json::array();
+    for (const auto &[shown_name, shown] : shown_)
+        if (versions[shown_name] != shown.version)
+            changed.push_back(shown_name);
+    return {{"hit", true}, {"row", index}, {"changed", changed}};
+}
+
+nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id, KnobAction action)
+{
+    const Placement &placement = PlacementNamed(name);
+    const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
+    const CockpitKnob *knob = FindKnob(gauge, id);
+    if (knob == nullptr)
+        throw NotFound(std::string("the bench has no knob \"") + id + "\" on " + gauge);
+    if (knob->kind == KnobKind::Areas)
+        throw BadValue(std::string("the ") + knob->label + " is turned by clicks of the module's areas " +
+                       std::to_string(knob->up_area) + " and " + std::to_string(knob->down_area));
+    const Control &control = *FindControl(knob->control);
+    double value = 0;
+    try {
+        value = Turned(*knob, control, ReadControl(bench_, control), action);
+    } catch (const std::invalid_argument &error) {
+        throw BadValue(error.what());
+    }
+    if (auto problem = CheckControl(control, value))
+        throw BadValue(std::string("the ") + knob->label + " cannot go there: " + *problem);
+    recorder_.Setting(control.id, Written(WriteControl(bench_, control, value)),
+                      std::string("the bench's ") + knob->label);
+    if (journaling_)
+        journal_.Add(journal::Knob{name, id, action});
+    return {{"knob", id}, {"control", control.id}, {"value", ReadControl(bench_, control)}};
+}
+
+nlohmann::json Session::SetControl(const std::string &id, double value)
+{
+    const Control *control = FindControl(id);
+    if (control == nullptr)
+        throw NotFound("no control is called \"" + id + "\"");
+    if (auto problem = CheckControl(*control, value))
+        throw BadValue(*problem);
+    recorder_.Setting(control->id, Written(WriteControl(bench_, *control, value)));
+    if (journaling_)
+        journal_.Add(journal::Control{id, value});
+    return {{"id", id}, {"value", ReadControl(bench_, *control)}};
+}
+
+void Session::Select(int32_t code)
+{
+    if (code < 0 || code > 0xFFFF)
+        throw BadValue("the selection code is 0 to 65535");
+    bench_.Select(code);
+    recorder_.Setting("select", "select " + std::to_string(code));
+    Refresh();
+    if (journaling_)
+        journal_.Add(journal::Select{code});
+}
+
+void Session::SetFailure(const std::string &code, bool fail)
+{
+    if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
+        throw NotFound("the module has not used the calculator code " + QuotedWord(code));
+    auto found = std::find(failing_.begin(), failing_.end(), code);
+    if (fail) {
+        bench_.GetCalculator().InjectFailure(code);
+        if (found == failing_.end())
+            failing_.push_back(code);
+    } else {
+        bench_.GetCalculator().ClearFailure(code);
+        if (found != failing_.end())
+            failing_.erase(found);
+    }
+    recorder_.Setting("failure " + code, (fail ? "fail " : "unfail ") + QuotedWord(code));
+    if (journaling_)
+        journal_.Add(journal::Failure{code, fail});
+}
+
+void Session::Reset()
+{
+    // Journaled as one entry: what it does on the way is done again by its replay.
+    bool journaling = std::exchange(journaling_, false);
+    if (flight_) {
+        EndFlight("the flight was stopped: the panel is reset");
+        RunTicks(1); // a replay holds the flight's ramps one more tick: they run out before the reset
+    }
+    for (const std::string &code : failing_) {
+        bench_.GetCalculator().ClearFailure(code);
+        recorder_.Line("unfail " + QuotedWord(code));
+    }
+    failing_.clear();
+    if (bench_.Selection() != 0)
+        Select(0);
+    ValueSnapshot before = Values();
+    // Back where it started, the session is kept from there on: what went
+    // before no longer counts against the recording's bound (or the journal's, below).
+    recorder_.Restart();
+    recorder_.Line("reload", "the panel is reset to the state it started from");
+    bench_.Reload();
+    clock_start_tick_ = Tick();
+    RunStart(start_);
+    recorder_.Line(start_lines_.substr(0, start_lines_.find_last_not_of('\n') + 1), {});
+    if (panel_layout_)
+        PlaceWindowGauges();
+    EvaluateStart();
+    Drain(before);
+    Note("the panel was reset to " + start_.name);
+    Measure();
+    Refresh();
+    journaling_ = journaling;
+    if (!journaling_)
+        return;
+    // A fresh journal, unless a recording runs, whose replay needs what came
+    // before: the last panel.cfg layout taken, which the reset keeps, then the reset.
+    if (!recorder_.Recording()) {
+        journal_.Clear();
+        if (laid_out_)
+            journal_.Add(*laid_out_);
+    }
+    journal_.Add(journal::Reset{});
+}
+
+void Session::StartRecording()
+{
+    try {
+        recorder_.Start();
+    } catch (const std::runtime_error &error) {
+        throw BadValue(error.what());
+    }
+    if (journaling_)
+        journal_.Add(journal::StartRecording{});
+}
+
+std::string Session::StopRecording()
+{
+    if (journaling_ && recorder_.Recording())
+        journal_.Add(journal::StopRecording{});
+    try {
+        return recorder_.Stop(bench_.GetPanel());
+    } catch (const std::runtime_error &error) {
+        throw BadValue(error.what());
+    }
+}
+
+bool Session::HasBackground() const
+{
+    return panel_layout_ && (panel_layout_->background_colour || panel_layout_->background_bitmap != nullptr);
+}
+
+std::string Session::BackgroundPictureName() const
+{
+    std::string name = "panel.background";
+    while (bench_.GetPanel().Find(name) != nullptr)
+        name += "_";
+    return name;
+}
+
+PictureShelf::Picture Session::BackgroundPicture()
+{
+    if (background_png_ == nullptr) {
+        const std::vector<unsigned char> &png = encoder_.Encode(*renderer_.DrawPanelBackground(*panel_layout_));
+        background_png_ = std::make_shared<const std::string>(png.begin(), png.end());
+    }
+    return {0, background_png_};
+}
+
+int Session::LargestPictureScale() const
+{
+    return std::max(1, static_cast<int>(std::floor(drawing::LargestScale / picture_settings_.scale + 1e-9)));
+}
+
+void Session::CheckPictureScale(int scale) const
+{
+    if (scale < 1 || scale > LargestPictureScale())
+        throw BadValue("a picture's scale is a whole number from 1 to " + std::to_string(LargestPictureScale()) +
+                       ", not " + std::to_string(scale));
+}
+
+drawing::PictureRenderer &Session::RendererAt(int scale)
+{
+    if (scale == 1)
+        return renderer_;
+    auto found = std::find_if(sharp_renderers_.begin(), sharp_renderers_.end(),
+                              [scale](const auto &kept) { return kept.first == scale; });
+    if (found == sharp_renderers_.end()) {
+        if (sharp_renderers_.size() >= KeptSharpScales) {
+            int dropped = sharp_renderers_.front().first;
+            sharp_renderers_.erase(sharp_renderers_.begin());
+            for (auto &[name, shown] : shown_) {
+                shown.encoded.erase(dropped);
+                shown.patched.erase(dropped);
+            }
+        }
+        drawing::PictureSettings sharp = picture_settings_;
+        sharp.scale *= scale;
+        sharp_renderers_.emplace_back(scale, std::make_unique<drawing::PictureRenderer>(sharp));
+        return *sharp_renderers_.back().second;
+    }
+    // The latest asked for goes last, so that the front is the one asked for least lately.
+    std::rotate(found, found + 1, sharp_renderers_.end());
+    return *sharp_renderers_.back().second;
+}
+
+PictureShelf::Picture Session::Picture(const std::string &name, int scale)
+{
+    CheckPictureScale(scale);
+    // The window's background is drawn once, at the pictures' own scale.
+    if (HasBackground() && bench_.GetPanel().Find(name) == nullptr && name == BackgroundPictureName())
+        return BackgroundPicture();
+    const Placement &placement = PlacementNamed(name);
+    ShownVersion &shown = shown_.at(name);
+    std::string shelved = PictureShelf::Shelved(name, scale);
+    if (auto picture = shelf_.Find(shelved, shown.version))
+        return *picture;
+    // The renderer's kept frame is drawn again only where it changed; its
+    // version tells whether the last PNG still holds its pixels.
+    drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
+    Encoded &encoded = shown.encoded[scale];
+    if (encoded.png == nullptr || frame.version != encoded.frame) {
+        const std::vector<unsigned char> &png = encoder_.Encode(*frame.image);
+        encoded.png = std::make_shared<const std::string>(png.begin(), png.end());
+        encoded.frame = frame.version;
+    }
+    PictureShelf::Picture picture{shown.version, encoded.png};
+    shelf_.Put(shelved, picture);
+    return picture;
+}
+
+namespace {
+
+// The smallest rectangle holding every pixel in which two pictures of one size differ.
+drawing::IntRect ChangedArea(const drawing::Image &before, const drawing::Image &after)
+{
+    int top = 0, bottom = after.height;
+    auto same_row = [&](int y) { return std::equal(before.Row(y), before.Row(y) + after.width, after.Row(y)); };
+    while (top < bottom && same_row(top))
+        ++top;
+    while (bottom > top && same_row(bottom - 1))
+        --bottom;
+    if (top == bottom)
+        return {};
+    int left = after.width, right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t *old_row = before.Row(y), *new_row = after.Row(y);
+        for (int x = 0; x < left; ++x)
+            if (old_row[x] != new_row[x]) {
+                left = x;
+                break;
+            }
+        for (int x = after.width; x > right; --x)
+            if (old_row[x - 1] != new_row[x - 1]) {
+                right = x;
+                break;
+            }
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+} // namespace
+
+std::optional<Session::Patch> Session::PatchSince(const std::string &name, std::optional<uint64_t> base, int scale)
+{
+    CheckPictureScale(scale);
+    const Placement &placement = PlacementNamed(name);
+    ShownVersion &shown = shown_.at(name);
+    drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
+    ShownVersion::Patched &patched = shown.patched[scale];
+    std::optional<Patch> patch;
+    if (base && patched.image != nullptr && patched.version == *base && patched.image->width == frame.image->width &&
+        patched.image->height == frame.image->height) {
+        drawing::IntRect area = ChangedArea(*patched.image, *frame.image);
+        patch = Patch{shown.version, *base, area,
+                      std::make_shared<const std::string>(drawing::StraightRgba(*frame.image, area))};
+    }
+    // The base of the next patch, whether this one could be taken or not.
+    patched = {shown.version, drawing::CopyImage(*frame.image)};
+    return patch;
+}
+
+} // namespace bench::live
