@@ -47,7 +47,7 @@ struct Route {
 };
 
 // Limits that keep a route and the flight made of it bounded.
-constexpr std::size_t MostRouteBytes = 1u << 20;
+constexpr std::size_t MostRouteBytes = std::size_t{4} << 20;
 constexpr std::size_t MostWaypoints = 1000;
 
 // Throws std::runtime_error as "FILE:LINE: reason" for the first bad line.
