@@ -42,11 +42,23 @@ std::string Set(std::string_view property, double value)
     return "      <set name=\"" + std::string(property) + "\" value=\"" + Number(value) + "\"/>\n";
 }
 
-// The targets of the leg to `waypoint`.
-std::string LegTargets(const Waypoint &waypoint, std::size_t leg)
+// The course from one point to the next on the flat earth the autopilot
+// steers by, in radians from north.
+double CourseRadians(double latitude1, double longitude1, double latitude2, double longitude2)
 {
+    return std::atan2(Radians(longitude2 - longitude1) * std::cos(Radians(latitude1)), Radians(latitude2 - latitude1));
+}
+
+// The targets of leg `leg` (from 1), to the route's waypoint of that number.
+std::string LegTargets(const Route &route, std::size_t leg)
+{
+    const Waypoint &waypoint = route.waypoints[leg - 1];
+    double latitude = leg == 1 ? route.start.latitude_deg : route.waypoints[leg - 2].latitude_deg;
+    double longitude = leg == 1 ? route.start.longitude_deg : route.waypoints[leg - 2].longitude_deg;
     return Set("ap/target-lat-deg", waypoint.latitude_deg) + Set("ap/target-lon-deg", waypoint.longitude_deg) +
            Set("ap/target-alt-ft", waypoint.altitude_ft) + Set("ap/target-speed-kt", waypoint.speed_kt) +
+           Set("ap/leg-course-rad",
+               CourseRadians(latitude, longitude, waypoint.latitude_deg, waypoint.longitude_deg)) +
            Set("ap/leg", static_cast<double>(leg));
 }
 
@@ -57,7 +69,7 @@ std::string LegEnds(std::size_t leg)
     return "      <condition>\n"
            "        simulation/sim-time-sec ge 0.5\n"
            "        ap/leg eq " + std::to_string(leg) + "\n"
-           "        ap/waypoint-ahead-ft lt " + Number(PassingDistanceFeet) + "\n"
+           "        ap/waypoint-to-go-ft lt " + Number(PassingDistanceFeet) + "\n"
            "      </condition>\n";
 }
 
@@ -123,7 +135,7 @@ std::string ScriptText(const Route &route)
             "    </event>\n";
     for (std::size_t leg = legs - 1; leg >= 1; --leg)
         text += "    <event name=\"to " + route.waypoints[leg].name + "\">\n" + LegEnds(leg) +
-                LegTargets(route.waypoints[leg], leg + 1) + "    </event>\n";
+                LegTargets(route, leg + 1) + "    </event>\n";
     text += "    <event name=\"start\">\n"
             "      <condition>simulation/sim-time-sec ge 0</condition>\n" +
             Set("ap/fuel-start-gal", route.start.fuel_gal);
@@ -132,7 +144,7 @@ std::string ScriptText(const Route &route)
                 Set("ap/glide-alt-ft", glide->altitude_ft) + Set("ap/glide-course-rad", Radians(glide->course_deg)) +
                 Set("ap/glide-tangent", std::tan(Radians(glide->angle_deg)));
     }
-    text += LegTargets(route.waypoints[0], 1) + "    </event>\n"
+    text += LegTargets(route, 1) + "    </event>\n"
             "  </run>\n"
             "</runscript>\n";
     return text;

@@ -23,7 +23,8 @@ constexpr std::string_view FlightFile = "flight.csv";
 constexpr double FrameSeconds = 1.0 / 126;
 constexpr int RowsPerSecond = 18;
 
-// A waypoint counts as passed once it lies less than this far ahead.
+// A waypoint counts as passed once it lies less than this far ahead along
+// its leg's course (from the waypoint before, or the start).
 constexpr double PassingDistanceFeet = 200;
 
 // The aircraft file (bench/flight/avtrainer.xml), built into the bench.

@@ -3,7 +3,9 @@
 what a scenario needs of it: the named columns, a row every 1/18 s, at least
 1000 rows, and a path over each marker beacon of the navaid table at the
 height of the glide path there. Then the committed track must be the one fly
-writes. Where JSBSim is absent the test is skipped, saying why (exit 77).
+writes, and a route of four right-angled turns (tests/flights/box.route)
+must pass each of its waypoints in turn, at its altitude. Where JSBSim is
+absent the test is skipped, saying why (exit 77).
 
     check_fly.py BENCH SOURCE_DIR SCRATCH_DIR
 """
@@ -49,25 +51,54 @@ def markers(navaids):
     return found
 
 
-def main():
-    bench, source, scratch = sys.argv[1:4]
-    flights = os.path.join(source, "bench", "scenario", "flights")
-    os.makedirs(scratch, exist_ok=True)
-    track = os.path.join(scratch, "xavs_ils36.csv")
-    done = subprocess.run([bench, "fly", os.path.join(flights, "xavs_ils36.route"), "--output", track],
-                          capture_output=True, text=True, timeout=SECONDS)
+def fly(bench, route, track):
+    done = subprocess.run([bench, "fly", route, "--output", track], capture_output=True, text=True, timeout=SECONDS)
     if done.returncode == 2 and "scripts/jsbsim.sh" in done.stderr:
         skip("JSBSim is not installed: scripts/jsbsim.sh unpacks it")
     if done.returncode != 0:
         sys.exit("fly exited %d:\n%s%s" % (done.returncode, done.stdout, done.stderr))
     print(done.stdout.strip())
-
-    problems = []
     with open(track, newline="") as file:
         rows = list(csv.reader(file))
-    if rows[0] != HEADER:
-        problems.append("header %s, not %s" % (rows[0], HEADER))
-    rows = [[float(cell) for cell in row] for row in rows[1:]]
+    return rows[0], [[float(cell) for cell in row] for row in rows[1:]]
+
+
+def waypoints(route):
+    with open(route) as file:
+        for line in file:
+            words = line.split("#")[0].split()
+            if words and words[0] == "waypoint":
+                values = dict(zip(words[2::2], map(float, words[3::2])))
+                yield words[1], values["lat"], values["lon"], values["alt_ft"]
+
+
+def box_problems(bench, source, scratch):
+    """Each waypoint passed in order, within 0.3 NM, at its altitude, the flight ending at the last."""
+    route = os.path.join(source, "tests", "flights", "box.route")
+    _, rows = fly(bench, route, os.path.join(scratch, "box.csv"))
+    problems, start = [], 0
+    for name, lat, lon, alt_ft in waypoints(route):
+        index = min(range(start, len(rows)), key=lambda i: distance_nm(rows[i][1], rows[i][2], lat, lon))
+        miles = distance_nm(rows[index][1], rows[index][2], lat, lon)
+        print("box: %s passed %.3f NM from it at %.0f ft, %.1f s in" % (name, miles, rows[index][3], rows[index][0]))
+        if miles > 0.3 or abs(rows[index][3] - alt_ft) > 100:
+            problems.append("box: %s passed %.3f NM off at %.0f ft, not within 0.3 NM at %.0f ft"
+                            % (name, miles, rows[index][3], alt_ft))
+        start = index
+    if start < len(rows) - 5 * ROWS_PER_SECOND:
+        problems.append("box: the flight went on %.0f s past its last waypoint" % (rows[-1][0] - rows[start][0]))
+    return problems
+
+
+def main():
+    bench, source, scratch = sys.argv[1:4]
+    flights = os.path.join(source, "bench", "scenario", "flights")
+    os.makedirs(scratch, exist_ok=True)
+    track = os.path.join(scratch, "xavs_ils36.csv")
+    header, rows = fly(bench, os.path.join(flights, "xavs_ils36.route"), track)
+    problems = []
+    if header != HEADER:
+        problems.append("header %s, not %s" % (header, HEADER))
     if len(rows) < LEAST_ROWS:
         problems.append("%d rows, fewer than %d" % (len(rows), LEAST_ROWS))
     for index, row in enumerate(rows):
@@ -89,9 +120,10 @@ def main():
         if committed.read() != flown.read():
             problems.append("bench/scenario/flights/xavs_ils36.csv is not what fly writes of xavs_ils36.route; "
                             "write it anew with avstack-bench fly (docs/flying.md)")
+    problems += box_problems(bench, source, scratch)
     if problems:
         sys.exit("\n".join(problems))
-    print("the track is whole and passes over every marker on the glide path")
+    print("the track is whole and passes over every marker on the glide path; the box's waypoints are passed in turn")
 
 
 if __name__ == "__main__":
