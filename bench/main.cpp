@@ -134,7 +134,7 @@ constexpr CommandHelp CommandHelps[] = {
                                   differences as JUnit XML; exit 0 when nothing differs, 1
                                   when something does, 2 when they could not be run
 )"},
-    {"fly", R"(  fly ROUTE --output TRACK.csv   JSBSim flies the ROUTE file (a start, waypoints with their
+    {"fly", R"(  fly ROUTE --output TRACK.csv    JSBSim flies the ROUTE file (a start, waypoints with their
                                   altitudes and speeds, a glide path) with the bench's own
                                   aircraft and autopilot; its flight becomes a track of 18
                                   rows a second (docs/flying.md); JSBSim is found on the PATH
