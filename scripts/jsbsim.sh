@@ -19,10 +19,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # As root, apt-get warns that its _apt user cannot reach the folder and
 # downloads all the same.
-(cd "$work" && apt-get download -q flightgear) || {
+download() { (cd "$work" && apt-get download -q flightgear); }
+# Package lists may be missing or old on a fresh machine: as root they are
+# fetched once and the download tried again.
+if ! download && { ((EUID != 0)) || ! apt-get update -q || ! download; }; then
   echo "scripts/jsbsim.sh: apt-get download flightgear failed; as root, 'apt-get update' first" >&2
   exit 1
-}
+fi
 dpkg -x "$work"/flightgear_*.deb "$work/package"
 mkdir -p "$target/usr/games"
 cp "$work/package/usr/games/JSBSim" "$program.new"
