@@ -28,7 +28,7 @@ constexpr Key StartKeys[] = {
     {"lon",           -180,    180,     true},
     {"alt_ft",        -1000,   40000,   true},
     {"heading_deg",   0,       360,     true},
-    {"speed_kt",      40,      250,     true},
+    {"speed_kt",      50,      180,     true},
     {"fuel_gal",      0,       1000,    false},
     {"elevation_ft",  -1000,   15000,   false},
 };
@@ -43,7 +43,7 @@ constexpr Key WaypointKeys[] = {
     {"lat",           -90,     90,      true},
     {"lon",           -180,    180,     true},
     {"alt_ft",        -1000,   40000,   true},
-    {"speed_kt",      40,      250,     false},
+    {"speed_kt",      50,      180,     false},
 };
 
 constexpr std::size_t MostNameLength = 32;

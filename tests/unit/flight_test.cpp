@@ -73,7 +73,7 @@ TEST(Routes, RefuseBadLinesNamingTheLineAndWhatWasWrong)
          "r.route:2: waypoint needs a NAME first (letters, digits, '_' and '-', at most 32), then lat, lon, alt_ft "
          "and speed_kt"},
         {std::string(StartLine) + "waypoint OM lat 47.3 lon 8 alt_ft 3000 speed_kt 20\n",
-         "r.route:2: speed_kt must be 40 to 250, not 20"},
+         "r.route:2: speed_kt must be 50 to 180, not 20"},
         {std::string(StartLine) + "glide lat 47.4 lon 8 alt_ft 70 course_deg 360 angle_deg 3\n"
                                   "glide lat 47.4 lon 8 alt_ft 70 course_deg 360 angle_deg 3\n",
          "r.route:3: a route has at most one glide line"},
