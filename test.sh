@@ -8,6 +8,8 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/packages.sh || exit
+# JSBSim for fly's flight test, which is skipped, saying why, where it cannot be had.
+scripts/jsbsim.sh || echo "test.sh: JSBSim not unpacked; fly.shipped_route_passes_the_markers is skipped"
 
 jobs=${AVSTACK_JOBS:-$(nproc)} # a shared machine can ask for fewer
 results=build/test-results

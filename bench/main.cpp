@@ -21,6 +21,8 @@
 #include "bench/nearest_word.h"
 #include "bench/diff/diff_command.h"
 #include "bench/diff/diff_processes.h"
+#include "bench/flight/fly_command.h"
+#include "bench/flight/jsbsim_program.h"
 #include "bench/host/file_problem.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/reports/gauge_reference.h"
@@ -131,6 +133,12 @@ constexpr CommandHelp CommandHelps[] = {
                                   --html writes a report to DIR/index.html, --junit the
                                   differences as JUnit XML; exit 0 when nothing differs, 1
                                   when something does, 2 when they could not be run
+)"},
+    {"fly", R"(  fly ROUTE --output TRACK.csv    JSBSim flies the ROUTE file (a start, waypoints with their
+                                  altitudes and speeds, a glide path) with the bench's own
+                                  aircraft and autopilot; its flight becomes a track of 18
+                                  rows a second (docs/flying.md); JSBSim is found on the PATH
+                                  or in build/jsbsim, where scripts/jsbsim.sh unpacks it
 )"},
     {"--help", R"(  --help                          this text; COMMAND --help, that command's part of it
 )"},
@@ -666,6 +674,26 @@ int Diff(const Arguments &arguments)
     return bench::diff::RunDiffChild(options, *child, std::cout, std::cerr);
 }
 
+int Fly(const Arguments &arguments)
+{
+    if (!arguments.output)
+        throw UsageError("fly needs --output TRACK.csv, the track it writes");
+    std::filesystem::path build_tree = AVSTACK_BUILD_TREE;
+    bench::flight::FlyOptions options{
+        .route = arguments.files[0],
+        .output = *arguments.output,
+        // scripts/jsbsim.sh unpacks into build/, beside each preset's folder.
+        .unpacked_jsbsim = {ExecutableDirectory().parent_path() / bench::flight::UnpackedProgram,
+                            build_tree.parent_path() / bench::flight::UnpackedProgram}};
+    try {
+        bench::flight::Fly(options, std::cout);
+    } catch (const bench::flight::JsbsimMissing &error) {
+        std::cerr << "avstack-bench: " << error.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
+
 int List(const Arguments &arguments)
 {
     bench::Bench bench(arguments.module);
@@ -841,6 +869,8 @@ constexpr CommandRow Commands[] = {
      .refusals = {NoPanel, {ModuleOption, "takes its two modules as OLD and NEW, not --module"},
                   {OutputOption, "writes its report with --html DIR, not --output"}},
      .files = {2, SIZE_MAX, "needs the OLD and NEW module files"}, .missing = nullptr, .run = Diff},
+    {.name = "fly", .alias = false, .options = OutputOption,
+     .refusals = {NoPanel}, .files = {1, 1, "takes one ROUTE file"}, .missing = nullptr, .run = Fly},
     {.name = "--help", .alias = false, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
      .run = Help},
     {.name = "help", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,

@@ -10,6 +10,8 @@ packages=(
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev unzip
+  # JSBSim's libraries (scripts/jsbsim.sh unpacks the program alone from Debian's flightgear)
+  libexpat1 zlib1g
   wine wine32:i386 wine64
   # drawing: the bench's pictures (both targets) and the artwork
   libstb-dev libisal-dev zlib1g-dev libz-mingw-w64-dev fonts-dseg fonts-dejavu-core

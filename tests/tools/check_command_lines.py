@@ -15,7 +15,7 @@ import sys
 
 PROCESS_SECONDS = 120  # Wine's first start in a fresh prefix is slow
 USAGE_ERROR_LINES = 5
-COMMANDS = ["list", "run", "check", "show", "render", "describe", "serve", "diff"]
+COMMANDS = ["list", "run", "check", "show", "render", "describe", "serve", "diff", "fly"]
 
 # (arguments, exit status, first line). In the words: {module}, {scratch},
 # {panel} (the README's panel.cfg), {tikc} (a scenario with that slip), {busy}
@@ -43,6 +43,8 @@ ROWS = [
     (["serve", "--module", "{module}", "--port", "{busy}"], 2,
      "avstack-bench: cannot listen on 127.0.0.1 port {busy}: another program holds the port (a serve still "
      "running?); --port N serves on another port, --port 0 on a free one (./run.sh: AVSTACK_LIVE_PORT=N)"),
+    (["fly", "{scratch}/none.route", "--output", "{scratch}/track.csv"], 2,
+     "avstack-bench: cannot read the route file {scratch}/none.route: no such file"),
     ([], 2, "avstack-bench: no command given"),
     (["lsit"], 2, "avstack-bench: unknown command 'lsit'; did you mean list?"),
     (["--help"], 0, "usage: avstack-bench COMMAND [--module PATH] [ARGUMENTS]"),

@@ -14,6 +14,7 @@
 #endif
 
 #include "bench/bench.h"
+#include "bench/flight/route.h"
 #include "bench/host/bitmap_file.h"
 #include "bench/host/file_problem.h"
 #include "bench/host/resource_script.h"
@@ -49,6 +50,7 @@ const ReaderCase ReaderCases[] = {
     {"panel_config", "the panel.cfg", [](const std::filesystem::path &path) { ReadPanelConfig(path, std::nullopt); }},
     {"resource_script", "the resource script", [](const std::filesystem::path &path) { ResourceScript::Load(path); }},
     {"bitmap", "the bitmap file", [](const std::filesystem::path &path) { ReadBitmapFile(path); }},
+    {"route", "the route file", [](const std::filesystem::path &path) { flight::ReadRoute(path); }},
 #if defined(AVSTACK_LIVE)
     {"serve_scenario", "the scenario file",
      [](const std::filesystem::path &path) { live::SessionSettingsOf({.module = AVSTACK_MODULE_PATH, .scenario = path}); }},
@@ -84,9 +86,10 @@ TEST_P(UnboundedFiles, AreRefusedWithoutWaitingOrReadingThemWhole)
     std::filesystem::create_directories(directory);
     const std::filesystem::path large = directory / "large.file";
     std::ofstream(large, std::ios::binary) << std::string((4 << 20) + 1, '#');
-    const std::string large_reason = std::string(GetParam().what) == "the panel.cfg"
-                                         ? "a panel.cfg is a few kilobytes"
-                                         : "a scenario file is a few kilobytes";
+    const std::string what = GetParam().what;
+    const std::string large_reason = what == "the panel.cfg"     ? "a panel.cfg is a few kilobytes"
+                                     : what == "the route file" ? "a route is a few lines"
+                                                                : "a scenario file is a few kilobytes";
     EXPECT_EQ(ErrorOf([&] { GetParam().read(large); }), large.string() + ": larger than 4 MiB; " + large_reason);
 #if !defined(_WIN32)
     const std::filesystem::path pipe = directory / "pipe.file"; // no writer: opening it to read would wait
@@ -105,7 +108,8 @@ std::vector<ReaderCase> BoundedReaders()
 {
     std::vector<ReaderCase> readers;
     for (const ReaderCase &reader : ReaderCases)
-        if (std::string_view(reader.name).ends_with("scenario") || std::string_view(reader.name) == "panel_config")
+        if (std::string_view(reader.name).ends_with("scenario") || std::string_view(reader.name) == "panel_config" ||
+            std::string_view(reader.name) == "route")
             readers.push_back(reader);
     return readers;
 }
