@@ -142,7 +142,7 @@ async function act(work) {
 // Placement name -> its boxes (a panel.cfg may show one gauge twice), each
 // { slot, box, picture, canvas, ring }.
 const gauges = new Map();
-// What the tests and the benchmarks read of the pictures: the version drawn, and the first frame it was in.
+// The gauges' pictures; what the tests and the benchmarks read of them: the version drawn, and the first frame it was in.
 const pictures = new GaugePictures(request, {
   announced: (name, version) => { live.announced[name] = { version, at: performance.now() }; },
   shown: (name, version) => {
