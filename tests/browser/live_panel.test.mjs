@@ -1315,3 +1315,92 @@ test('the diff report shows both pictures and their difference side by side', as
     rmSync(directory, { recursive: true, force: true });
   }
 });
+
+// A click's pictures come in three forms (a PNG part over the hands socket,
+// the changed pixels as RGBA, base64 in a posted answer) and a version the
+// feed names is fetched: each must leave the page showing the bench's picture.
+test('a click\'s picture in each form the bench sends it, and a fetched one, shows the bench\'s picture', async () => {
+  const server = await serve(['--paused']);
+  try {
+    const page = await open(server.url);
+    await until('the hands socket open', () => page.evaluate(() => window.__live.hands.ready));
+    const clicks = watchPosts(page, '/api/click');
+    // The page's ADF against the bench's PNG of the version it shows: the pixels that differ.
+    const differingPixels = () => page.evaluate(async () => {
+      const version = window.__live.shown.RadioAdf.version;
+      const response = await window.__live.fetch('/api/pictures/RadioAdf.png');
+      const bitmap = await createImageBitmap(await response.blob());
+      const reference = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      reference.drawImage(bitmap, 0, 0);
+      const canvas = document.querySelector('.gauge[data-gauge="RadioAdf"] canvas.picture');
+      if (Number(response.headers.get('X-Version')) !== version) return `version ${version}, the bench's ${response.headers.get('X-Version')}`;
+      if (canvas.width !== bitmap.width || canvas.height !== bitmap.height)
+        return `${canvas.width} x ${canvas.height}, the bench's ${bitmap.width} x ${bitmap.height}`;
+      const bench = reference.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let differing = 0;
+      for (let i = 0; i < bench.length; i += 4)
+        if ([0, 1, 2, 3].some((c) => bench[i + c] !== shown[i + c])) ++differing;
+      return differing;
+    });
+    const newPicture = async (what, act) => {
+      const before = await page.evaluate(() => window.__live.shown.RadioAdf.version);
+      await act();
+      await until(what, () => page.evaluate((version) => window.__live.shown.RadioAdf.version > version, before));
+    };
+    const formOf = (answer) => {
+      const picture = answer.pictures.RadioAdf;
+      if (picture.format) return picture.format;
+      return picture.png !== undefined ? 'base64' : Number.isInteger(picture.part) ? 'png part' : 'none';
+    };
+    const cases = [
+      ['png part', 20, 'the first click over the socket: the whole PNG'],
+      ['rgba', 50, 'the next: the pixels changed since the version shown'],
+      ['base64', 20, 'posted, the socket closed'],
+    ];
+    for (const [form, y, what] of cases) {
+      if (form === 'base64') {
+        await page.evaluate(() => window.__live.hands.close());
+        await until('the hands socket closed', async () => !(await page.evaluate(() => window.__live.hands.ready)));
+      }
+      const answered = clicks.answers.length;
+      await newPicture(what, () => clickGauge(page, 'RadioAdf', 172, y));
+      await until('the click\'s answer', () => clicks.answers.length > answered);
+      assert.equal(formOf(clicks.answers.at(-1)), form, what);
+      assert.equal(await differingPixels(), 0, what);
+    }
+    // A value set aside from clicks: the feed names the new version, the page fetches it.
+    await newPicture('the fetched picture', () => page.evaluate(async () => {
+      const post = (path, body) => window.__live.fetch(path, {
+        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+      await post('/api/controls/adf', { value: 1200 });
+      await post('/api/clock', { step: 1 });
+    }));
+    assert.equal(await differingPixels(), 0, 'fetched');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+// Kept out: the page knowing TST's spring only from the transponder's knob,
+// so that a window without the transponder left TST held in the side panel.
+test('the side panel\'s TST springs back to ALT in a panel.cfg window without the transponder', async () => {
+  const server = await serve(['--panel', path.join(sourceDir, 'tests', 'panels', 'sizes_and_foreign_gauges.cfg')]);
+  try {
+    const page = await open(server.url);
+    assert.ok(!(await page.evaluate(() => window.__live.layout.gauges.some((slot) => slot.name === 'RadioTrans'))));
+    const tst = page.locator('[data-control="SW_TRANS_POS"] button:text-is("TST")');
+    assert.equal(await tst.getAttribute('title'), 'held while pressed, then back to ALT');
+    const box = await tst.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await until('SW_TRANS_POS at TST', async () => (await value(page, 'SW_TRANS_POS')) === 4);
+    await page.mouse.up();
+    await until('SW_TRANS_POS back at ALT', async () => (await value(page, 'SW_TRANS_POS')) === 3);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});

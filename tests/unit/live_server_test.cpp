@@ -143,6 +143,27 @@ TEST_F(LiveServerTest, TheLayoutTellsThePageHowEachValueIsWritten)
     }
 }
 
+TEST_F(LiveServerTest, TheLayoutNamesAControlsSpringPosition)
+{
+    // The side panel holds a spring position only while pressed, as the cockpit knob that turns it does.
+    struct Case {
+        const char *id;
+        json spring; // null: none
+    } cases[] = {
+        {"SW_TRANS_POS", 4}, // TST, back to ALT when let go
+        {"SW_DME_ON", nullptr},
+        {"squawk", nullptr},
+        {"com1_active", nullptr},
+    };
+    json layout = Get("/api/layout");
+    for (const Case &test : cases) {
+        auto control = std::find_if(layout["controls"].begin(), layout["controls"].end(),
+                                    [&](const json &row) { return row["id"] == test.id; });
+        ASSERT_NE(control, layout["controls"].end()) << test.id;
+        EXPECT_EQ(control->value("spring", json(nullptr)), test.spring) << test.id;
+    }
+}
+
 TEST_F(LiveServerTest, ASetControlReachesTheGaugeAtTheNextTick)
 {
     EXPECT_EQ(Text("RadioDME", 0), " 12.3 NM");

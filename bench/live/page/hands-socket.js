@@ -1,7 +1,8 @@
 // The page's hands over one WebSocket (/api/hands): a click or a knob goes as
-// a message and its answer comes back as one, with the pictures it changed as
-// raw bytes. That spares each click a request of the browser's own and the
-// pictures' base64. While the socket is not open the page posts as before.
+// a message and its answer comes back as one, followed by raw parts (a
+// click's pictures, which pictures.js reads). That spares each click a
+// request of the browser's own and the pictures' base64. While the socket is
+// not open the page posts them.
 export class HandsSocket {
   // `address` resolves to the socket's address, a fresh ticket in it for each opening.
   constructor(address) {
@@ -49,7 +50,7 @@ export class HandsSocket {
     this.socket?.close();
   }
 
-  // The route's answer, as a POST's would be; its pictures' parts as `bytes`.
+  // { answer, parts }: the route's answer, as a POST's would be, and the raw parts sent after it.
   post(path, body) {
     return new Promise((resolve, reject) => {
       this.waiting.push({ resolve, reject });
@@ -70,9 +71,7 @@ export class HandsSocket {
         return part;
       });
       if (head.status >= 400) throw new Error(head.body?.error || `${head.status}`);
-      for (const picture of Object.values(head.body?.pictures || {}))
-        if (Number.isInteger(picture.part)) picture.bytes = parts[picture.part];
-      owed.resolve(head.body);
+      owed.resolve({ answer: head.body, parts });
     } catch (error) {
       owed.reject(error);
     }

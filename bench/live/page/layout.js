@@ -9,9 +9,10 @@
 // arrange(layout, room, view) -> { left, width, height, scroll, slots: [{ slot, left, top, width, height }] }
 //   the stage (a panel.cfg window's own rectangle) stands `left` pixels into the room; each slot within it
 //   room: { width, height } CSS pixels the panel may fill
-//   view: { gauge, fixedWidth, fixedHeight, millimetre, stack, dpr }
-//     gauge: one placement alone; millimetre: CSS pixels per panel unit for
-//     true size (0: none); stack: keep the bench's own stack arrangement.
+//   view: { gauge, fixedWidth, fixedHeight, fit, millimetre, stack, dpr }
+//     gauge: one placement alone; fit: that one filling the room (kiosk);
+//     millimetre: CSS pixels per panel unit for true size (0: none); stack:
+//     keep the bench's own stack arrangement; dpr: device pixels per CSS pixel.
 
 export const Margin = 8; // CSS pixels around the gauges
 export const Gap = 8;    // between gauges in a column, and between columns

@@ -1,10 +1,11 @@
-// The live panel's page: the gauges as the bench draws them, clickable at
-// gauge pixels and worked by wheel, drag, touch and keys (hands.js), the
-// bench's own knobs on the drawing, and a side panel of the switches and the
-// simulation's state. The state comes from the bench's feed (Server-Sent
-// Events); a gauge's picture is fetched again only when the version of what
-// it shows changes. Where the gauges go on this screen is layout.js's; the
-// screen's own settings (kiosk, true size, lighting) are view.js's.
+// The live panel's page, put together: the token and the requests, the
+// gauges built where layout.js places them, the side panel of the switches
+// and the simulation's values, the key events and service calls, the bar,
+// and the bench's feed (Server-Sent Events) of the state. The feed's
+// versions and a click's answer go to pictures.js, which alone shows the
+// gauges' pictures. What the mouse, a finger and the keys do over a gauge is
+// hands.js's, the areas overlay areas.js's, the screen's own settings
+// (kiosk, true size, lighting) view.js's.
 import { MarkerTones } from '/page/markers.js';
 import { arrange, pictureScale, foreignLabel, fitLabel } from '/page/layout.js';
 import { Hands, innermost, knobAt, pairBetween, CursorKinds, ShortestHold } from '/page/hands.js';
@@ -12,13 +13,17 @@ import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
 import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
 import { wireFlight, showFlight } from '/page/flight.js';
 import { HandsSocket } from '/page/hands-socket.js';
+import { GaugePictures } from '/page/pictures.js';
+import { StateFeed } from '/page/feed.js';
+import { Logs } from '/page/logs.js';
 
 const view = viewOf(location.search);
 const onlyGauge = view.gauge; // one gauge alone: at its own pixel size, the size asked for, or the screen's (kiosk)
 
 // What the tests and the benchmarks read: `input` is the time of the last
-// input that sent a click, `answered` when its answer arrived, `painted` when
-// each gauge's new picture was first in a frame.
+// input that sent a click or a knob's step, `answered` when a click's answer
+// arrived, `announced` when the feed named each gauge's new version, `shown`
+// when it was drawn and `painted` when it was first in a frame.
 const live = (window.__live = {
   layout: null, state: null, shown: {}, announced: {}, painted: {}, input: null, answered: null, ready: false, errors: [], view,
 });
@@ -93,7 +98,8 @@ const hands = new HandsSocket(() => ticketed('/api/hands'));
 live.hands = hands;
 const handsRoutes = new Set(['/api/click', '/api/knobs']);
 
-async function post(path, body = {}) {
+// { answer, parts }: the route's answer and, over the hands socket, the raw parts after it.
+async function send(path, body = {}) {
   if (viewOnly()) throw new Error('this address is view-only');
   if (hands.ready && handsRoutes.has(path)) return hands.post(path, body);
   const response = await request(path, {
@@ -104,19 +110,20 @@ async function post(path, body = {}) {
   const type = response.headers.get('Content-Type') || '';
   const answer = type.startsWith('application/json') ? await response.json() : await response.text();
   if (!response.ok) throw new Error(answer.error || `${response.status}`);
-  return answer;
+  return { answer, parts: [] };
 }
+
+const post = async (path, body) => (await send(path, body)).answer;
 
 // Opened by the view-only address: the panel is shown, nothing is sent.
 const viewOnly = () => live.layout?.role === 'view';
 
 // The status line. A message of the outage (the feed gone, a request that
 // could not reach the bench) goes when the feed is back.
-let connected = true;
 let outageShown = false;
 function tell(message, outage = false) {
   $('#status').textContent = message;
-  outageShown = Boolean(message) && (outage || !connected);
+  outageShown = Boolean(message) && (outage || !feed.connected);
   if (message) live.errors.push(message);
 }
 
@@ -133,14 +140,22 @@ async function act(work) {
 // ---------------------------------------------------------------- the gauges
 
 // Placement name -> its boxes (a panel.cfg may show one gauge twice), each
-// { slot, box, picture, canvas, ring }, and the versions shown and wanted.
+// { slot, box, picture, canvas, ring }.
 const gauges = new Map();
+// The gauges' pictures; what the tests and the benchmarks read of them: the version drawn, and the first frame it was in.
+const pictures = new GaugePictures(request, {
+  announced: (name, version) => { live.announced[name] = { version, at: performance.now() }; },
+  shown: (name, version) => {
+    live.shown[name] = { version, at: performance.now() };
+    requestAnimationFrame(() => { live.painted[name] = { version, at: performance.now() }; });
+  },
+});
 let trueSize = view.trueSize;
-let backgroundAddress = ''; // the panel's background picture, as a blob: address
 
 function buildPanel(layout) {
   const panel = $('#panel');
   gauges.clear();
+  pictures.clear();
   const stage = document.createElement('div');
   stage.className = layout.panel && !onlyGauge ? 'stage window' : 'stage';
   let slots = layout.gauges;
@@ -149,16 +164,7 @@ function buildPanel(layout) {
     if (slots.length === 0) tell(`no gauge is placed as "${onlyGauge}"`);
   }
   // A panel.cfg window's own background (bitmap or colour), as the bench draws it.
-  if (layout.background && !onlyGauge) {
-    // Fetched with the token, then shown from memory: a picture's address carries no token.
-    const picture = `/api/pictures/${encodeURIComponent(layout.background.picture)}.png`;
-    request(picture).then((response) => (response.ok ? response.blob() : null)).then((png) => {
-      if (!png || !stage.isConnected) return;
-      URL.revokeObjectURL(backgroundAddress);
-      backgroundAddress = URL.createObjectURL(png);
-      stage.style.background = `center / 100% 100% no-repeat url("${backgroundAddress}")`;
-    }, () => {});
-  }
+  if (layout.background && !onlyGauge) pictures.background(stage, layout.background.picture);
   for (const slot of slots) {
     const box = document.createElement('div');
     box.className = slot.foreign ? 'gauge foreign' : 'gauge';
@@ -182,9 +188,10 @@ function buildPanel(layout) {
     ring.hidden = true;
     box.append(picture, canvas, ring);
     stage.append(box);
-    if (!gauges.has(slot.name)) gauges.set(slot.name, { boxes: [], version: 0, wanted: 0, loading: false, scale: 1 });
+    if (!gauges.has(slot.name)) gauges.set(slot.name, { boxes: [] });
     const entry = { slot, box, picture, canvas, ring, drawn: false };
     gauges.get(slot.name).boxes.push(entry);
+    pictures.add(slot.name, picture);
     box.addEventListener('pointermove', (event) => hover(entry, event));
     box.addEventListener('pointerleave', () => { $('#tooltip').hidden = true; });
     box.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -218,24 +225,15 @@ function handsOf(entry) {
     click: (x, y, button, at) => {
       live.input = { gauge: slot.name, at };
       // The answer carries the pictures the click changed: shown without asking for them.
-      ++clicking;
-      // With the versions shown: what changed since may come back as pixels,
-      // drawn without decoding. The pictures come at the clicked gauge's
-      // scale: a gauge shown at another is fetched at its own.
-      const scale = gauges.get(slot.name).scale;
-      const shown = Object.fromEntries([...gauges].filter(([, entry]) => entry.scale === scale)
-        .map(([name, entry]) => [name, entry.version]));
-      return post('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale, shown })
-        .then((answer) => {
+      const click = pictures.click(slot.name);
+      const { scale, shown } = click;
+      return send('/api/click', { gauge: slot.name, x, y, button, pictures: true, scale, shown })
+        .then(({ answer, parts }) => {
           live.answered = { at: performance.now() };
-          for (const [name, picture] of Object.entries(answer.pictures || {}))
-            if (gauges.get(name)?.scale === scale) given(name, picture.version, pictureOf(picture));
+          click.answered(answer.pictures, parts);
         })
         .catch((error) => tell(error.message))
-        .finally(() => {
-          --clicking;
-          for (const [name, entry] of gauges) if (!entry.loading) load(name, entry);
-        });
+        .finally(() => click.done());
     },
     knob: (knob, action, at) => {
       live.input = { gauge: slot.name, at };
@@ -293,15 +291,9 @@ function place(stage, layout) {
     });
     if (slot.foreign) fitLabel(box, plan.scale);
   });
-  for (const [name, entry] of gauges) {
-    const scale = Math.max(...entry.boxes.map((box) =>
-      pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr, layout.largest_picture_scale || 1)));
-    if (scale !== entry.scale) {
-      entry.scale = scale;
-      entry.version = 0; // fetched again at the sharper scale
-      if (entry.wanted && !entry.loading) load(name, entry);
-    }
-  }
+  for (const [name, entry] of gauges)
+    pictures.rescale(name, Math.max(...entry.boxes.map((box) =>
+      pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr, layout.largest_picture_scale || 1))));
 }
 
 function pixelOf(entry, event) {
@@ -358,113 +350,9 @@ function showAreas(on) {
       }
 }
 
-// While a click of this page is on its way, the pictures it changes come with
-// its answer: the versions announced meanwhile wait for it.
-let clicking = 0;
-
-function showVersion(name, version) {
-  const entry = gauges.get(name);
-  if (!entry || version === entry.wanted) return;
-  entry.wanted = version;
-  live.announced[name] = { version, at: performance.now() };
-  if (!entry.loading) load(name, entry);
-}
-
-function given(name, version, picture) {
-  const entry = gauges.get(name);
-  if (!entry || version <= entry.version) return;
-  // A patch of pixels is drawn over the version it was taken from, at once.
-  if (!(picture instanceof Blob)) {
-    if (entry.version !== picture.base) return; // the picture is then fetched whole
-    patch(name, entry, version, picture);
-    return;
-  }
-  entry.given = { version, png: picture };
-  if (version > entry.wanted) entry.wanted = version;
-  if (!entry.loading) load(name, entry);
-}
-
-// A picture in a click's answer: the pixels that changed since a version
-// (over the hands socket on this machine), or a PNG's bytes or base64.
-function pictureOf(picture) {
-  if (picture.format === 'rgba') {
-    const { bytes, width, height } = picture;
-    const pixels = width * height === 0 ? null
-      : new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.byteLength), width, height);
-    return { base: picture.base, x: picture.x, y: picture.y, pixels };
-  }
-  return new Blob([picture.bytes ?? bytesOf(picture.png)], { type: 'image/png' });
-}
-
-function bytesOf(base64) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
-  const text = atob(base64);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  return bytes;
-}
-
-function patch(name, entry, version, picture) {
-  if (picture.pixels)
-    for (const box of entry.boxes) box.picture.getContext('2d').putImageData(picture.pixels, picture.x, picture.y);
-  entry.version = version;
-  if (entry.given && entry.given.version <= version) entry.given = null;
-  shownNow(name, version);
-}
-
-// What the tests and benchmarks read: the version drawn, and the first frame it was in.
-function shownNow(name, version) {
-  live.shown[name] = { version, at: performance.now() };
-  requestAnimationFrame(() => { live.painted[name] = { version, at: performance.now() }; });
-}
-
-async function load(name, entry) {
-  entry.loading = true;
-  for (;;) {
-    if (gauges.get(name) !== entry) break;
-    const version = entry.wanted;
-    const scale = entry.scale;
-    let bitmap;
-    try {
-      let png;
-      if (entry.given && entry.given.version === entry.wanted) {
-        png = entry.given.png;
-      } else if (entry.wanted !== entry.version && clicking === 0) {
-        const address = `/api/pictures/${encodeURIComponent(name)}.png?v=${version}${scale > 1 ? `&scale=${scale}` : ''}`;
-        const response = await request(address);
-        if (!response.ok) throw new Error(`${response.status}`);
-        png = await response.blob();
-      } else {
-        break;
-      }
-      entry.given = null;
-      // Decoded away from the page's thread, then drawn at once.
-      bitmap = await createImageBitmap(png);
-    } catch {
-      entry.given = null;
-      await new Promise((resolve) => setTimeout(resolve, 250));
-      continue;
-    }
-    if (gauges.get(name) !== entry) { bitmap.close(); break; }
-    if (entry.version >= version) { bitmap.close(); continue; } // a click's pixels came first
-    for (const box of entry.boxes) {
-      const canvas = box.picture;
-      if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) {
-        canvas.width = bitmap.width;
-        canvas.height = bitmap.height;
-      }
-      canvas.getContext('2d').drawImage(bitmap, 0, 0);
-    }
-    bitmap.close();
-    entry.version = version;
-    shownNow(name, version);
-  }
-  entry.loading = false;
-}
-
 // ---------------------------------------------------------------- controls
 
-const controls = new Map(); // control id -> { control, value, update(value) }
+const controls = new Map(); // control id -> { control, update(value) }
 
 // As the server writes the value in the log: its layout gives each control's digits or decimals.
 function formatValue(control, value) {
@@ -501,9 +389,10 @@ function buildControl(control) {
       const button = document.createElement('button');
       button.textContent = option.label;
       button.dataset.value = option.value;
-      if (control.id === 'SW_TRANS_POS' && option.label === 'TST') {
-        // A spring position: held while pressed, then back to ALT.
-        button.title = 'held while pressed, then back to ALT';
+      if (option.value === control.spring) {
+        // A spring position (the transponder's TST): held while pressed, then back to the one below it.
+        const below = control.choices.find((other) => other.value === option.value - 1);
+        button.title = `held while pressed, then back to ${below?.label ?? option.value - 1}`;
         let pressed = 0;
         const release = () => {
           if (!button.classList.contains('held')) return;
@@ -600,12 +489,11 @@ function buildControls(layout) {
     $(control.group === 'switch' ? '#switches' : '#simulation').append(buildControl(control));
 }
 
-let knownCodes = '';
 function showFailures(state) {
   const list = $('#failures');
   const codes = JSON.stringify(state.codes);
-  if (codes !== knownCodes) {
-    knownCodes = codes;
+  if (codes !== list.dataset.codes) {
+    list.dataset.codes = codes;
     list.replaceChildren(...state.codes.map((code) => {
       const label = document.createElement('label');
       const box = document.createElement('input');
@@ -621,12 +509,12 @@ function showFailures(state) {
 
 // ---------------------------------------------------------------- state
 
-let layoutRevision = 0;
-let layoutInstance = '';
+// The layout's revision and the bench's start the page shows.
+const layoutShown = { revision: 0, instance: '' };
 async function relayout(revision, instance) {
-  const restarted = instance !== layoutInstance;
-  layoutRevision = revision;
-  layoutInstance = instance;
+  const restarted = instance !== layoutShown.instance;
+  layoutShown.revision = revision;
+  layoutShown.instance = instance;
   const layout = await getJson('/api/layout');
   live.layout = layout;
   live.shown = {};
@@ -639,7 +527,7 @@ async function relayout(revision, instance) {
   }
   if (showingAreas()) showAreas(true);
   $('#true-size').disabled = !layout.panel;
-  if (live.state) for (const [name, version] of Object.entries(live.state.versions)) showVersion(name, version);
+  if (live.state) for (const [name, version] of Object.entries(live.state.versions)) pictures.announce(name, version);
 }
 
 // What apply() last put on the page, so that a state that changes one value
@@ -647,31 +535,38 @@ async function relayout(revision, instance) {
 const shownValues = new Map();
 let shownState = {};
 
+// `work` at once, or, within `period` ms of its last run, once when they are over.
+function atMostEvery(period, work) {
+  let due = null, doneAt = -Infinity;
+  const run = () => {
+    due = null;
+    doneAt = performance.now();
+    work();
+  };
+  return () => {
+    if (due !== null) return;
+    const wait = doneAt + period - performance.now();
+    if (wait <= 0) run();
+    else due = setTimeout(run, wait);
+  };
+}
+
 // The side panel's values at most every ValuePeriod ms: a flight moves some
 // of them every tick, faster than anyone reads them.
 const ValuePeriod = 200;
-let valuesDue = null, valuesShownAt = -Infinity;
-function showValues() {
-  const show = () => {
-    valuesDue = null;
-    valuesShownAt = performance.now();
-    for (const [id, value] of Object.entries(live.state.values)) {
-      if (shownValues.get(id) === value) continue;
-      shownValues.set(id, value);
-      controls.get(id)?.update(value);
-    }
-  };
-  if (valuesDue !== null) return;
-  const wait = valuesShownAt + ValuePeriod - performance.now();
-  if (wait <= 0) show();
-  else valuesDue = setTimeout(show, wait);
-}
+const showValues = atMostEvery(ValuePeriod, () => {
+  for (const [id, value] of Object.entries(live.state.values)) {
+    if (shownValues.get(id) === value) continue;
+    shownValues.set(id, value);
+    controls.get(id)?.update(value);
+  }
+});
 
 function apply(state) {
   live.state = state;
   // Another start of the bench (another panel.cfg, say): its layout, from scratch.
-  if (state.layout !== layoutRevision || state.instance !== layoutInstance) {
-    lastEvent = -1;
+  if (state.layout !== layoutShown.revision || state.instance !== layoutShown.instance) {
+    logs.forget();
     relayout(state.layout, state.instance);
   }
   const changed = (key, value) => {
@@ -686,7 +581,7 @@ function apply(state) {
     for (const button of document.querySelectorAll('#speeds button'))
       button.classList.toggle('on', Number(button.dataset.speed) === state.clock.speed);
   }
-  for (const [name, version] of Object.entries(state.versions)) showVersion(name, version);
+  for (const [name, version] of Object.entries(state.versions)) pictures.announce(name, version);
   showValues();
   const selection = $('#selection');
   if (document.activeElement !== selection && changed('selection', state.selection)) selection.value = state.selection;
@@ -699,7 +594,7 @@ function apply(state) {
   if (changed('flight', [state.flight, state.clock])) showFlight($, state);
   tones.follow(state.values.marker);
   showReload(state.reload);
-  if (state.last_event !== lastEvent) laterLog();
+  logs.follow(state);
 }
 
 // What serve --watch last took or refused: a rebuilt module, a panel.cfg, the start file.
@@ -715,65 +610,7 @@ function showReload(note) {
 
 // ---------------------------------------------------------------- logs
 
-let lastEvent = -1;
-let logBusy = false;
-let logDue = null;
-
-// The logs a moment after a key event: a click's new picture goes first.
-const LogDelay = 100;
-function laterLog() {
-  if (logDue === null) logDue = setTimeout(() => { logDue = null; refreshLog(); }, LogDelay);
-}
-// The key events, newest first; rebuilt only when they changed.
-let shownEvents = '';
-function showEvents(events) {
-  const key = JSON.stringify(events);
-  if (key === shownEvents) return;
-  shownEvents = key;
-  const rows = events.reverse().map((event) => {
-    const row = document.createElement('tr');
-    const name = event.name ? `${event.name} (${event.event})` : event.event;
-    for (const text of [event.tick, name, event.value, event.source, event.change || '—']) {
-      const cell = document.createElement('td');
-      cell.textContent = text;
-      row.append(cell);
-    }
-    return row;
-  });
-  $('#events tbody').replaceChildren(...rows);
-}
-
-async function refreshLog() {
-  if (logBusy) return;
-  logBusy = true;
-  try {
-    const log = await getJson('/api/log');
-    lastEvent = live.state?.last_event ?? lastEvent;
-    showEvents(log.events.slice(-100));
-    // A closed list is built when it is opened.
-    if (!$('#calls-section').open) return;
-    const filter = $('#calls-filter').value.trim().toLowerCase();
-    const calls = log.calls.filter((call) => !filter || call.toLowerCase().includes(filter));
-    $('#calls-span').textContent =
-      `${calls.length} of ${log.calls.length} calls of the last ${log.log_ticks} ticks (to tick ${log.tick})` +
-      (log.complete ? '' : ', the oldest of them no longer kept');
-    const notes = log.notes.map((note) => {
-      const item = document.createElement('li');
-      item.className = 'note';
-      item.textContent = `tick ${note.tick}: ${note.text}`;
-      return item;
-    });
-    $('#calls').replaceChildren(...notes, ...calls.slice(-400).map((call) => {
-      const item = document.createElement('li');
-      item.textContent = call;
-      return item;
-    }));
-  } catch (error) {
-    if (connected) tell(`the log could not be read: ${error.message}`, error instanceof TypeError);
-  } finally {
-    logBusy = false;
-  }
-}
+const logs = new Logs({ $, getJson, state: () => live.state, connected: () => feed.connected, tell });
 
 // ---------------------------------------------------------------- the bar
 
@@ -798,9 +635,7 @@ function wireBar() {
     $('#sound').setAttribute('aria-pressed', String(on));
     $('#sound').textContent = on ? 'Sound on' : 'Sound off';
   });
-  $('#calls-filter').addEventListener('input', refreshLog);
-  $('#calls-section').addEventListener('toggle', () => { if ($('#calls-section').open) refreshLog(); });
-  setInterval(() => { if ($('#calls-section').open && connected) refreshLog(); }, 1000);
+  logs.wire();
   const selection = $('#selection');
   selection.addEventListener('change', () =>
     act(() => post('/api/selection', { code: Number(selection.value) })));
@@ -848,8 +683,8 @@ async function start() {
   await takeToken();
   const layout = await getJson('/api/layout');
   live.layout = layout;
-  layoutRevision = layout.revision;
-  layoutInstance = layout.instance;
+  layoutShown.revision = layout.revision;
+  layoutShown.instance = layout.instance;
   buildPanel(layout);
   buildControls(layout);
   wireBar();
@@ -866,57 +701,21 @@ async function start() {
   live.ready = true;
 }
 
-let feed = null;
-let retry = null;
-let feedWanted = false;
-let feedOpening = 0; // which opening is the latest: one overtaken by a disconnect opens nothing
-async function connect() {
+// The feed and, for the control address, the hands socket.
+const feed = new StateFeed({
+  address: () => ticketed('/api/events'),
+  message: apply,
+  opened: () => { if (outageShown) tell(''); },
+  lost: (why) => tell(why, true),
+  again: connect,
+});
+function connect() {
   if (!viewOnly()) hands.open();
-  feedWanted = true;
-  if (feed) return;
-  feed = 'opening'; // until its ticket comes
-  const opening = ++feedOpening;
-  let address;
-  try {
-    address = await ticketed('/api/events');
-  } catch (error) {
-    address = null;
-    connected = false;
-    tell(`the bench does not answer; trying again (${error.message})`, true);
-  }
-  if (opening !== feedOpening) return;
-  if (!feedWanted || !address) {
-    feed = null;
-    if (feedWanted) retryFeed();
-    return;
-  }
-  const source = new EventSource(address);
-  feed = source;
-  source.onmessage = (message) => apply(JSON.parse(message.data));
-  source.onopen = () => {
-    connected = true;
-    if (outageShown) tell('');
-  };
-  source.onerror = () => {
-    connected = false;
-    tell('the bench does not answer; trying again', true);
-    // The browser would try again with the same ticket, which is spent: the page does, with a new one.
-    source.close();
-    if (feed === source) feed = null;
-    retryFeed();
-  };
-}
-function retryFeed() {
-  clearTimeout(retry);
-  retry = setTimeout(() => { if (feedWanted) connect(); }, 1000);
+  feed.open();
 }
 function disconnect() {
-  feedWanted = false;
-  ++feedOpening;
-  clearTimeout(retry);
+  feed.close();
   hands.close();
-  if (feed instanceof EventSource) feed.close();
-  feed = null;
 }
 
 start().catch((error) => tell(`the panel could not start: ${error.message}`));

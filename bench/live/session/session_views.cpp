@@ -42,6 +42,13 @@ nlohmann::json ControlView(const Control &control)
     };
     if (control.special)
         json["special"] = *control.special;
+    // A position held only while pressed (the transponder's TST), as the cockpit knob that turns the
+    // control has it: the side panel's button holds it too, with or without that knob's gauge placed.
+    for (const CockpitKnob &knob : CockpitKnobs())
+        if (knob.spring && knob.control != nullptr && std::strcmp(knob.control, control.id) == 0) {
+            json["spring"] = *knob.spring;
+            break;
+        }
     // The page shows a value as the log's change texts write it.
     NumberFormat format = FormatOf(control);
     if (format.digits > 0)
