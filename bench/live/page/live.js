@@ -12,6 +12,10 @@ import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
 import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
 import { wireFlight, showFlight } from '/page/flight.js';
 import { HandsSocket } from '/page/hands-socket.js';
+import { Fingers, targetRectangles } from '/page/fingers.js';
+import { Enlarged } from '/page/enlarged.js';
+import { Tooltip } from '/page/tooltip.js';
+import { wireGaugeKeys, labelGaugeKeys } from '/page/gauge-keys.js';
 
 const view = viewOf(location.search);
 const onlyGauge = view.gauge; // one gauge alone: at its own pixel size, the size asked for, or the screen's (kiosk)
@@ -137,6 +141,13 @@ async function act(work) {
 const gauges = new Map();
 let trueSize = view.trueSize;
 let backgroundAddress = ''; // the panel's background picture, as a blob: address
+// Every gauge box shown, for the fingers, the tooltip's placing and the number keys.
+const gaugeBoxes = () => [...gauges.values()].flatMap((entry) => entry.boxes);
+const enlarged = new Enlarged(() => fitPanel());
+new Fingers(gaugeBoxes, enlarged);
+const tooltip = new Tooltip($('#tooltip'), () =>
+  targetRectangles(gaugeBoxes().filter((box) => !enlarged.slot || box.slot === enlarged.slot)));
+wireGaugeKeys(gaugeBoxes, enlarged);
 
 function buildPanel(layout) {
   const panel = $('#panel');
@@ -186,11 +197,14 @@ function buildPanel(layout) {
     const entry = { slot, box, picture, canvas, ring, drawn: false };
     gauges.get(slot.name).boxes.push(entry);
     box.addEventListener('pointermove', (event) => hover(entry, event));
-    box.addEventListener('pointerleave', () => { $('#tooltip').hidden = true; });
+    box.addEventListener('pointerleave', () => tooltip.hide());
     box.addEventListener('contextmenu', (event) => event.preventDefault());
     if (!viewOnly()) handsOf(entry);
+    // A press may hold a knob before the state says so.
+    for (const name of ['pointerdown', 'pointerup']) box.addEventListener(name, () => tooltip.refresh());
   }
   panel.replaceChildren(stage);
+  labelGaugeKeys(gaugeBoxes());
   fitPanel = () => place(stage, layout);
   fitPanel();
   if (!resizing) {
@@ -279,6 +293,8 @@ function place(stage, layout) {
   else panel.style.height = '';
   const boxes = stage.children;
   const placed = new Map(plan.slots.map((spot) => [spot.slot, spot]));
+  const big = enlarged.spotOf(layout, dpr);
+  if (big) placed.set(big.slot, big);
   const order = onlyGauge ? layout.gauges.filter((slot) => slot.name === onlyGauge && !slot.foreign) : layout.gauges;
   order.forEach((slot, index) => {
     const box = boxes[index];
@@ -288,6 +304,7 @@ function place(stage, layout) {
       return;
     }
     box.hidden = false;
+    box.classList.toggle('enlarged', spot === big);
     Object.assign(box.style, {
       left: `${spot.left}px`, top: `${spot.top}px`, width: `${spot.width}px`, height: `${spot.height}px`,
     });
@@ -325,25 +342,21 @@ function hover(entry, event) {
   const cursor = between ? between.area : innermost(areas, x, y, (area) => area.cursor !== null);
   box.classList.toggle('over-knob', Boolean(knob) && !viewOnly());
   setStyle(box, 'cursor', knob || viewOnly() ? '' : cursor ? (CursorKinds[cursor.cursor] || 'default') : 'default');
-  let text = '';
-  if (knob) {
-    const control = live.layout.controls.find((candidate) => candidate.id === knob.control);
-    text = describeKnob(knob, live.state?.values[knob.control], control?.choices);
-  } else if (showingAreas()) {
-    const area = innermost(areas, x, y, (candidate) => !candidate.whole);
-    if (area) text = describeArea(area, areas, entry.covering || new Map());
-  } else {
+  // Made again as the state changes: the knob's value follows it while it is turned or held.
+  const text = () => {
+    if (knob) {
+      const control = live.layout.controls.find((candidate) => candidate.id === knob.control);
+      const value = entry.hands?.holding(knob) ? knob.spring : live.state?.values[knob.control];
+      return describeKnob(knob, value, control?.choices);
+    }
+    if (showingAreas()) {
+      const area = innermost(areas, x, y, (candidate) => !candidate.whole);
+      return area ? describeArea(area, areas, entry.covering || new Map()) : '';
+    }
     const tip = innermost(areas, x, y, (area) => area.tooltip !== null);
-    if (tip) text = tip.tooltip_text || `tooltip 0x${tip.tooltip.toString(16)}`;
-  }
-  const tooltip = $('#tooltip');
-  setHidden(tooltip, !text);
-  if (text) {
-    setText(tooltip, text);
-    // Moved, not placed: a move costs the page no layout.
-    const left = Math.min(event.clientX + 14, window.innerWidth - 260), top = event.clientY + 16;
-    setStyle(tooltip, 'transform', `translate(${left}px, ${top}px)`);
-  }
+    return tip ? tip.tooltip_text || `tooltip 0x${tip.tooltip.toString(16)}` : '';
+  };
+  tooltip.show(text, { x: event.clientX, y: event.clientY, gauge: box.getBoundingClientRect() });
 }
 
 function showAreas(on) {
@@ -687,6 +700,7 @@ function apply(state) {
       button.classList.toggle('on', Number(button.dataset.speed) === state.clock.speed);
   }
   for (const [name, version] of Object.entries(state.versions)) showVersion(name, version);
+  tooltip.refresh();
   showValues();
   const selection = $('#selection');
   if (document.activeElement !== selection && changed('selection', state.selection)) selection.value = state.selection;

@@ -50,6 +50,10 @@ constexpr PageFile PageFiles[] = {
     {"/page/areas.js", "areas.js", "text/javascript; charset=utf-8"},
     {"/page/view.js", "view.js", "text/javascript; charset=utf-8"},
     {"/page/flight.js", "flight.js", "text/javascript; charset=utf-8"},
+    {"/page/fingers.js", "fingers.js", "text/javascript; charset=utf-8"},
+    {"/page/enlarged.js", "enlarged.js", "text/javascript; charset=utf-8"},
+    {"/page/tooltip.js", "tooltip.js", "text/javascript; charset=utf-8"},
+    {"/page/gauge-keys.js", "gauge-keys.js", "text/javascript; charset=utf-8"},
     {"/page/knob-cursor.svg", "knob-cursor.svg", "image/svg+xml"},
 };
 
