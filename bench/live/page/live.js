@@ -356,7 +356,14 @@ function hover(entry, event) {
     const tip = innermost(areas, x, y, (area) => area.tooltip !== null);
     return tip ? tip.tooltip_text || `tooltip 0x${tip.tooltip.toString(16)}` : '';
   };
-  tooltip.show(text, { x: event.clientX, y: event.clientY, gauge: box.getBoundingClientRect() });
+  // What it tells of, on the page: the knob, the area with the tooltip, or the gauge.
+  const gauge = box.getBoundingClientRect();
+  const of = knob || (!showingAreas() && innermost(areas, x, y, (area) => area.tooltip !== null && !area.whole));
+  const about = of ? { left: gauge.left + (of.x / slot.pixel_width) * gauge.width,
+                       top: gauge.top + (of.y / slot.pixel_height) * gauge.height,
+                       right: gauge.left + ((of.x + of.width) / slot.pixel_width) * gauge.width,
+                       bottom: gauge.top + ((of.y + of.height) / slot.pixel_height) * gauge.height } : gauge;
+  tooltip.show(text, { x: event.clientX, y: event.clientY, about, gauge });
 }
 
 function showAreas(on) {

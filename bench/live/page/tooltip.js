@@ -6,26 +6,34 @@
 
 const Offset = { x: 14, y: 16 }; // from the pointer, as a system tooltip stands
 const PointerRoom = 12;          // CSS pixels around the pointer kept clear
+const Gap = 4;                   // CSS pixels between the tooltip and what it stands beside
+const OwnGauge = 4;              // how much worse covering the hovered gauge's own areas is than another's
 
 const overlap = (a, b) => Math.max(0, Math.min(a.right, b.right) - Math.max(a.left, b.left)) *
   Math.max(0, Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top));
 
 // Where a tooltip of `size` goes: its left and top, in CSS pixels of the
-// screen. `pointer` { x, y }, `gauge` the hovered gauge's rectangle,
-// `obstacles` rectangles ({ left, top, right, bottom }) best left uncovered,
-// `screen` { width, height }. The first place that covers least wins.
-export function placeTooltip(size, pointer, gauge, obstacles, screen) {
+// screen. `pointer` { x, y }, `about` the rectangle ({ left, top, right,
+// bottom }) of what it tells of (a knob, an area, the gauge), `gauge` the
+// hovered gauge's, `obstacles` rectangles best left uncovered (those of the
+// hovered gauge most), `screen` { width, height }. The first place that
+// covers least wins.
+export function placeTooltip(size, pointer, about, gauge, obstacles, screen) {
   const { width, height } = size;
+  const beside = pointer.y - height / 2, centred = pointer.x - width / 2;
   const places = [
     [pointer.x + Offset.x, pointer.y + Offset.y],
     [pointer.x - Offset.x - width, pointer.y + Offset.y],
     [pointer.x + Offset.x, pointer.y - Offset.y - height],
     [pointer.x - Offset.x - width, pointer.y - Offset.y - height],
-    [pointer.x - width / 2, gauge.bottom + 4],
-    [pointer.x - width / 2, gauge.top - 4 - height],
+    [centred, about.bottom + Gap], [centred, about.top - Gap - height],
+    [about.left - Gap - width, beside], [about.right + Gap, beside],
+    [centred, gauge.bottom + Gap], [centred, gauge.top - Gap - height],
   ];
   const clear = { left: pointer.x - PointerRoom, right: pointer.x + PointerRoom,
                   top: pointer.y - PointerRoom, bottom: pointer.y + PointerRoom };
+  const inGauge = (box) => (box.left + box.right) / 2 >= gauge.left && (box.left + box.right) / 2 <= gauge.right &&
+    (box.top + box.bottom) / 2 >= gauge.top && (box.top + box.bottom) / 2 <= gauge.bottom;
   let best = null;
   for (const [x, y] of places) {
     const left = Math.max(0, Math.min(x, screen.width - width));
@@ -33,7 +41,7 @@ export function placeTooltip(size, pointer, gauge, obstacles, screen) {
     const box = { left, top, right: left + width, bottom: top + height };
     // Covering the pointer is worse than covering any area.
     let covered = overlap(box, clear) * 1e6;
-    for (const obstacle of obstacles) covered += overlap(box, obstacle);
+    for (const obstacle of obstacles) covered += overlap(box, obstacle) * (inGauge(obstacle) ? OwnGauge : 1);
     if (!best || covered < best.covered) best = { left, top, covered };
   }
   return { left: best.left, top: best.top };
@@ -50,7 +58,7 @@ export class Tooltip {
     this.placedAt = null;
   }
 
-  // Shown for `textOf()` (no text: hidden) at `pointer` { x, y, gauge }.
+  // Shown for `textOf()` (no text: hidden) at `pointer` { x, y, about, gauge } (placeTooltip's).
   show(textOf, pointer) {
     this.textOf = textOf;
     this.pointer = pointer;
@@ -78,7 +86,7 @@ export class Tooltip {
     this.placedAt = this.pointer;
     // Measured once for each text: a move alone costs the page no layout.
     this.size ??= { width: element.offsetWidth, height: element.offsetHeight };
-    const { left, top } = placeTooltip(this.size, this.pointer, this.pointer.gauge, this.obstacles(),
+    const { left, top } = placeTooltip(this.size, this.pointer, this.pointer.about, this.pointer.gauge, this.obstacles(),
                                        { width: window.innerWidth, height: window.innerHeight });
     const transform = `translate(${left}px, ${top}px)`;
     if (element.style.transform !== transform) element.style.transform = transform;
