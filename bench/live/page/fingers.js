@@ -111,7 +111,8 @@ export class Fingers {
 
   down(event) {
     this.stopResting();
-    if (!event.isPrimary || event.button !== 0) return;
+    // A mouse or a pen is as exact as the areas: its presses are the hands' alone.
+    if (event.pointerType !== 'touch' || !event.isPrimary || event.button !== 0) return;
     // Only over the gauges: the page's own buttons and fields are left alone.
     if (!event.target.closest?.('#panel, #enlarged') || event.target.closest('button, input, select, a')) return;
     const entries = this.shown();
@@ -122,15 +123,13 @@ export class Fingers {
       if (pixel) under = { entry, pixel };
     }
     if (under?.entry.hands && targetAt(under.entry.slot, under.entry.hands.model, under.pixel.x, under.pixel.y)) return;
-    if (event.pointerType !== 'mouse') {
-      const near = nearestWithinReach(entries, x, y, ReachMillimetres * millimetre());
-      if (near && near.entry.hands.actions.enabled()) {
-        event.stopPropagation();
-        near.entry.hands.down(event, near);
-        return;
-      }
+    const near = nearestWithinReach(entries, x, y, ReachMillimetres * millimetre());
+    if (near && near.entry.hands.actions.enabled()) {
+      event.stopPropagation();
+      near.entry.hands.down(event, near);
+      return;
     }
-    if (under && !this.enlarged.slot && event.pointerType !== 'mouse') {
+    if (under && !this.enlarged.slot) {
       const slot = under.entry.slot;
       this.resting = { x, y, timer: setTimeout(() => { this.resting = null; this.enlarged.open(slot); }, HoldToEnlarge) };
     }
