@@ -1401,7 +1401,8 @@ async function tapEach(page, points) {
   for (const point of tapped) {
     const before = page.clicks.length;
     await page.touchscreen.tap(point.x, point.y);
-    const what = `${point.gauge} area ${point.area} tapped ${point.outside ? 'off it' : 'on it'} at ${point.x.toFixed(1)}, ${point.y.toFixed(1)}`;
+    const what = `${point.gauge} area ${point.area} tapped ${point.outside ? 'off it' : 'on it'} ` +
+      `at ${point.x.toFixed(1)}, ${point.y.toFixed(1)}`;
     await until(`a click for ${what}`, () => page.clicks.length > before);
     await page.waitForTimeout(30);
     assert.equal(page.clicks.length, before + 1, `one click for ${what}`);

@@ -72,10 +72,8 @@ export function nearestWithinReach(entries, x, y, reach) {
     const rect = entry.box.getBoundingClientRect();
     if (rect.width === 0 || rect.height === 0) continue;
     if (x < rect.left - reach || x > rect.right + reach || y < rect.top - reach || y > rect.bottom + reach) continue;
-    const nearestPixel = {
-      x: Math.floor(((Math.min(rect.right - 0.01, Math.max(rect.left, x)) - rect.left) / rect.width) * entry.slot.pixel_width),
-      y: Math.floor(((Math.min(rect.bottom - 0.01, Math.max(rect.top, y)) - rect.top) / rect.height) * entry.slot.pixel_height),
-    };
+    const clamped = (value, low, high) => Math.min(high - 0.01, Math.max(low, value));
+    const nearestPixel = pixelAt(entry.slot, rect, clamped(x, rect.left, rect.right), clamped(y, rect.top, rect.bottom));
     for (const candidate of reachable(entry.slot, entry.hands.model, nearestPixel)) {
       if (!candidate.point) continue;
       const box = screenBox(candidate.box, entry.slot, rect);
@@ -131,7 +129,11 @@ export class Fingers {
     }
     if (under && !this.enlarged.slot) {
       const slot = under.entry.slot;
-      this.resting = { x, y, timer: setTimeout(() => { this.resting = null; this.enlarged.open(slot); }, HoldToEnlarge) };
+      const enlarge = () => {
+        this.resting = null;
+        this.enlarged.open(slot);
+      };
+      this.resting = { x, y, timer: setTimeout(enlarge, HoldToEnlarge) };
     }
   }
 

@@ -86,7 +86,8 @@ export class Tooltip {
     this.placedAt = this.pointer;
     // Measured once for each text: a move alone costs the page no layout.
     this.size ??= { width: element.offsetWidth, height: element.offsetHeight };
-    const { left, top } = placeTooltip(this.size, this.pointer, this.pointer.about, this.pointer.gauge, this.obstacles(),
+    const { x, y, about, gauge } = this.pointer;
+    const { left, top } = placeTooltip(this.size, { x, y }, about, gauge, this.obstacles(),
                                        { width: window.innerWidth, height: window.innerHeight });
     const transform = `translate(${left}px, ${top}px)`;
     if (element.style.transform !== transform) element.style.transform = transform;
