@@ -1404,3 +1404,268 @@ test('the side panel\'s TST springs back to ALT in a panel.cfg window without th
     await server.stop();
   }
 });
+
+// ------------------------------------------------------------------ fingers, tooltips and number keys
+
+const TabletScreen = { width: 820, height: 1180, scale: 2, touch: true };
+const PhoneScreen = { width: 390, height: 844, scale: 3, touch: true };
+const CssMillimetre = 96 / 25.4;
+
+// Opens the page as open() does, keeping the body of every click it sends, over the hands socket or posted.
+async function openKeepingClicks(url, where) {
+  const clicks = [];
+  const page = await open(url, {
+    async newPage() {
+      const page = await where.newPage();
+      page.on('websocket', (socket) => socket.on('framesent', ({ payload }) => {
+        const message = JSON.parse(String(payload));
+        if (message.post === '/api/click') clicks.push(message.body);
+      }));
+      page.on('request', (request) => {
+        if (request.method() === 'POST' && new URL(request.url()).pathname === '/api/click')
+          clicks.push(request.postDataJSON());
+      });
+      return page;
+    },
+  });
+  page.clicks = clicks;
+  return page;
+}
+
+// For each of the module's areas of `gauges`, the page point `offset` CSS
+// pixels from its middle in the direction farthest from every other area and
+// knob of the gauges in `among` (32 directions tried; off the area where it
+// has a free side there): { gauge, area, x, y, room, outside } where `room`
+// is how much nearer that point is to the area than to any other.
+function pointsOffAreas(page, gauges, among, offset) {
+  return page.evaluate(({ gauges, among, offset }) => {
+    const distance = (rect, x, y) => Math.hypot(Math.max(rect.left - x, 0, x - rect.right),
+                                                Math.max(rect.top - y, 0, y - rect.bottom));
+    const targets = [];
+    for (const name of among) {
+      const slot = window.__live.layout.gauges.find((candidate) => candidate.name === name);
+      const shown = document.querySelector(`.gauge[data-gauge="${name}"]`).getBoundingClientRect();
+      const across = shown.width / slot.pixel_width, down = shown.height / slot.pixel_height;
+      const rectOf = (box) => ({ left: shown.left + box.x * across, top: shown.top + box.y * down,
+                                 right: shown.left + (box.x + box.width) * across,
+                                 bottom: shown.top + (box.y + box.height) * down });
+      for (const area of slot.areas.filter((candidate) => candidate.child && !candidate.whole))
+        targets.push({ gauge: name, area: area.number, rect: rectOf(area) });
+      for (const knob of slot.knobs) targets.push({ gauge: name, knob: knob.id, rect: rectOf(knob) });
+    }
+    return targets.filter((target) => target.area !== undefined && gauges.includes(target.gauge)).map((target) => {
+      const { rect } = target;
+      const middle = { x: (rect.left + rect.right) / 2, y: (rect.top + rect.bottom) / 2 };
+      let best = null;
+      for (let i = 0; i < 32; ++i) {
+        const x = middle.x + offset * Math.cos((i * Math.PI) / 16), y = middle.y + offset * Math.sin((i * Math.PI) / 16);
+        if (x < 0 || y < 0 || x >= window.innerWidth || y >= window.innerHeight) continue;
+        const others = Math.min(...targets.filter((other) => other !== target).map((other) => distance(other.rect, x, y)));
+        const room = others - distance(rect, x, y), outside = distance(rect, x, y) > 0;
+        // Off the area where it has a free side there, else on it.
+        const better = !best || (outside && room > 0) !== (best.outside && best.room > 0)
+          ? outside && room > 0 : room > best.room;
+        if (better) best = { x, y, room, outside };
+      }
+      return { gauge: target.gauge, area: target.area, size: [rect.right - rect.left, rect.bottom - rect.top], ...best };
+    });
+  }, { gauges, among, offset });
+}
+
+// The area of a layout's gauge that takes a click at a gauge pixel, as the bench finds it.
+function areaTaking(layout, gauge, x, y) {
+  const slot = layout.gauges.find((candidate) => candidate.name === gauge);
+  let best = null;
+  for (const area of slot.areas)
+    if (area.child && (area.whole || (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height)) &&
+        (best === null || area.depth > best.depth)) best = area;
+  return best?.number;
+}
+
+// Taps each point and checks that exactly one click went out for it, at a
+// pixel where its area takes the click. Answers the points tapped.
+async function tapEach(page, points) {
+  const layout = await page.evaluate(() => window.__live.layout);
+  const tapped = points.filter((point) => point.room > 0);
+  for (const point of tapped) {
+    const before = page.clicks.length;
+    await page.touchscreen.tap(point.x, point.y);
+    const what = `${point.gauge} area ${point.area} tapped ${point.outside ? 'off it' : 'on it'} ` +
+      `at ${point.x.toFixed(1)}, ${point.y.toFixed(1)}`;
+    await until(`a click for ${what}`, () => page.clicks.length > before);
+    await page.waitForTimeout(30);
+    assert.equal(page.clicks.length, before + 1, `one click for ${what}`);
+    const click = page.clicks.at(-1);
+    assert.equal(click.gauge, point.gauge, what);
+    assert.equal(areaTaking(layout, click.gauge, click.x, click.y), point.area,
+                 `${what}: the click at ${click.x}, ${click.y} is the area's own`);
+  }
+  return tapped;
+}
+
+test('fingers: on a touch tablet a tap 4 mm off any area of the module, away from its neighbours, works that area',
+  async () => {
+    const server = await serve(['--paused']);
+    const tablet = await screenOf(TabletScreen);
+    try {
+      const page = await openKeepingClicks(server.url, tablet);
+      const names = await page.$$eval('.gauge[data-gauge]:not(.foreign)', (boxes) => boxes.map((box) => box.dataset.gauge));
+      const points = await pointsOffAreas(page, names, names, 4 * CssMillimetre);
+      // Every tuning area (and every button) has a side free of neighbours, and 4 mm is off it on this screen.
+      assert.ok(points.length >= 20, `${points.length} areas`);
+      assert.deepEqual(points.filter((point) => !(point.room > 0) || !point.outside), [], 'each tap lands off its area');
+      await tapEach(page, points);
+      // The mouse is as exact as the module's areas: the same point off an area clicks nothing.
+      const before = page.clicks.length;
+      await page.mouse.click(points[0].x, points[0].y);
+      await page.waitForTimeout(300);
+      assert.equal(page.clicks.length, before, 'a mouse click off every area sends none');
+      // Beyond a finger's reach (the ADF's face between its display and its knob) a tap works nothing.
+      const face = await pointOf(page, 'RadioAdf', 330, 40);
+      await page.touchscreen.tap(face.x, face.y);
+      await page.waitForTimeout(300);
+      assert.equal(page.clicks.length, before, 'a tap beyond a finger\'s reach sends none');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await tablet.close();
+      await server.stop();
+    }
+  });
+
+// A finger resting on the screen for `milliseconds`, through the browser's own touch input.
+async function touchHold(page, point, milliseconds) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+  await page.waitForTimeout(milliseconds);
+  await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await session.detach();
+}
+
+test('a touch held on a gauge enlarges it to the screen, sharp, its areas worked there by a finger; its button and Escape close it',
+  async (t) => {
+    const server = await serve(['--paused']);
+    t.after(() => server.stop());
+    // Each screen with a gauge it enlarges and a point of that gauge's face with no area within reach.
+    const cases = [
+      ['tablet', TabletScreen, 'RadioCom1Nav1', { x: 200, y: 20 }],
+      ['phone', PhoneScreen, 'FuelFlow', { x: 60, y: 60 }],
+      ['phone-turned', { ...PhoneScreen, width: PhoneScreen.height, height: PhoneScreen.width }, 'RadioAdf', { x: 330, y: 40 }],
+    ];
+    for (const [name, screen, gauge, face] of cases) {
+      await t.test(`${name} (${screen.width} x ${screen.height}): ${gauge}`, async () => {
+        const where = await screenOf(screen);
+        const page = await openKeepingClicks(server.url, where);
+        const box = page.locator(`.gauge[data-gauge="${gauge}"]`);
+        await box.scrollIntoViewIfNeeded();
+        const before = await box.boundingBox();
+        const enlarged = () => box.evaluate((element) => element.classList.contains('enlarged'));
+        // A tap is not a hold.
+        await page.touchscreen.tap(...Object.values(await pointOf(page, gauge, face.x, face.y)));
+        await page.waitForTimeout(700);
+        assert.equal(await enlarged(), false, 'a tap enlarges nothing');
+        await touchHold(page, await pointOf(page, gauge, face.x, face.y), 700);
+        await until('the gauge enlarged', enlarged);
+        const big = await box.boundingBox();
+        const fills = Math.abs(big.width - (screen.width - 16)) < 1 || Math.abs(big.height - (screen.height - 52)) < 1;
+        assert.ok(fills, `${big.width} x ${big.height} fills the screen below the view's bar`);
+        assert.ok(big.width > before.width * 1.3, `${big.width} pixels wide, from ${before.width}`);
+        await until('its picture at the sharper scale', async () => (await stretchesOf(page))[gauge] <= 1.25);
+        // Every area there is 9 mm on its smaller side, or a finger 4 mm off its middle works it.
+        const points = await pointsOffAreas(page, [gauge], [gauge], 4 * CssMillimetre);
+        const uncovered = points.filter((point) => Math.min(...point.size) < 9 * CssMillimetre && !(point.room > 0));
+        assert.deepEqual(uncovered, [], 'areas under 9 mm that a finger off them cannot reach');
+        await tapEach(page, points);
+        assert.equal(page.clicks.at(-1)?.gauge, gauge);
+        await shoot(page, `${name}-enlarged`);
+        if (name === 'tablet') await page.tap('#enlarged-close');
+        else await page.keyboard.press('Escape');
+        await until('the panel again', async () => !(await enlarged()));
+        assert.deepEqual(await box.boundingBox(), before);
+        assert.equal(await page.isHidden('#enlarged'), true);
+        assert.deepEqual(page.problems, []);
+        await where.close();
+      });
+    }
+  });
+
+test('knob tooltips follow the state under a still pointer, TST while it is held, and stand off the knobs they name',
+  async () => {
+    const server = await serve();
+    const page = await open(server.url);
+    try {
+      const tip = () => page.$eval('#tooltip', (element) => element.textContent.match(/now \d \(\w+\)/)?.[0]);
+      const mode = await pointOf(page, 'RadioTrans', 90, 80);
+      await page.mouse.move(mode.x, mode.y);
+      assert.equal(await tip(), 'now 3 (ALT)');
+      // Nothing the transponder's knobs offer is under the tooltip: not the mode knob, not the squawk knobs.
+      const covered = await page.evaluate(() => {
+        const tooltip = document.querySelector('#tooltip').getBoundingClientRect();
+        const slot = window.__live.layout.gauges.find((candidate) => candidate.name === 'RadioTrans');
+        const shown = document.querySelector('.gauge[data-gauge="RadioTrans"]').getBoundingClientRect();
+        const across = shown.width / slot.pixel_width, down = shown.height / slot.pixel_height;
+        return slot.knobs.filter((knob) => shown.left + knob.x * across < tooltip.right &&
+          shown.left + (knob.x + knob.width) * across > tooltip.left && shown.top + knob.y * down < tooltip.bottom &&
+          shown.top + (knob.y + knob.height) * down > tooltip.top).map((knob) => knob.id);
+      });
+      assert.deepEqual(covered, []);
+      // A wheel notch down: ON, said without moving the pointer.
+      await page.mouse.wheel(0, 100);
+      await until('the tooltip at ON', async () => (await tip()) === 'now 2 (ON)');
+      await page.mouse.wheel(0, -100);
+      await until('the tooltip at ALT', async () => (await tip()) === 'now 3 (ALT)');
+      // Held past 25 ticks (the gauge's own spring shows ALT for a tick then), the tooltip says TST throughout.
+      await page.mouse.down();
+      const said = new Set();
+      for (const end = Date.now() + 1800; Date.now() < end;) {
+        said.add(await tip());
+        await page.waitForTimeout(20);
+      }
+      await page.mouse.up();
+      assert.deepEqual([...said], ['now 4 (TST)']);
+      await until('ALT once let go', async () => (await tip()) === 'now 3 (ALT)');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+      await server.stop();
+    }
+  });
+
+test('number keys 1 to 8 jump to a gauge with its first area chosen: the COM1 task in eight keys', async () => {
+  const server = await serve(['--paused']);
+  const page = await open(server.url);
+  try {
+    const order = await page.$$eval('.gauge[data-gauge]:not(.foreign)', (boxes) => boxes.map((box) => box.dataset.gauge));
+    assert.equal(order.length, 8);
+    const focused = () => page.evaluate(() => document.activeElement?.dataset.gauge);
+    const worked = await page.evaluate(() => Object.fromEntries(window.__live.layout.gauges.map((slot) =>
+      [slot.name, slot.knobs.length > 0 || slot.areas.some((area) => area.child)])));
+    await page.mouse.click(5, 5);
+    for (const [index, gauge] of order.entries()) {
+      await page.keyboard.press(String(index + 1));
+      assert.equal(await focused(), gauge, `key ${index + 1}`);
+      // Its first area or knob chosen, where it has one (the audio panel's areas only name its lamps).
+      assert.equal(await page.isVisible(`.gauge[data-gauge="${gauge}"] .focus-ring`), worked[gauge], gauge);
+    }
+    const radio = String(order.indexOf('RadioCom1Nav1') + 1);
+    // The choice moved away, then the key again: back at the first area.
+    await page.keyboard.press(radio);
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('1');
+    // COM1 standby three megahertz up, then made active: the radio, → → to its megahertz, ↑ ↑ ↑, ← to the
+    // transfer button, Enter.
+    const standby = await value(page, 'com1_standby');
+    for (const key of [radio, 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowLeft', 'Enter'])
+      await page.keyboard.press(key);
+    await until('COM1 active three megahertz up', async () => (await value(page, 'com1_active')) === standby + 3);
+    // A digit typed into a field stays there.
+    await page.click('[data-control="squawk"] input');
+    await page.keyboard.press('End');
+    await page.keyboard.press('7');
+    assert.equal(await page.evaluate(() => document.activeElement.name), 'squawk');
+    assert.match(await page.inputValue('[data-control="squawk"] input'), /7$/);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+    await server.stop();
+  }
+});

@@ -194,6 +194,11 @@ export class Hands {
     }
   }
 
+  // Whether this page holds the knob at its spring position now, by a press or a key.
+  holding(knob) {
+    return (this.gesture?.held && this.gesture.target.knob === knob) || this.keyHeld?.knob === knob;
+  }
+
   // A press that holds a spring position (the transponder's TST): from the
   // last position that stays, pressing the knob's upper side.
   holds(target) {
@@ -202,10 +207,12 @@ export class Hands {
       this.actions.value(knob.control) === knob.spring - 1;
   }
 
-  down(event) {
+  // `near`: a finger's tap that landed off every target, given the nearest
+  // within reach with a point inside it (fingers.js).
+  down(event, near = null) {
     if (!this.actions.enabled() || (event.button !== 0 && event.button !== 2)) return;
-    const { x, y } = this.actions.pixelOf(event);
-    const target = targetAt(this.slot, this.model, x, y);
+    const { x, y } = near ? near.point : this.actions.pixelOf(event);
+    const target = near ? near.target : targetAt(this.slot, this.model, x, y);
     if (!target) return;
     event.preventDefault();
     if (target.kind === 'area' || event.button === 2) {

@@ -16,6 +16,10 @@ import { HandsSocket } from '/page/hands-socket.js';
 import { GaugePictures } from '/page/pictures.js';
 import { StateFeed } from '/page/feed.js';
 import { Logs } from '/page/logs.js';
+import { Fingers, targetRectangles } from '/page/fingers.js';
+import { Enlarged } from '/page/enlarged.js';
+import { Tooltip } from '/page/tooltip.js';
+import { wireGaugeKeys, labelGaugeKeys } from '/page/gauge-keys.js';
 
 const view = viewOf(location.search);
 const onlyGauge = view.gauge; // one gauge alone: at its own pixel size, the size asked for, or the screen's (kiosk)
@@ -151,6 +155,13 @@ const pictures = new GaugePictures(request, {
   },
 });
 let trueSize = view.trueSize;
+// Every gauge box shown, for the fingers, the tooltip's placing and the number keys.
+const gaugeBoxes = () => [...gauges.values()].flatMap((entry) => entry.boxes);
+const enlarged = new Enlarged(() => fitPanel());
+new Fingers(gaugeBoxes, enlarged);
+const tooltip = new Tooltip($('#tooltip'), () =>
+  targetRectangles(gaugeBoxes().filter((box) => !enlarged.slot || box.slot === enlarged.slot)));
+wireGaugeKeys(gaugeBoxes, enlarged);
 
 function buildPanel(layout) {
   const panel = $('#panel');
@@ -193,11 +204,14 @@ function buildPanel(layout) {
     gauges.get(slot.name).boxes.push(entry);
     pictures.add(slot.name, picture);
     box.addEventListener('pointermove', (event) => hover(entry, event));
-    box.addEventListener('pointerleave', () => { $('#tooltip').hidden = true; });
+    box.addEventListener('pointerleave', () => tooltip.hide());
     box.addEventListener('contextmenu', (event) => event.preventDefault());
     if (!viewOnly()) handsOf(entry);
+    // A press may hold a knob before the state says so.
+    for (const name of ['pointerdown', 'pointerup']) box.addEventListener(name, () => tooltip.refresh());
   }
   panel.replaceChildren(stage);
+  labelGaugeKeys(gaugeBoxes());
   fitPanel = () => place(stage, layout);
   fitPanel();
   if (!resizing) {
@@ -277,6 +291,8 @@ function place(stage, layout) {
   else panel.style.height = '';
   const boxes = stage.children;
   const placed = new Map(plan.slots.map((spot) => [spot.slot, spot]));
+  const big = enlarged.spotOf(layout, dpr);
+  if (big) placed.set(big.slot, big);
   const order = onlyGauge ? layout.gauges.filter((slot) => slot.name === onlyGauge && !slot.foreign) : layout.gauges;
   order.forEach((slot, index) => {
     const box = boxes[index];
@@ -286,6 +302,7 @@ function place(stage, layout) {
       return;
     }
     box.hidden = false;
+    box.classList.toggle('enlarged', spot === big);
     Object.assign(box.style, {
       left: `${spot.left}px`, top: `${spot.top}px`, width: `${spot.width}px`, height: `${spot.height}px`,
     });
@@ -317,25 +334,28 @@ function hover(entry, event) {
   const cursor = between ? between.area : innermost(areas, x, y, (area) => area.cursor !== null);
   box.classList.toggle('over-knob', Boolean(knob) && !viewOnly());
   setStyle(box, 'cursor', knob || viewOnly() ? '' : cursor ? (CursorKinds[cursor.cursor] || 'default') : 'default');
-  let text = '';
-  if (knob) {
-    const control = live.layout.controls.find((candidate) => candidate.id === knob.control);
-    text = describeKnob(knob, live.state?.values[knob.control], control?.choices);
-  } else if (showingAreas()) {
-    const area = innermost(areas, x, y, (candidate) => !candidate.whole);
-    if (area) text = describeArea(area, areas, entry.covering || new Map());
-  } else {
+  // Made again as the state changes: the knob's value follows it while it is turned or held.
+  const text = () => {
+    if (knob) {
+      const control = live.layout.controls.find((candidate) => candidate.id === knob.control);
+      const value = entry.hands?.holding(knob) ? knob.spring : live.state?.values[knob.control];
+      return describeKnob(knob, value, control?.choices);
+    }
+    if (showingAreas()) {
+      const area = innermost(areas, x, y, (candidate) => !candidate.whole);
+      return area ? describeArea(area, areas, entry.covering || new Map()) : '';
+    }
     const tip = innermost(areas, x, y, (area) => area.tooltip !== null);
-    if (tip) text = tip.tooltip_text || `tooltip 0x${tip.tooltip.toString(16)}`;
-  }
-  const tooltip = $('#tooltip');
-  setHidden(tooltip, !text);
-  if (text) {
-    setText(tooltip, text);
-    // Moved, not placed: a move costs the page no layout.
-    const left = Math.min(event.clientX + 14, window.innerWidth - 260), top = event.clientY + 16;
-    setStyle(tooltip, 'transform', `translate(${left}px, ${top}px)`);
-  }
+    return tip ? tip.tooltip_text || `tooltip 0x${tip.tooltip.toString(16)}` : '';
+  };
+  // What it tells of, on the page: the knob, the area with the tooltip, or the gauge.
+  const gauge = box.getBoundingClientRect();
+  const of = knob || (!showingAreas() && innermost(areas, x, y, (area) => area.tooltip !== null && !area.whole));
+  const about = of ? { left: gauge.left + (of.x / slot.pixel_width) * gauge.width,
+                       top: gauge.top + (of.y / slot.pixel_height) * gauge.height,
+                       right: gauge.left + ((of.x + of.width) / slot.pixel_width) * gauge.width,
+                       bottom: gauge.top + ((of.y + of.height) / slot.pixel_height) * gauge.height } : gauge;
+  tooltip.show(text, { x: event.clientX, y: event.clientY, about, gauge });
 }
 
 function showAreas(on) {
@@ -582,6 +602,7 @@ function apply(state) {
       button.classList.toggle('on', Number(button.dataset.speed) === state.clock.speed);
   }
   for (const [name, version] of Object.entries(state.versions)) pictures.announce(name, version);
+  tooltip.refresh();
   showValues();
   const selection = $('#selection');
   if (document.activeElement !== selection && changed('selection', state.selection)) selection.value = state.selection;

@@ -53,6 +53,10 @@ constexpr PageFile PageFiles[] = {
     {"/page/pictures.js", "pictures.js", "text/javascript; charset=utf-8"},
     {"/page/feed.js", "feed.js", "text/javascript; charset=utf-8"},
     {"/page/logs.js", "logs.js", "text/javascript; charset=utf-8"},
+    {"/page/fingers.js", "fingers.js", "text/javascript; charset=utf-8"},
+    {"/page/enlarged.js", "enlarged.js", "text/javascript; charset=utf-8"},
+    {"/page/tooltip.js", "tooltip.js", "text/javascript; charset=utf-8"},
+    {"/page/gauge-keys.js", "gauge-keys.js", "text/javascript; charset=utf-8"},
     {"/page/knob-cursor.svg", "knob-cursor.svg", "image/svg+xml"},
 };
 
