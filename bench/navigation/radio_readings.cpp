@@ -1,0 +1,92 @@
+#include "bench/navigation/radio_readings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace bench::navigation {
+
+namespace {
+
+// Each marker's cone (docs/navigation.md): wide enough over a beacon sited
+// as usual on a 3 degree glide path to give the coverage usually asked of it.
+struct MarkerRow {
+    NavaidType type;
+    int lamp;
+    double cone_tangent;
+};
+// clang-format off
+constexpr MarkerRow Markers[] = {
+    // type                     lamp  cone tangent
+    {NavaidType::OuterMarker,   1,    0.77},
+    {NavaidType::MiddleMarker,  2,    2.1},
+    {NavaidType::InnerMarker,   3,    2.4},
+};
+// clang-format on
+
+const MarkerRow *MarkerOf(NavaidType type)
+{
+    for (const MarkerRow &row : Markers)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+constexpr double WidestConeTangent = 2.4;
+constexpr double MetresPerDegreeOfLatitude = 110574.0; // the fewest, at the equator
+
+} // namespace
+
+double MarkerConeTangent(NavaidType type)
+{
+    const MarkerRow *row = MarkerOf(type);
+    return row == nullptr ? 0.0 : row->cone_tangent;
+}
+
+DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const GeodeticPoint &now,
+                   const GeodeticPoint &earlier, double seconds)
+{
+    std::span<const NavaidTable::Dme> stations = navaids.DmesOn(kilohertz);
+    if (stations.empty())
+        return NoDmeReading;
+    EarthCentredPoint aircraft = EarthCentred(now);
+    const NavaidTable::Dme *nearest = nullptr;
+    double nearest_range = std::numeric_limits<double>::infinity();
+    for (const NavaidTable::Dme &station : stations) {
+        double range = SlantRangeNauticalMiles(aircraft, station.position);
+        if (range > station.navaid->range_nautical_miles || range >= nearest_range)
+            continue;
+        double height = now.altitude_feet - station.navaid->position.altitude_feet;
+        if (GreatCircleNauticalMiles(station.navaid->position, now) > RadioHorizonNauticalMiles(height))
+            continue;
+        nearest = &station;
+        nearest_range = range;
+    }
+    if (nearest == nullptr)
+        return NoDmeReading;
+    double before = SlantRangeNauticalMiles(EarthCentred(earlier), nearest->position);
+    double speed = seconds > 0 ? std::fabs(nearest_range - before) / seconds * SecondsPerHour : 0.0;
+    return {nearest_range, speed};
+}
+
+int MarkerLamp(const NavaidTable &navaids, const GeodeticPoint &aircraft)
+{
+    // No cone reaches further out than the widest one at this height.
+    double height_metres = std::max(0.0, aircraft.altitude_feet + 2000.0) * MetresPerFoot;
+    double reach_degrees = height_metres * WidestConeTangent / MetresPerDegreeOfLatitude * 1.01; // and a margin
+    int lamp = 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const Navaid *marker : navaids.MarkersNear(aircraft.latitude_degrees, reach_degrees)) {
+        const MarkerRow *row = MarkerOf(marker->type);
+        if (row == nullptr || !InsideMarkerCone(marker->position, row->cone_tangent, aircraft))
+            continue;
+        double across = GreatCircleNauticalMiles(marker->position, aircraft);
+        if (across < nearest) {
+            nearest = across;
+            lamp = row->lamp;
+        }
+    }
+    return lamp;
+}
+
+} // namespace bench::navigation
