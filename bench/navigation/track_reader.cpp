@@ -101,6 +101,12 @@ std::vector<const ColumnRow *> ReadHeader(std::string_view line)
     return order;
 }
 
+// 1000000, not 1e+06.
+std::string Limit(double value)
+{
+    return value == std::floor(value) ? std::to_string(static_cast<long long>(value)) : FormatNumber(value);
+}
+
 double Value(std::string_view cell, const ColumnRow &column)
 {
     double value = 0;
@@ -108,8 +114,8 @@ double Value(std::string_view cell, const ColumnRow &column)
     if (cell.empty() || error != std::errc() || end != cell.data() + cell.size() || !std::isfinite(value))
         throw LineError{std::string(column.name) + " must be a number, got " + Shown(cell)};
     if (value < column.lowest || value > column.highest)
-        throw LineError{std::string(column.name) + " must be from " + FormatNumber(column.lowest) + " to " +
-                        FormatNumber(column.highest) + ", got " + Shown(cell)};
+        throw LineError{std::string(column.name) + " must be from " + Limit(column.lowest) + " to " +
+                        Limit(column.highest) + ", got " + Shown(cell)};
     return value;
 }
 
