@@ -107,7 +107,7 @@ constexpr CommandHelp CommandHelps[] = {
                                   to FILE or else to standard output (docs/gauges.md is it)
 )"},
     {"serve", R"(  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight] [--watch]
-        [--no-token] [--panel CFG [--window NN | --vcockpit NN]] [FILE]
+        [--no-token] [--panel CFG [--window NN | --vcockpit NN]] [--navaids FILE] [--track FILE] [FILE]
                                   the live panel: runs the built-in scenario (or FILE's
                                   state, placements, clicks and ticks; its checks are not
                                   run), then serves the gauges running at 18 ticks a second
@@ -602,6 +602,7 @@ int Serve(const Arguments &arguments)
     options.flight = arguments.flight;
     options.watch = arguments.watch;
     options.bench_program = ExecutablePath();
+    options.navigation = NavigationFilesOf(arguments);
     try {
         return bench::live::Serve(options, std::cout);
     } catch (const bench::live::PortTakenError &error) {
@@ -876,7 +877,8 @@ constexpr CommandRow Commands[] = {
      .refusals = {NoPanel, {ScaleOption | FontOption, "draws nothing: --scale and --font do not apply"}},
      .files = {0, 0, "takes no files; --output FILE names where it writes"}, .missing = nullptr, .run = Describe},
     {.name = "serve", .alias = false,
-     .options = ModuleOption | ScaleOption | FontOption | ResourcesOption | PanelOptions | ServeOptions,
+     .options = ModuleOption | ScaleOption | FontOption | ResourcesOption | PanelOptions | ServeOptions |
+                NavigationOptions,
      .refusals = {Refusal{OutputOption, "writes no files: --output does not apply"}}, .files = OneFile,
      .missing = ServeMissing, .run = Serve},
     {.name = "diff", .alias = false, .options = ScaleOption | FontOption | ResourcesOption | ReportOptions,

@@ -20,6 +20,11 @@
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
 
+#if defined(AVSTACK_LIVE)
+#include "bench/drawing/picture_renderer.h"
+#include "bench/live/session.h"
+#endif
+
 namespace bench::navigation {
 namespace {
 
@@ -422,6 +427,29 @@ TEST_F(NavigationFiles, ALinkOutOfTheScenariosFolderIsNotFollowed)
                                 ":1: the track \"t.csv\" leads out of the scenario's folder through a link; it is "
                                 "read from inside it\n");
 }
+
+#if defined(AVSTACK_LIVE)
+// serve --navaids --track: the track moves on with the live panel's clock, and Reset flies it again.
+TEST(NavigationLive, TheLivePanelFliesTheTrackWithItsClock)
+{
+    std::filesystem::path source(AVSTACK_SOURCE_DIR);
+    live::SessionSettings settings;
+    settings.module = AVSTACK_MODULE_PATH;
+    settings.pictures.resource_script = drawing::DefaultResourceScript();
+    settings.paused = true;
+    settings.start = {"token 0x18 0x1340\nplace RadioDME\n", "start.scn"};
+    settings.navigation = {ReadNavaidFile(source / "bench/scenario/flights/navaids.dat"),
+                           ReadTrackFile(source / "tests/navigation/north_over_the_markers.csv")};
+    live::ChangeFeed feed;
+    live::PictureShelf shelf;
+    live::Session session(settings, feed, shelf);
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 12.017, 0.001); // the first row, at once
+    session.RunTicks(18);
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 11.984, 0.001);
+    session.Reset();
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 12.017, 0.001);
+}
+#endif
 
 } // namespace
 } // namespace bench::navigation
