@@ -55,8 +55,14 @@ bool InsideMarkerCone(const GeodeticPoint &beacon, double tangent_of_half_angle,
     double height_feet = aircraft.altitude_feet - beacon.altitude_feet;
     if (height_feet <= 0)
         return false;
+    // The great circle is at least as long as its north-south share: a point
+    // further north or south than the cone reaches is outside it.
+    double reach_feet = height_feet * tangent_of_half_angle;
+    double feet_per_degree = Radians(1.0) * MeanRadiusMetres / MetresPerFoot * 0.999;
+    if (std::fabs(aircraft.latitude_degrees - beacon.latitude_degrees) * feet_per_degree > reach_feet)
+        return false;
     double across_feet = GreatCircleNauticalMiles(beacon, aircraft) * MetresPerNauticalMile / MetresPerFoot;
-    return across_feet <= height_feet * tangent_of_half_angle;
+    return across_feet <= reach_feet;
 }
 
 } // namespace bench::navigation

@@ -50,15 +50,21 @@ public:
         const Navaid *navaid;
         EarthCentredPoint position;
     };
-    // The DMEs (paired or alone) whose paired frequency is `kilohertz`.
+    // The DMEs (paired or alone) whose paired frequency is `kilohertz`, by
+    // latitude; those that might reach `latitude_degrees`, when it is given.
     std::span<const Dme> DmesOn(int32_t kilohertz) const;
+    std::span<const Dme> DmesOn(int32_t kilohertz, double latitude_degrees) const;
 
     // The marker beacons within `degrees` of latitude of `latitude_degrees`.
     std::span<const Navaid *const> MarkersNear(double latitude_degrees, double degrees) const;
 
 private:
     std::vector<Navaid> navaids_;
-    std::unordered_map<int32_t, std::vector<Dme>> dmes_;
+    struct Channel {
+        std::vector<Dme> dmes;          // by latitude
+        double widest_reach_degrees = 0; // of latitude, of the longest range among them
+    };
+    std::unordered_map<int32_t, Channel> dmes_;
     std::vector<const Navaid *> markers_; // by latitude
 };
 

@@ -33,6 +33,7 @@ const MarkerRow *MarkerOf(NavaidType type)
 }
 
 constexpr double WidestConeTangent = 2.4;
+constexpr double SlantOverGroundMargin = 1.01;
 constexpr double MetresPerDegreeOfLatitude = 110574.0; // the fewest, at the equator
 
 } // namespace
@@ -43,29 +44,36 @@ double MarkerConeTangent(NavaidType type)
     return row == nullptr ? 0.0 : row->cone_tangent;
 }
 
-DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const GeodeticPoint &now,
-                   const GeodeticPoint &earlier, double seconds)
+AircraftFix FixOf(const GeodeticPoint &now, const GeodeticPoint &earlier, double seconds)
 {
-    std::span<const NavaidTable::Dme> stations = navaids.DmesOn(kilohertz);
-    if (stations.empty())
-        return NoDmeReading;
-    EarthCentredPoint aircraft = EarthCentred(now);
+    return {now, EarthCentred(now), EarthCentred(earlier), seconds};
+}
+
+DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const AircraftFix &fix)
+{
+    std::span<const NavaidTable::Dme> stations = navaids.DmesOn(kilohertz, fix.position.latitude_degrees);
     const NavaidTable::Dme *nearest = nullptr;
     double nearest_range = std::numeric_limits<double>::infinity();
     for (const NavaidTable::Dme &station : stations) {
-        double range = SlantRangeNauticalMiles(aircraft, station.position);
+        double range = SlantRangeNauticalMiles(fix.centred, station.position);
         if (range > station.navaid->range_nautical_miles || range >= nearest_range)
             continue;
-        double height = now.altitude_feet - station.navaid->position.altitude_feet;
-        if (GreatCircleNauticalMiles(station.navaid->position, now) > RadioHorizonNauticalMiles(height))
+        double horizon = RadioHorizonNauticalMiles(fix.position.altitude_feet - station.navaid->position.altitude_feet);
+        // The distance over the ground is less than the slant range but for
+        // the sphere's and the chord's share, well under 1 %: only a station
+        // near the horizon needs it worked out.
+        if (range * SlantOverGroundMargin > horizon &&
+            GreatCircleNauticalMiles(station.navaid->position, fix.position) > horizon)
             continue;
         nearest = &station;
         nearest_range = range;
     }
     if (nearest == nullptr)
         return NoDmeReading;
-    double before = SlantRangeNauticalMiles(EarthCentred(earlier), nearest->position);
-    double speed = seconds > 0 ? std::fabs(nearest_range - before) / seconds * SecondsPerHour : 0.0;
+    double before = SlantRangeNauticalMiles(fix.centred_earlier, nearest->position);
+    double speed = fix.seconds_since_earlier > 0
+                       ? std::fabs(nearest_range - before) / fix.seconds_since_earlier * SecondsPerHour
+                       : 0.0;
     return {nearest_range, speed};
 }
 

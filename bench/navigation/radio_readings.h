@@ -17,11 +17,24 @@ struct DmeReading {
 };
 inline constexpr DmeReading NoDmeReading{-1.0, 0.0};
 
+// Where the aircraft is now and was a moment earlier, worked out once for every DME.
+struct AircraftFix {
+    GeodeticPoint position;
+    EarthCentredPoint centred;
+    EarthCentredPoint centred_earlier;
+    double seconds_since_earlier;
+};
+AircraftFix FixOf(const GeodeticPoint &now, const GeodeticPoint &earlier, double seconds);
+
 // The nearest DME on `kilohertz` that is within its range and above the
-// radio horizon, seen from `now`; its speed is the rate of change of the
-// slant range between `earlier` and `now`, `seconds` apart.
-DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const GeodeticPoint &now,
-                   const GeodeticPoint &earlier, double seconds);
+// radio horizon, seen from the fix; its speed is the rate of change of the
+// slant range since the earlier point.
+DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const AircraftFix &fix);
+inline DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const GeodeticPoint &now,
+                          const GeodeticPoint &earlier, double seconds)
+{
+    return ReadDme(navaids, kilohertz, FixOf(now, earlier, seconds));
+}
 
 // The marker lamp lit over the beacon whose cone holds the aircraft (the
 // nearest, should cones overlap): 0 none, 1 outer, 2 middle, 3 inner.

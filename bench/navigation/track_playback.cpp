@@ -1,6 +1,7 @@
 #include "bench/navigation/track_playback.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "bench/bench.h"
 #include "bench/navigation/radio_readings.h"
@@ -34,6 +35,8 @@ void TrackPlayback::Start(Bench &bench, std::shared_ptr<const Track> track)
     track_ = std::move(track);
     ticks_ = 0;
     hint_ = 0;
+    last_seconds_ = -std::numeric_limits<double>::infinity();
+    bench.Simulation().Set("GPS IS ACTIVE WAY POINT", 1.0);
     SetReadings(bench, track_->StartSeconds());
 }
 
@@ -50,16 +53,10 @@ void TrackPlayback::Apply(Bench &bench)
 
 void TrackPlayback::SetReadings(Bench &bench, double seconds)
 {
-    // A tick earlier, for the rate of change of a slant range (later, at the track's start).
-    double other = seconds - TickSeconds >= track_->StartSeconds() ? seconds - TickSeconds : seconds + TickSeconds;
-    std::size_t other_hint = hint_;
-    GeodeticPoint other_position = track_->At(other, other_hint).position;
     TrackPoint point = track_->At(seconds, hint_);
-
     SimulationVariables &simulation = bench.Simulation();
     simulation.Set("GPS WP DISTANCE", GreatCircleNauticalMiles(point.position, track_->End()));
     simulation.Set("GPS GROUND SPEED", point.ground_speed_knots);
-    simulation.Set("GPS IS ACTIVE WAY POINT", 1.0);
     HostVariables &variables = bench.Variables();
     if (point.fuel_flow_gallons_per_hour) {
         variables.SetNumber(FuelFlowToken, *point.fuel_flow_gallons_per_hour);
@@ -69,9 +66,21 @@ void TrackPlayback::SetReadings(Bench &bench, double seconds)
         variables.SetNumber(FuelQuantityToken, *point.fuel_gallons);
     if (navaids_ == nullptr)
         return;
+    // A tick earlier, for the rate of change of a slant range (later, at the
+    // track's start): the last point, as a tick on from it.
+    AircraftFix fix{point.position, EarthCentred(point.position), {}, TickSeconds};
+    double earlier = seconds - TickSeconds >= track_->StartSeconds() ? seconds - TickSeconds : seconds + TickSeconds;
+    if (earlier == last_seconds_) {
+        fix.centred_earlier = last_centred_;
+    } else {
+        std::size_t earlier_hint = hint_;
+        fix.centred_earlier = EarthCentred(track_->At(earlier, earlier_hint).position);
+    }
+    last_seconds_ = seconds;
+    last_centred_ = fix.centred;
     for (const DmeSource &source : DmeSources) {
         int32_t kilohertz = ChannelKilohertz(variables.Coded(source.frequency_token), NavBand);
-        DmeReading reading = ReadDme(*navaids_, kilohertz, point.position, other_position, TickSeconds);
+        DmeReading reading = ReadDme(*navaids_, kilohertz, fix);
         variables.SetNumber(source.distance_token, reading.distance_nautical_miles);
         variables.SetNumber(source.speed_token, reading.speed_knots);
     }

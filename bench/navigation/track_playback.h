@@ -45,6 +45,9 @@ private:
     std::shared_ptr<const Track> track_;
     int ticks_ = 0;
     std::size_t hint_ = 0;
+    // The last point's earth-centred position: the next tick's earlier one.
+    double last_seconds_ = 0;
+    EarthCentredPoint last_centred_;
 };
 
 } // namespace bench::navigation
