@@ -61,6 +61,14 @@ std::string ReadDataFile(const std::filesystem::path &path, const DataFileKind &
     return std::move(*bytes);
 }
 
+std::string ShownWord(std::string_view word)
+{
+    std::string shown;
+    for (char c : word.substr(0, 40))
+        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return "'" + shown + (word.size() > 40 ? "...'" : "'");
+}
+
 std::string_view WithoutCarriageReturn(std::string_view line)
 {
     if (line.ends_with('\r'))

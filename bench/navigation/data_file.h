@@ -29,4 +29,8 @@ std::string ReadDataFile(const std::filesystem::path &path, const DataFileKind &
 // A line without the carriage return of a CRLF ending.
 std::string_view WithoutCarriageReturn(std::string_view line);
 
+// A word of a file as a message quotes it: its first 40 characters, control
+// characters shown as '?', so that nothing in the file can steer a terminal.
+std::string ShownWord(std::string_view word);
+
 } // namespace bench::navigation

@@ -28,16 +28,6 @@ std::vector<std::string_view> Words(std::string_view line)
     return words;
 }
 
-std::string Quote(std::string_view word)
-{
-    // A row's word as its message shows it: short, and nothing that could
-    // steer a terminal.
-    std::string shown;
-    for (char c : word.substr(0, 40))
-        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    return "'" + shown + (word.size() > 40 ? "...'" : "'");
-}
-
 std::optional<double> Number(std::string_view word)
 {
     double value = 0;
@@ -52,7 +42,7 @@ double Column(std::string_view word, const char *what, double lowest, double hig
     std::optional<double> value = Number(word);
     if (!value || *value < lowest || *value > highest)
         throw RowError{std::string(what) + " must be a number from " + std::to_string(static_cast<long>(lowest)) +
-                       " to " + std::to_string(static_cast<long>(highest)) + ", got " + Quote(word)};
+                       " to " + std::to_string(static_cast<long>(highest)) + ", got " + ShownWord(word)};
     return *value;
 }
 
@@ -73,7 +63,7 @@ std::optional<Navaid> ParseRow(const std::vector<std::string_view> &words)
     if (IsLaterType(type))
         return std::nullopt;
     if (!IsKnownType(type))
-        throw RowError{"the row type must be 2 to 9, 12 or 13 (or 99 to close the file), got " + Quote(words[0])};
+        throw RowError{"the row type must be 2 to 9, 12 or 13 (or 99 to close the file), got " + ShownWord(words[0])};
     if (words.size() < 8)
         throw RowError{"a row has at least 8 columns (type, latitude, longitude, elevation, frequency, range, "
                        "course or variation, ident), got " + std::to_string(words.size())};
@@ -84,7 +74,7 @@ std::optional<Navaid> ParseRow(const std::vector<std::string_view> &words)
     navaid.position.altitude_feet = Column(words[3], "the elevation in feet", -2000, 30000);
     double frequency = Column(words[4], "the frequency", 0, 1000000);
     if (frequency != std::floor(frequency))
-        throw RowError{"the frequency must be a whole number, got " + Quote(words[4])};
+        throw RowError{"the frequency must be a whole number, got " + ShownWord(words[4])};
     // NDBs are listed in kHz, every other station in tens of kHz.
     navaid.frequency_kilohertz = static_cast<int32_t>(navaid.type == NavaidType::Ndb ? frequency : frequency * 10);
     navaid.range_nautical_miles = Column(words[5], "the range in NM", 0, 10000);
@@ -114,13 +104,13 @@ std::shared_ptr<const NavaidTable> ParseNavaids(std::string_view text, const std
         switch (expect) {
         case Expect::Origin:
             if (words.size() != 1 || (words[0] != "I" && words[0] != "A"))
-                fail("a navaid file starts with a line 'I' or 'A', got " + Quote(line));
+                fail("a navaid file starts with a line 'I' or 'A', got " + ShownWord(line));
             expect = Expect::Version;
             continue;
         case Expect::Version: {
             std::optional<double> version = Number(words[0]);
             if (!version || *version != std::floor(*version) || *version < OldestVersion || *version > 100000)
-                fail("the second line starts with the file's version, 810 or later, got " + Quote(words[0]));
+                fail("the second line starts with the file's version, 810 or later, got " + ShownWord(words[0]));
             expect = Expect::Rows;
             continue;
         }

@@ -40,14 +40,6 @@ struct LineError {
     std::string reason;
 };
 
-std::string Shown(std::string_view word)
-{
-    std::string shown;
-    for (char c : word.substr(0, 40))
-        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    return "'" + shown + (word.size() > 40 ? "...'" : "'");
-}
-
 std::string_view Trimmed(std::string_view cell)
 {
     std::size_t first = cell.find_first_not_of(" \t");
@@ -82,7 +74,7 @@ std::vector<const ColumnRow *> ReadHeader(std::string_view line)
             std::vector<std::string_view> names;
             for (const ColumnRow &row : Columns)
                 names.push_back(row.name);
-            std::string reason = "unknown column " + Shown(cell);
+            std::string reason = "unknown column " + ShownWord(cell);
             if (std::optional<std::string_view> nearest = NearestWord(cell, names))
                 reason += "; did you mean " + std::string(*nearest) + "?";
             throw LineError{reason + " (the columns are time_s, lat_deg, lon_deg, alt_ft, heading_deg, "
@@ -112,10 +104,10 @@ double Value(std::string_view cell, const ColumnRow &column)
     double value = 0;
     auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
     if (cell.empty() || error != std::errc() || end != cell.data() + cell.size() || !std::isfinite(value))
-        throw LineError{std::string(column.name) + " must be a number, got " + Shown(cell)};
+        throw LineError{std::string(column.name) + " must be a number, got " + ShownWord(cell)};
     if (value < column.lowest || value > column.highest)
         throw LineError{std::string(column.name) + " must be from " + Limit(column.lowest) + " to " +
-                        Limit(column.highest) + ", got " + Shown(cell)};
+                        Limit(column.highest) + ", got " + ShownWord(cell)};
     return value;
 }
 
