@@ -92,7 +92,9 @@ std::shared_ptr<const NavaidTable> ParseNavaids(std::string_view text, const std
     std::vector<Navaid> navaids;
     int number = 0;
     enum class Expect { Origin, Version, Rows } expect = Expect::Origin;
-    auto fail = [&](const std::string &reason) { throw DataFileError(file + ":" + std::to_string(number) + ": " + reason); };
+    auto fail = [&](const std::string &reason) {
+        throw DataFileError(file + ":" + std::to_string(number) + ": " + reason);
+    };
     while (!text.empty()) {
         ++number;
         std::size_t newline = text.find('\n');

@@ -16,9 +16,10 @@
 
 namespace bench::navigation {
 
-// Larger than the whole world's table (about 4 MB), compressed or inflated.
-inline constexpr DataFileKind NavaidFileKind{
-    .what = "the navaid file", .most_bytes = std::size_t{64} << 20, .usual = "the whole world's is about 4 MB"};
+// Well above a table of the whole world (a few megabytes), compressed or inflated.
+inline constexpr DataFileKind NavaidFileKind{.what = "the navaid file",
+                                             .most_bytes = std::size_t{64} << 20,
+                                             .usual = "a table of the whole world is a few megabytes"};
 
 // `file` names the text in messages.
 std::shared_ptr<const NavaidTable> ParseNavaids(std::string_view text, const std::string &file);

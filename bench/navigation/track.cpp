@@ -70,15 +70,16 @@ TrackPoint Track::At(double seconds, std::size_t &hint) const
     const TrackRow &from = rows_[row], &to = rows_[row + 1];
     double fraction = (seconds - from.time_seconds) / (to.time_seconds - from.time_seconds);
     TrackPoint point{};
-    point.position = {.latitude_degrees = Between(from.position.latitude_degrees, to.position.latitude_degrees, fraction),
-                      .longitude_degrees =
-                          LongitudeBetween(from.position.longitude_degrees, to.position.longitude_degrees, fraction),
-                      .altitude_feet = Between(from.position.altitude_feet, to.position.altitude_feet, fraction)};
+    const GeodeticPoint &a = from.position, &b = to.position;
+    point.position = {.latitude_degrees = Between(a.latitude_degrees, b.latitude_degrees, fraction),
+                      .longitude_degrees = LongitudeBetween(a.longitude_degrees, b.longitude_degrees, fraction),
+                      .altitude_feet = Between(a.altitude_feet, b.altitude_feet, fraction)};
     if (from.ground_speed_knots && to.ground_speed_knots)
         point.ground_speed_knots = Between(*from.ground_speed_knots, *to.ground_speed_knots, fraction);
     else
         point.ground_speed_knots = SegmentSpeedKnots(from, to);
-    point.fuel_flow_gallons_per_hour = Between(from.fuel_flow_gallons_per_hour, to.fuel_flow_gallons_per_hour, fraction);
+    point.fuel_flow_gallons_per_hour =
+        Between(from.fuel_flow_gallons_per_hour, to.fuel_flow_gallons_per_hour, fraction);
     point.fuel_gallons = Between(from.fuel_gallons, to.fuel_gallons, fraction);
     return point;
 }

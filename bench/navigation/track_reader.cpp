@@ -118,7 +118,9 @@ std::shared_ptr<const Track> ParseTrack(std::string_view text, const std::string
     std::vector<const ColumnRow *> order;
     std::vector<TrackRow> rows;
     int number = 0;
-    auto at = [&](const std::string &reason) { return DataFileError(file + ":" + std::to_string(number) + ": " + reason); };
+    auto at = [&](const std::string &reason) {
+        return DataFileError(file + ":" + std::to_string(number) + ": " + reason);
+    };
     while (!text.empty()) {
         ++number;
         std::size_t newline = text.find('\n');
@@ -150,8 +152,8 @@ std::shared_ptr<const Track> ParseTrack(std::string_view text, const std::string
                 }
             }
             if (!rows.empty() && !(row.time_seconds > rows.back().time_seconds))
-                throw LineError{"time_s must rise from row to row: " + FormatNumber(row.time_seconds) + " comes after " +
-                                FormatNumber(rows.back().time_seconds)};
+                throw LineError{"time_s must rise from row to row: " + FormatNumber(row.time_seconds) +
+                                " comes after " + FormatNumber(rows.back().time_seconds)};
             rows.push_back(row);
         } catch (const LineError &error) {
             throw at(error.reason);

@@ -17,8 +17,9 @@
 namespace bench::navigation {
 
 // Some seven hours at 18 rows a second.
-inline constexpr DataFileKind TrackFileKind{
-    .what = "the track file", .most_bytes = std::size_t{32} << 20, .usual = "an hour at 18 rows a second is about 5 MB"};
+inline constexpr DataFileKind TrackFileKind{.what = "the track file",
+                                            .most_bytes = std::size_t{32} << 20,
+                                            .usual = "an hour at 18 rows a second is about 5 MB"};
 
 // `file` names the text in messages.
 std::shared_ptr<const Track> ParseTrack(std::string_view text, const std::string &file);

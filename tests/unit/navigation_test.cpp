@@ -85,7 +85,8 @@ TEST(NavaidReader, BadRowsAreToldByFileLineAndReason)
         {"", "t.dat:1: the file ends before its version line"},
         {"X\n810\n99\n", "t.dat:1: a navaid file starts with a line 'I' or 'A', got 'X'"},
         {"I\n740 Version\n99\n", "t.dat:2: the second line starts with the file's version, 810 or later, got '740'"},
-        {"I\nVersion 810\n99\n", "t.dat:2: the second line starts with the file's version, 810 or later, got 'Version'"},
+        {"I\nVersion 810\n99\n",
+         "t.dat:2: the second line starts with the file's version, 810 or later, got 'Version'"},
         {Header + "3 47.5 8.0 20 11340 130 2.0 AVS AVISTON\n",
          "t.dat:4: the file ends without its closing line '99': is it cut short?"},
         {Header + "10 47.5 8.0 20 11340 130 2.0 AVS X\n99\n",
@@ -167,7 +168,7 @@ TEST_F(NavigationFiles, AGzipTableIsReadAsItsTextAndADamagedOneIsTold)
     std::filesystem::path bomb = Write("bomb.dat.gz", Gzipped(std::string(NavaidFileKind.most_bytes + 1, ' ')));
     EXPECT_LT(std::filesystem::file_size(bomb), 1u << 20);
     EXPECT_EQ(ErrorOf([&] { ReadNavaidFile(bomb); }),
-              bomb.string() + ": larger than 64 MiB; the whole world's is about 4 MB (once inflated)");
+              bomb.string() + ": larger than 64 MiB; a table of the whole world is a few megabytes (once inflated)");
 }
 
 TEST_F(NavigationFiles, AFileThatIsNoneIsToldAsEveryReaderTellsIt)
@@ -218,8 +219,8 @@ TEST(TrackReader, BadLinesAreToldByFileLineAndReason)
 TEST(Track, InterpolatesBetweenRowsAndTakesTheGroundSpeedFromThePositionsWhereNotGiven)
 {
     // One minute of arc north in 60 s: a great circle of 1.0006 NM on the mean sphere, so 60.04 knots.
-    auto track = ParseTrack(" time_s , lat_deg,lon_deg,alt_ft,fuel_gal\r\n0,47,8,1000,40\r\n60,47.0166666667,8,2000,39\r\n"
-                            "120,47.0166666667,8,2000,38\r\n",
+    auto track = ParseTrack(" time_s , lat_deg,lon_deg,alt_ft,fuel_gal\r\n0,47,8,1000,40\r\n"
+                            "60,47.0166666667,8,2000,39\r\n120,47.0166666667,8,2000,38\r\n",
                             "t.csv");
     std::size_t hint = 0;
     TrackPoint middle = track->At(30, hint);
@@ -343,8 +344,8 @@ TEST(TrackPlayback, FeedsTheGpsFuelDmeAndMarkerVariablesTickByTick)
     bench.Variables().SetNumber(0x1F, 12.3);
     bench.Variables().SetNumber(0x162, 2);
     // Due north at 6000 ft, at 60 knots by the positions, over the outer marker, a second a row.
-    auto track = ParseTrack("time_s,lat_deg,lon_deg,alt_ft,fuel_flow_gph\n10,46.99,8,6000,9\n11,46.990277778,8,6000,12\n"
-                            "12,46.990555556,8,6000,12\n",
+    auto track = ParseTrack("time_s,lat_deg,lon_deg,alt_ft,fuel_flow_gph\n10,46.99,8,6000,9\n"
+                            "11,46.990277778,8,6000,12\n12,46.990555556,8,6000,12\n",
                             "t.csv");
     TrackPlayback playback;
     playback.Start(bench, track);
