@@ -74,7 +74,9 @@ DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const Aircraft
     double speed = fix.seconds_since_earlier > 0
                        ? std::fabs(nearest_range - before) / fix.seconds_since_earlier * SecondsPerHour
                        : 0.0;
-    return {nearest_range, speed};
+    // A DME row's bias (an ILS's DME made to read 0 at the threshold) comes off what it shows.
+    double bias = nearest->navaid->course_or_variation;
+    return {std::max(0.0, nearest_range - bias), speed};
 }
 
 int MarkerLamp(const NavaidTable &navaids, const GeodeticPoint &aircraft)

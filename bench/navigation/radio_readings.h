@@ -27,8 +27,8 @@ struct AircraftFix {
 AircraftFix FixOf(const GeodeticPoint &now, const GeodeticPoint &earlier, double seconds);
 
 // The nearest DME on `kilohertz` that is within its range and above the
-// radio horizon, seen from the fix; its speed is the rate of change of the
-// slant range since the earlier point.
+// radio horizon, seen from the fix: its slant range less the row's bias (not
+// below 0), and the rate of change of the slant range since the earlier point.
 DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const AircraftFix &fix);
 inline DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const GeodeticPoint &now,
                           const GeodeticPoint &earlier, double seconds)

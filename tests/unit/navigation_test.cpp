@@ -274,6 +274,7 @@ std::shared_ptr<const NavaidTable> TwoStationsOnOneFrequency()
 {
     return ParseNavaids(Header + "12 47.5 8.0 0 11340 40 0.0 NEAR NEAR DME\n"
                                  "13 48.5 8.0 0 11340 200 0.0 FAR FAR DME\n"
+                                 "12 47.5 8.0 0 11030 18 0.4 IXX XX 36 DME-ILS\n"
                                  "7 47.0 8.0 0 0 0 360.0 ---- XX 36 OM\n"
                                  "9 47.02 8.0 0 0 0 360.0 ---- XX 36 IM\n99\n",
                         "two.dat");
@@ -295,6 +296,8 @@ TEST(RadioReadings, TheNearestStationInRangeAndSightOnTheFrequencyIsRead)
         {"nothing on the frequency", {47.6, 8.0, 5000}, 113450, -1},
         {"below the radio horizon of both", {47.9, 8.0, 50}, 113400, -1},
         {"just above the near one's horizon", {47.6, 8.0, 40}, 113400, 6.0},
+        {"a DME with a bias of 0.4 NM", {47.6, 8.0, 5000}, 110300, 5.66},
+        {"the bias taken off no further than 0", {47.5, 8.0, 1000}, 110300, 0.0},
     };
     for (const Case &test : cases) {
         DmeReading reading = ReadDme(*table, test.kilohertz, test.aircraft, test.aircraft, 1.0);
