@@ -19,6 +19,8 @@
 
 #include "bench/bench.h"
 #include "bench/nearest_word.h"
+#include "bench/navigation/navaid_reader.h"
+#include "bench/navigation/track_reader.h"
 #include "bench/diff/diff_command.h"
 #include "bench/diff/diff_processes.h"
 #include "bench/flight/fly_command.h"
@@ -72,7 +74,7 @@ constexpr CommandHelp CommandHelps[] = {
 )"},
     {"run", R"(  run [--module PATH] FILE...     runs scenario files, each on a fresh load of the module;
                                   exit 0 when every check passed, 1 when one failed
-       [--jobs N] [--shard I/N] [--junit FILE] [--tap]
+       [--jobs N] [--shard I/N] [--junit FILE] [--tap] [--navaids FILE] [--track FILE]
                                   --jobs runs the files in N worker processes (default:
                                   the machine's cores; a crash fails only its file),
                                   the report the same; --shard runs the I-th of N shares
@@ -83,10 +85,11 @@ constexpr CommandHelp CommandHelps[] = {
                                   tick (calculator code that does not parse, ...); lists
                                   every problem
 )"},
-    {"show", R"(  show [--module PATH] [FILE]     runs the built-in scenario (or FILE) and prints what each
+    {"show", R"(  show [--module PATH] [--navaids FILE] [--track FILE] [FILE]
+                                  runs the built-in scenario (or FILE) and prints what each
                                   gauge shows, element by element
 )"},
-    {"render", R"(  render [--module PATH] [--scale S] [--output DIR] [FILE]
+    {"render", R"(  render [--module PATH] [--scale S] [--output DIR] [--navaids FILE] [--track FILE] [FILE]
                                   runs the built-in scenario (or FILE), then writes a PNG of
                                   each placement (DIR/NAME.png) and of the whole avionics
                                   stack (DIR/stack.png); DIR is pictures/ beside this program
@@ -106,7 +109,7 @@ constexpr CommandHelp CommandHelps[] = {
                                   to FILE or else to standard output (docs/gauges.md is it)
 )"},
     {"serve", R"(  serve [--module PATH] [--bind ADDR] [--port N] [--paused] [--flight] [--watch]
-        [--no-token] [--panel CFG [--window NN | --vcockpit NN]] [FILE]
+        [--no-token] [--panel CFG [--window NN | --vcockpit NN]] [--navaids FILE] [--track FILE] [FILE]
                                   the live panel: runs the built-in scenario (or FILE's
                                   state, placements, clicks and ticks; its checks are not
                                   run), then serves the gauges running at 18 ticks a second
@@ -161,6 +164,18 @@ of run and show):
   --output DIR       render's pictures, and those of the scenario lines (of run and show too),
                      go into DIR; without it a scenario line writes beside its scenario
                      (one of the bench's own source tree: into the bench's pictures folder)
+)";
+
+constexpr const char *NavigationHelp = R"(
+A flight (run, show, render and serve, as a scenario's lines `navaids "FILE"` and
+`track "FILE"` at its top would):
+  --navaids FILE     the radio stations the NAV radios' DMEs and the marker lamps
+                     receive: a nav.dat file (version 810 or later), gzip-compressed
+                     or not; bench/scenario/flights/navaids.dat is the bench's own
+  --track FILE       the aircraft flies this track from the scenario's start, 18 ticks
+                     a second: CSV with the columns time_s, lat_deg, lon_deg, alt_ft and
+                     perhaps heading_deg, ground_speed_kt, fuel_flow_gph, fuel_gal; the
+                     DMEs, marker lamps, GPS and fuel values follow its positions
 )";
 
 constexpr const char *ClosingHelp = R"(
@@ -239,6 +254,7 @@ enum OptionGroup : unsigned {
     HtmlOption = 1u << 7,      // --html
     RunOptions = 1u << 8,      // --jobs, --shard, --tap
     JunitOption = 1u << 9,     // --junit
+    NavigationOptions = 1u << 10, // --navaids, --track
     ReportOptions = HtmlOption | JunitOption,
     PictureOptions = ScaleOption | OutputOption | FontOption | ResourcesOption,
 };
@@ -270,6 +286,9 @@ struct Arguments {
     std::optional<unsigned> jobs;
     unsigned shard = 1, shards = 1;
     bool tap = false;
+    // Stations and a track each scenario starts with.
+    std::optional<std::filesystem::path> navaids;
+    std::optional<std::filesystem::path> track;
 
     bool Given(unsigned groups) const { return (given & groups) != 0; }
 };
@@ -379,6 +398,19 @@ void ReadShard(Arguments &arguments, const std::string &value)
     std::tie(arguments.shard, arguments.shards) = ShardArgument(value);
 }
 void ReadTap(Arguments &arguments, const std::string &) { arguments.tap = true; }
+void ReadNavaids(Arguments &arguments, const std::string &value) { arguments.navaids = value; }
+void ReadTrack(Arguments &arguments, const std::string &value) { arguments.track = value; }
+
+// --navaids and --track, read once for every scenario the command runs.
+bench::navigation::NavigationFiles NavigationFilesOf(const Arguments &arguments)
+{
+    bench::navigation::NavigationFiles files;
+    if (arguments.navaids)
+        files.navaids = bench::navigation::ReadNavaidFile(*arguments.navaids);
+    if (arguments.track)
+        files.track = bench::navigation::ReadTrackFile(*arguments.track);
+    return files;
+}
 
 struct Option {
     std::string_view name;
@@ -408,6 +440,8 @@ constexpr Option Options[] = {
     {"--jobs",      "a number N",                  RunOptions,      ReadJobs},
     {"--shard",     "a share I/N",                 RunOptions,      ReadShard},
     {"--tap",       nullptr,                       RunOptions,      ReadTap},
+    {"--navaids",   "a navaid FILE",               NavigationOptions, ReadNavaids},
+    {"--track",     "a track FILE",                NavigationOptions, ReadTrack},
 };
 
 // "-port" or "--sacle": a word meant as an option, not a file.
@@ -510,6 +544,7 @@ int RenderPanel(const Arguments &arguments)
         std::cerr << "warning: " << warning << "\n";
     bench::drawing::PictureRenderer renderer(settings);
     bench::ScenarioRunner runner(bench, std::cout, &renderer, PictureFoldersOf(arguments.output));
+    runner.SetNavigation(NavigationFilesOf(arguments));
     runner.Run(scenario);
     bench::PlaceWindowGauges(bench.GetPanel(), layout);
     renderer.RenderPanelWindow(bench, layout, file);
@@ -533,6 +568,7 @@ int Render(const Arguments &arguments)
     settings.keep_pictures = false; // each file's picture drawn once: memory follows the largest
     bench::drawing::PictureRenderer renderer(settings);
     bench::ScenarioRunner runner(bench, std::cout, &renderer, PictureFoldersOf(arguments.output));
+    runner.SetNavigation(NavigationFilesOf(arguments));
     runner.Run(scenario);
     const std::vector<bench::Placement> &placements = bench.GetPanel().Placements();
     std::vector<std::filesystem::path> files;
@@ -574,6 +610,7 @@ int Serve(const Arguments &arguments)
     options.flight = arguments.flight;
     options.watch = arguments.watch;
     options.bench_program = ExecutablePath();
+    options.navigation = NavigationFilesOf(arguments);
     try {
         return bench::live::Serve(options, std::cout);
     } catch (const bench::live::PortTakenError &error) {
@@ -722,6 +759,7 @@ int Show(const Arguments &arguments)
     bench::Bench bench(arguments.module);
     ScenarioPictures pictures(arguments);
     bench::ScenarioRunner runner(bench, std::cout, pictures.Get(), PictureFoldersOf(arguments.output));
+    runner.SetNavigation(NavigationFilesOf(arguments));
     runner.Run(scenario);
     double ticks = bench.Variables().Number(TickCounterToken);
     char seconds[32];
@@ -746,6 +784,8 @@ std::vector<std::string> WorkerCommand(const Arguments &arguments)
     add("--output", arguments.output ? std::optional(arguments.output->string()) : std::nullopt);
     add("--font", arguments.font);
     add("--resources", arguments.resources ? std::optional(arguments.resources->string()) : std::nullopt);
+    add("--navaids", arguments.navaids ? std::optional(arguments.navaids->string()) : std::nullopt);
+    add("--track", arguments.track ? std::optional(arguments.track->string()) : std::nullopt);
     return command;
 }
 
@@ -768,7 +808,8 @@ int Run(const Arguments &arguments)
                               .shards = arguments.shards,
                               .junit = arguments.junit,
                               .tap = arguments.tap,
-                              .progress = ErrorsGoToTerminal()};
+                              .progress = ErrorsGoToTerminal(),
+                              .navigation = NavigationFilesOf(arguments)};
     return bench::RunScenarioFiles(arguments.module, arguments.files, std::cout, std::cerr, pictures.Get(),
                                    PictureFoldersOf(arguments.output), options);
 }
@@ -777,7 +818,8 @@ int Run(const Arguments &arguments)
 int RunWorker(const Arguments &arguments)
 {
     ScenarioPictures pictures(arguments);
-    bench::FileRunner runner(arguments.module, pictures.Get(), PictureFoldersOf(arguments.output));
+    bench::FileRunner runner(arguments.module, pictures.Get(), PictureFoldersOf(arguments.output),
+                             NavigationFilesOf(arguments));
     return bench::ServeRunWorker(runner, stdin, stdout);
 }
 
@@ -786,7 +828,7 @@ std::string FullUsage()
     std::string text = std::string(UsageLine) + "\ncommands:\n";
     for (const CommandHelp &help : CommandHelps)
         text += help.text;
-    return text + PictureHelp + ClosingHelp;
+    return text + PictureHelp + NavigationHelp + ClosingHelp;
 }
 
 std::string CommandUsage(std::string_view command); // below the command table
@@ -843,26 +885,28 @@ struct CommandRow {
 };
 
 constexpr unsigned AllOptions =
-    ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions | RunOptions;
+    ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions | RunOptions | NavigationOptions;
 
 // In the order of the usage text; the dispatch and "did you mean" read these rows.
 constexpr CommandRow Commands[] = {
     {.name = "list", .alias = false, .options = ModuleOption,
      .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .missing = nullptr, .run = List},
-    {.name = "run", .alias = false, .options = ModuleOption | PictureOptions | RunOptions | JunitOption,
+    {.name = "run", .alias = false,
+     .options = ModuleOption | PictureOptions | RunOptions | JunitOption | NavigationOptions,
      .refusals = {NoPanel}, .files = {1, SIZE_MAX, "needs at least one scenario FILE"}, .missing = nullptr,
      .run = Run},
     {.name = "check", .alias = false, .options = ModuleOption,
      .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .missing = nullptr, .run = Check},
-    {.name = "show", .alias = false, .options = ModuleOption | PictureOptions,
+    {.name = "show", .alias = false, .options = ModuleOption | PictureOptions | NavigationOptions,
      .refusals = {NoPanel}, .files = OneFile, .missing = nullptr, .run = Show},
-    {.name = "render", .alias = false, .options = ModuleOption | PictureOptions | PanelOptions,
+    {.name = "render", .alias = false, .options = ModuleOption | PictureOptions | PanelOptions | NavigationOptions,
      .refusals = {}, .files = OneFile, .missing = RenderMissing, .run = Render},
     {.name = "describe", .alias = false, .options = ModuleOption | OutputOption | ResourcesOption,
      .refusals = {NoPanel, {ScaleOption | FontOption, "draws nothing: --scale and --font do not apply"}},
      .files = {0, 0, "takes no files; --output FILE names where it writes"}, .missing = nullptr, .run = Describe},
     {.name = "serve", .alias = false,
-     .options = ModuleOption | ScaleOption | FontOption | ResourcesOption | PanelOptions | ServeOptions,
+     .options = ModuleOption | ScaleOption | FontOption | ResourcesOption | PanelOptions | ServeOptions |
+                NavigationOptions,
      .refusals = {Refusal{OutputOption, "writes no files: --output does not apply"}}, .files = OneFile,
      .missing = ServeMissing, .run = Serve},
     {.name = "diff", .alias = false, .options = ScaleOption | FontOption | ResourcesOption | ReportOptions,
@@ -878,7 +922,7 @@ constexpr CommandRow Commands[] = {
     {.name = "-h", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
      .run = Help},
     // run's worker processes; not for people to type.
-    {.name = "run-worker", .alias = true, .options = ModuleOption | PictureOptions,
+    {.name = "run-worker", .alias = true, .options = ModuleOption | PictureOptions | NavigationOptions,
      .refusals = {NoPanel}, .files = NoFiles, .missing = nullptr, .run = RunWorker},
 };
 
@@ -972,6 +1016,8 @@ std::string CommandUsage(std::string_view command)
             text += help.text;
     if ((row->options & (ScaleOption | FontOption | ResourcesOption)) != 0)
         text += PictureHelp;
+    if ((row->options & NavigationOptions) != 0)
+        text += NavigationHelp;
     return text + ClosingHelp;
 }
 

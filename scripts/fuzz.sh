@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(module calculator scenario panel_config live_request live_stream)
+targets=(module calculator scenario panel_config live_request live_stream navigation_files)
 
 usage() {
   echo "usage: scripts/fuzz.sh TARGET|all SECONDS (targets: ${targets[*]})" >&2

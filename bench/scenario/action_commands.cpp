@@ -9,6 +9,7 @@ namespace bench {
 void ActionCommands::Tick()
 {
     ramps_.Apply(bench_);
+    track_.Apply(bench_);
     bench_.GetPanel().Tick(1);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/navigation/track_playback.h"
 #include "bench/scenario/renderer.h"
 #include "bench/scenario/check_report.h"
 #include "bench/scenario/language.h"
@@ -16,7 +17,11 @@ namespace bench {
 
 class StateCommands {
 public:
-    StateCommands(Bench &bench, Ramps &ramps) : bench_(bench), ramps_(ramps) {}
+    // `navaids` and `track` lines name files beside `scenario_file`.
+    StateCommands(Bench &bench, Ramps &ramps, navigation::TrackPlayback &track, const std::string &scenario_file)
+        : bench_(bench), ramps_(ramps), track_(track), scenario_file_(scenario_file)
+    {
+    }
 
     void operator()(const TokenCommand &command);
     void operator()(const LocalCommand &command);
@@ -27,10 +32,14 @@ public:
     void operator()(const SelectCommand &command);
     void operator()(const PrecisionCommand &command);
     void operator()(const ClearLogCommand &command);
+    void operator()(const NavaidsCommand &command);
+    void operator()(const TrackCommand &command);
 
 private:
     Bench &bench_;
     Ramps &ramps_;
+    navigation::TrackPlayback &track_;
+    const std::string &scenario_file_;
 };
 
 class ActionCommands {
@@ -39,14 +48,15 @@ public:
     // relative to `picture_folder`, or when it is empty to the directory of
     // `scenario_file`, and stay in it: a link on the way that leads out of
     // it is refused (host/folder_files.h).
-    ActionCommands(Bench &bench, Ramps &ramps, Renderer *renderer, const std::string &scenario_file,
-                   std::filesystem::path picture_folder = {})
-        : bench_(bench), ramps_(ramps), renderer_(renderer), scenario_file_(scenario_file),
+    ActionCommands(Bench &bench, Ramps &ramps, navigation::TrackPlayback &track, Renderer *renderer,
+                   const std::string &scenario_file, std::filesystem::path picture_folder = {})
+        : bench_(bench), ramps_(ramps), track_(track), renderer_(renderer), scenario_file_(scenario_file),
           picture_folder_(std::move(picture_folder))
     {
     }
 
-    // One tick: every running ramp sets its value, then the panel ticks.
+    // One tick: every running ramp sets its value, then the track its
+    // readings, then the panel ticks.
     void Tick();
 
     void operator()(const PlaceCommand &command);
@@ -60,6 +70,7 @@ public:
 private:
     Bench &bench_;
     Ramps &ramps_;
+    navigation::TrackPlayback &track_;
     Renderer *renderer_;
     const std::string &scenario_file_;
     std::filesystem::path picture_folder_;

@@ -8,9 +8,14 @@ namespace bench {
 
 ScenarioExecution::ScenarioExecution(Bench &bench, const Scenario &scenario, CheckReport &report,
                                      Renderer *renderer, ExecutionOptions options)
-    : bench_(bench), scenario_(scenario), report_(report), options_(options), state_(bench, ramps_),
-      actions_(bench, ramps_, renderer, scenario.file, options.picture_folder), checks_(bench, report)
+    : bench_(bench), scenario_(scenario), report_(report), options_(options),
+      state_(bench, ramps_, track_, scenario.file),
+      actions_(bench, ramps_, track_, renderer, scenario.file, options.picture_folder), checks_(bench, report)
 {
+    if (options_.navigation.navaids)
+        track_.SetNavaids(options_.navigation.navaids);
+    if (options_.navigation.track)
+        track_.Start(bench_, options_.navigation.track);
 }
 
 template <class Command>

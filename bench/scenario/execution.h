@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "bench/bench.h"
+#include "bench/navigation/track_playback.h"
 #include "bench/scenario/renderer.h"
 #include "bench/scenario/check_report.h"
 #include "bench/scenario/commands.h"
@@ -21,6 +22,8 @@ struct ExecutionOptions {
     bool pictures = true; // false: `render` lines are passed over
     // `render` lines write their FILE below it; empty: beside the scenario.
     std::filesystem::path picture_folder;
+    // Set up before the first line, as `navaids` and `track` lines at its top would.
+    navigation::NavigationFiles navigation;
 };
 
 class ScenarioExecution {
@@ -47,6 +50,7 @@ private:
     CheckReport &report_;
     ExecutionOptions options_;
     Ramps ramps_;
+    navigation::TrackPlayback track_;
     StateCommands state_;
     ActionCommands actions_;
     CheckCommands checks_;

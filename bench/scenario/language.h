@@ -31,6 +31,10 @@ struct ClearLogCommand {};
 struct ClickCommand { std::string name; int32_t x, y; };
 struct RenderCommand { std::string name; bool stack; std::string file; };
 struct CaseCommand { std::string name; };
+// Files read from the scenario's folder or below it: a nav.dat table of
+// stations the radios receive, and a track the aircraft flies.
+struct NavaidsCommand { std::string file; };
+struct TrackCommand { std::string file; };
 
 // What `ramp` moves: a host variable (not a coded one), an L- or an A-variable.
 enum class RampTarget { Token, Local, Simulation };
@@ -73,7 +77,8 @@ using Command =
                  TokenCommand, LocalCommand, SimulationCommand, FailCommand, BufferCommand, SelectCommand,
                  PrecisionCommand, ClearLogCommand, ClickCommand, RenderCommand, ExpectElementCommand,
                  ExpectPointerCommand, ExpectTokenCommand, ExpectLocalCommand, ExpectEventsCommand,
-                 ExpectCallsCommand, ExpectHandlersCommand, CaseCommand, RampCommand>;
+                 ExpectCallsCommand, ExpectHandlersCommand, CaseCommand, RampCommand, NavaidsCommand,
+                 TrackCommand>;
 
 // What a verb's lines do: set the simulation's state, act on the panel (tick
 // too), draw a picture, check, or name a case; `rows` and `row` lines give

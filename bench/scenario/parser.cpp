@@ -120,13 +120,19 @@ std::optional<double> ParseDouble(std::string_view text)
     return value;
 }
 
-std::string PictureFileName(const std::string &file)
+// A file named in the scenario's folder or below it: a scenario from someone
+// else must not write, nor read, anywhere else.
+bool BesideTheScenario(const std::string &file)
 {
-    // A scenario from someone else must not write anywhere but beside itself.
     std::filesystem::path path(file);
     bool climbs = std::any_of(path.begin(), path.end(), [](const std::filesystem::path &part) { return part == ".."; });
-    if (file.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory() || climbs ||
-        file.find('\\') != std::string::npos)
+    return !(file.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory() || climbs ||
+             file.find('\\') != std::string::npos);
+}
+
+std::string PictureFileName(const std::string &file)
+{
+    if (!BesideTheScenario(file))
         throw LineError{"a picture is written in the scenario's folder or below it, not to " + Quote(file)};
     return file;
 }
@@ -539,6 +545,18 @@ Command ParseRender(LineReader &reader, std::string_view)
     return command;
 }
 
+// `navaids "FILE"`, `track "FILE"`.
+Command ParseNavigationFile(LineReader &reader, std::string_view verb)
+{
+    std::string file = reader.Text("FILE");
+    reader.End();
+    if (!BesideTheScenario(file))
+        throw LineError{std::string(verb == "navaids" ? "a navaid file" : "a track") +
+                        " is read from the scenario's folder or below it, not from " + Quote(file) +
+                        " (--" + std::string(verb) + " FILE names one anywhere)"};
+    return verb == "navaids" ? Command(NavaidsCommand{file}) : Command(TrackCommand{file});
+}
+
 struct Verb {
     std::string_view name;
     VerbGroup group;
@@ -570,6 +588,8 @@ constexpr Verb Verbs[] = {
     {"rows",      VerbGroup::Rows,      nullptr},
     {"row",       VerbGroup::Rows,      nullptr},
     {"render",    VerbGroup::Picture,   ParseRender},
+    {"navaids",   VerbGroup::State,     ParseNavigationFile},
+    {"track",     VerbGroup::State,     ParseNavigationFile},
 };
 
 // A line's first word that is no verb; the message offers the verb it was likely meant as.

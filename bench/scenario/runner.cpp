@@ -27,7 +27,10 @@ void ScenarioRunner::Run(const Scenario &scenario, RunMode mode)
     bool full = mode == RunMode::Full;
     // Problems found while the module loaded fail the first line.
     ScenarioExecution execution(bench_, scenario, report_, renderer_,
-                                {.checks = full, .pictures = full, .picture_folder = folders_.For(scenario.file)});
+                                {.checks = full,
+                                 .pictures = full,
+                                 .picture_folder = folders_.For(scenario.file),
+                                 .navigation = navigation_});
     execution.RunToEnd();
 }
 
@@ -41,6 +44,7 @@ FileResult FileRunner::Run(const std::filesystem::path &file)
             image_ = ModuleImage::Load(module_);
         Bench bench(image_);
         ScenarioRunner runner(bench, report, renderer_, folders_);
+        runner.SetNavigation(navigation_);
         runner.KeepCases();
         // A throw leaves the tally as it was; its failure lines stay in the report.
         try {
@@ -81,7 +85,7 @@ int RunScenarioFiles(const std::filesystem::path &module, const std::vector<std:
     if (options.jobs > 1 && share.size() > 1 && !options.worker_command.empty()) {
         RunInWorkers(share, options.jobs, options.worker_command, take);
     } else {
-        FileRunner runner(module, renderer, folders);
+        FileRunner runner(module, renderer, folders, options.navigation);
         for (const std::filesystem::path &file : share)
             if (!take(file.string(), runner.Run(file)))
                 break;

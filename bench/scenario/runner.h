@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/navigation/track_playback.h"
 #include "bench/scenario/renderer.h"
 #include "bench/scenario/check_report.h"
 #include "bench/scenario/file_result.h"
@@ -48,6 +49,8 @@ public:
     {
     }
 
+    // Stations and a track each scenario starts with (--navaids, --track).
+    void SetNavigation(navigation::NavigationFiles navigation) { navigation_ = std::move(navigation); }
     void Run(const Scenario &scenario, RunMode mode = RunMode::Full);
     const Tally &Result() const { return report_.Result(); }
     // Each case's outcome, kept from now on.
@@ -59,6 +62,7 @@ private:
     CheckReport report_;
     Renderer *renderer_;
     PictureFolders folders_;
+    navigation::NavigationFiles navigation_;
 };
 
 // Runs one scenario file after another, each on a bench of its own started
@@ -66,8 +70,10 @@ private:
 // load of it would be); the module is loaded when the first file needs it.
 class FileRunner {
 public:
-    FileRunner(std::filesystem::path module, Renderer *renderer, PictureFolders folders)
-        : module_(std::move(module)), renderer_(renderer), folders_(std::move(folders))
+    FileRunner(std::filesystem::path module, Renderer *renderer, PictureFolders folders,
+               navigation::NavigationFiles navigation = {})
+        : module_(std::move(module)), renderer_(renderer), folders_(std::move(folders)),
+          navigation_(std::move(navigation))
     {
     }
     FileResult Run(const std::filesystem::path &file);
@@ -77,6 +83,7 @@ private:
     std::shared_ptr<ModuleImage> image_;
     Renderer *renderer_;
     PictureFolders folders_;
+    navigation::NavigationFiles navigation_;
 };
 
 struct RunOptions {
@@ -90,6 +97,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> junit;
     bool tap = false;
     bool progress = false;
+    navigation::NavigationFiles navigation; // each file starts with them (in this process)
 };
 
 // The files of the `shard`-th of `shards` shares: every shards-th file from

@@ -1,6 +1,11 @@
 // Commands that set the simulation's state: host, L- and A-variables, ramps,
-// calculator failures, the string buffer, selection, precision, the logs.
+// calculator failures, the string buffer, selection, precision, the logs,
+// the stations the radios receive and the track the aircraft flies.
 #include "bench/scenario/commands.h"
+
+#include "bench/host/folder_files.h"
+#include "bench/navigation/navaid_reader.h"
+#include "bench/navigation/track_reader.h"
 
 namespace bench {
 
@@ -40,6 +45,32 @@ void StateCommands::operator()(const ClearLogCommand &)
     bench_.Calls().Clear();
     bench_.Events().Clear();
     bench_.HandlerResults().Clear();
+}
+
+namespace {
+
+// A file the scenario names beside itself, held to its folder as its pictures are.
+std::filesystem::path BesideScenario(const std::string &scenario_file, const std::string &file, const char *what)
+{
+    std::filesystem::path folder = std::filesystem::path(scenario_file).parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (!StaysInFolder(folder, file))
+        throw BenchError(std::string(what) + " \"" + file +
+                         "\" leads out of the scenario's folder through a link; it is read from inside it");
+    return folder / file;
+}
+
+} // namespace
+
+void StateCommands::operator()(const NavaidsCommand &command)
+{
+    track_.SetNavaids(navigation::ReadNavaidFile(BesideScenario(scenario_file_, command.file, "the navaid file")));
+}
+
+void StateCommands::operator()(const TrackCommand &command)
+{
+    track_.Start(bench_, navigation::ReadTrackFile(BesideScenario(scenario_file_, command.file, "the track")));
 }
 
 } // namespace bench

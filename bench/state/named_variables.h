@@ -43,7 +43,14 @@ public:
         recent_.Remember(name, found->first, &found->second);
         return found->second;
     }
-    void Set(std::string_view name, double value) { values_.insert_or_assign(std::string(name), value); }
+    void Set(std::string_view name, double value)
+    {
+        // Found first: a name set on every tick (a ramp, a track) builds no string.
+        if (auto found = values_.find(name); found != values_.end())
+            found->second = value;
+        else
+            values_.emplace(std::string(name), value);
+    }
 
 private:
     TextMap<double> values_; // never erased: recent_ points into it

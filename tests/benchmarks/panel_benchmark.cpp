@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include "bench/bench.h"
+#include "bench/navigation/navaid_reader.h"
+#include "bench/navigation/track_reader.h"
+#include "bench/scenario/execution.h"
 #include "bench/scenario/parser.h"
 #include "bench/scenario/player.h"
 #include "tests/benchmarks/bare_host.h"
@@ -89,6 +92,69 @@ void PlayedTickWithRamps(benchmark::State &state)
 }
 BENCHMARK(PlayedTickWithRamps);
 
+// A track's share: the eight gauges played from a scenario, without a track
+// (0), flying one over the bench's own stations (1), and over a table of
+// the whole world's size (2: 40,000 stations, 100 DMEs on each NAV radio's
+// frequency, 6,000 markers, made up here).
+std::string StraightTrack(int seconds)
+{
+    std::string text = "time_s,lat_deg,lon_deg,alt_ft,ground_speed_kt,fuel_flow_gph,fuel_gal\n";
+    // North and south again over AVS and the markers, 0.3° each way in 2000 s.
+    for (int second = 0; second <= seconds; ++second) {
+        double phase = second % 2000 / 1000.0;
+        double latitude = 47.3 + 0.3 * (phase <= 1 ? phase : 2 - phase);
+        text += std::to_string(second) + "," + std::to_string(latitude) + ",8,3000,120,9.5," +
+                std::to_string(300 - second * 0.0026) + "\n";
+    }
+    return text;
+}
+
+std::string WorldSizedTable()
+{
+    std::string text = "I\n810 Version - made up for the benchmark\n";
+    unsigned seed = 12345;
+    auto next = [&seed](double range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % 1000000 / 1000000.0 * range;
+    };
+    for (int i = 0; i < 40000; ++i) {
+        int type = i % 20 < 3 ? 7 + i % 3 : i % 20 < 8 ? 12 : 3;
+        int frequency = i % 200 == 0 ? 11340 : i % 200 == 1 ? 11030 : 10800 + i % 190 * 5;
+        text += std::to_string(type) + " " + std::to_string(next(180) - 90) + " " + std::to_string(next(360) - 180) +
+                " 100 " + std::to_string(frequency) + " 130 0.0 ID" + std::to_string(i) + " NAME\n";
+    }
+    // AVS among them, where the track flies.
+    return text + "12 47.5 8.0 20 11340 130 0.0 AVS AVISTON DME\n99\n";
+}
+
+void PlayedTickWithATrack(benchmark::State &state)
+{
+    bench::Bench host(AVSTACK_MODULE_PATH);
+    std::string text = "token 0x18 0x1340\ntoken 0x1B 0x1030\nlvar SW_TRANS_POS 3\n";
+    for (const GaugeHeader *const *gauge = host.Linkage().gauges; *gauge != nullptr; ++gauge)
+        text += std::string("place ") + (*gauge)->name + "\n";
+    text += "tick 10000000\n";
+    bench::Scenario scenario = bench::ParseScenario(text, "benchmark.scn");
+    bench::navigation::NavigationFiles navigation;
+    if (state.range(0) > 0) {
+        navigation.track = bench::navigation::ParseTrack(StraightTrack(60000), "track.csv");
+        navigation.navaids = state.range(0) == 1 ? bench::navigation::ReadNavaidFile(AVSTACK_NAVAIDS_PATH)
+                                                 : bench::navigation::ParseNavaids(WorldSizedTable(), "world.dat");
+    }
+    bench::CheckReport report(nullptr);
+    bench::ScenarioExecution execution(host, scenario, report, nullptr,
+                                       {.checks = false, .pictures = false, .navigation = navigation});
+    for (auto _ : state) {
+        execution.AdvanceTick();
+        host.Calls().Clear();
+        host.Events().Clear();
+    }
+    if (state.range(0) > 0 && host.Variables().Number(0x1F) < 0)
+        state.SkipWithError("the DME gave no reading");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlayedTickWithATrack)->Arg(0)->Arg(1)->Arg(2);
+
 class Locals : public bench::CalculatorVariables {
 public:
     std::optional<double> ReadLocal(std::string_view) const override { return 1.0; }
@@ -126,6 +192,13 @@ public:
 
     void PrintRatios() const
     {
+        double without = Time("PlayedTickWithATrack/0");
+        for (const char *table : {"1", "2"}) {
+            double with = Time(std::string("PlayedTickWithATrack/") + table);
+            if (with > 0 && without > 0)
+                std::printf("tick with a track / without, %s: %.3fx\n",
+                            table[0] == '1' ? "the bench's stations" : "a world-sized table", with / without);
+        }
         for (const char *placements : {"1", "8", "64"}) {
             double bench = Time(std::string("BenchTick/") + placements);
             double bare = Time(std::string("BareTick/") + placements);

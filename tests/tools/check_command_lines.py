@@ -50,6 +50,15 @@ ROWS = [
     (["--help"], 0, "usage: avstack-bench COMMAND [--module PATH] [ARGUMENTS]"),
     (["help", "render"], 0, "usage of avstack-bench render:"),
     (["help", "rnu"], 2, "avstack-bench: unknown command 'rnu'; did you mean run?"),
+    (["show", "--module", "{module}", "--trak", "t.csv"], 2,
+     "avstack-bench: unknown option --trak; did you mean --track?"),
+    (["list", "--module", "{module}", "--navaids", "nav.dat"], 2,
+     "avstack-bench: list does not take --navaids and --track"),
+    (["show", "--module", "{module}", "--navaids", "{scratch}/none.dat"], 2,
+     "avstack-bench: cannot read the navaid file {scratch}/none.dat: no such file"),
+    (["run", "--module", "{module}", "--track", "{tikc}", "{tikc}"], 2,
+     "avstack-bench: {tikc}:1: unknown column 'tikc' (the columns are time_s, lat_deg, lon_deg, alt_ft, heading_deg, "
+     "ground_speed_kt, fuel_flow_gph and fuel_gal)"),
 ] + [([command, "--help"], 0, "usage of avstack-bench %s:" % command) for command in COMMANDS] + [
     (["render", "--scale", "99", "-h"], 0, "usage of avstack-bench render:"),
 ]

@@ -45,6 +45,7 @@ SessionSettings SessionSettingsOf(const ServeOptions &options)
     settings.pictures = options.pictures;
     settings.paused = options.paused;
     settings.flight = options.flight;
+    settings.navigation = options.navigation;
     if (options.panel) {
         settings.panel = ReadPanelConfig(*options.panel, options.section);
         settings.panel_bitmap = ReadWindowBitmap(*settings.panel, *options.panel, settings.panel->warnings);

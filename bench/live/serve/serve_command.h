@@ -22,6 +22,7 @@ struct ServeOptions {
     bool flight = false;                        // play the built-in flight from the start
     bool watch = false;                         // follow the module, the panel.cfg and the scenario file
     std::filesystem::path bench_program;        // avstack-bench, which checks each new build (--watch)
+    navigation::NavigationFiles navigation;     // --navaids and --track
 };
 
 // The session's settings: the scenario file's text, or the built-in scenario.

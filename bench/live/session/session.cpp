@@ -113,6 +113,7 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
                                                    ResourceScript::Load(settings.pictures.resource_script)),
                                      settings.panel_bitmap);
     start_lines_ = RunStart(settings.start);
+    StartTrack();
     recorder_.SetStartLines(start_lines_);
     if (panel_layout_)
         PlaceWindowGauges();
@@ -221,6 +222,14 @@ std::string Session::RunStart(const StartScript &start)
     for (const std::string &line : mirror.EndRamps(bench_))
         lines += line + "\n";
     return lines;
+}
+
+void Session::StartTrack()
+{
+    if (settings_.navigation.navaids)
+        track_.SetNavaids(settings_.navigation.navaids);
+    if (settings_.navigation.track)
+        track_.Start(bench_, settings_.navigation.track);
 }
 
 // Every placement needs an evaluation to be drawn.
@@ -364,6 +373,7 @@ void Session::RunTicks(int count)
             continue;
         }
         ValueSnapshot before = Values();
+        track_.Apply(bench_);
         bench_.GetPanel().Tick(1);
         recorder_.Ticks(1);
         Drain(before);
@@ -627,6 +637,7 @@ void Session::Reset()
     bench_.Reload();
     clock_start_tick_ = Tick();
     RunStart(start_);
+    StartTrack();
     recorder_.Line(start_lines_.substr(0, start_lines_.find_last_not_of('\n') + 1), {});
     if (panel_layout_)
         PlaceWindowGauges();

@@ -24,6 +24,7 @@
 #include "bench/live/session/recorder.h"
 #include "bench/live/session/scenario_text.h"
 #include "bench/live/session/session_journal.h"
+#include "bench/navigation/track_playback.h"
 #include "bench/panel/panel_config.h"
 #include "bench/panel/panel_layout.h"
 #include "bench/scenario/player.h"
@@ -56,6 +57,7 @@ struct SessionSettings {
     std::optional<PanelWindow> panel; // lay the gauges out as this panel.cfg window places them
     std::shared_ptr<const Bitmap> panel_bitmap; // and draw this background bitmap under them (window_bitmap.h)
     bool flight = false;              // start the built-in flight at once
+    navigation::NavigationFiles navigation; // stations and a track flown with the clock from the start
 };
 
 // The mouse-area flag bits of each button, as this host reads them.
@@ -221,6 +223,7 @@ private:
     };
 
     std::string RunStart(const StartScript &start); // the lines it carried out, for recordings
+    void StartTrack(); // the settings' track from its first row
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
     void KeepRadios(const ValueSnapshot &before);
@@ -251,6 +254,7 @@ private:
 
     SessionSettings settings_;
     Bench bench_;
+    navigation::TrackPlayback track_;
     StartScript start_;
     std::string start_lines_;
     std::string instance_; // tells this start from any other, for a page open across a restart
