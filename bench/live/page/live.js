@@ -9,7 +9,11 @@ import { MarkerTones } from '/page/markers.js';
 import { arrange, pictureScale, foreignLabel, fitLabel } from '/page/layout.js';
 import { Hands, innermost, knobAt, pairBetween, CursorKinds, ShortestHold } from '/page/hands.js';
 import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
-import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
+import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize, displayKey } from '/page/view.js';
+import { DisplayLighting } from '/page/displays.js';
+import { unworkedAt, describeUnworked, TapNoteTime } from '/page/unworked.js';
+import { showTrueSize, tellNeedsPanel } from '/page/true-size.js';
+import { addKioskExit } from '/page/kiosk-exit.js';
 import { wireFlight, showFlight } from '/page/flight.js';
 import { HandsSocket } from '/page/hands-socket.js';
 
@@ -37,6 +41,7 @@ function setStyle(element, property, value) {
 const narrow = window.matchMedia('(max-width: 899px)');
 const tones = new MarkerTones();
 live.tones = tones;
+const displayLighting = new DisplayLighting($('#night-shade'), displayKey());
 
 // ---------------------------------------------------------------- the token
 
@@ -141,6 +146,7 @@ let backgroundAddress = ''; // the panel's background picture, as a blob: addres
 function buildPanel(layout) {
   const panel = $('#panel');
   gauges.clear();
+  displayLighting.clear();
   const stage = document.createElement('div');
   stage.className = layout.panel && !onlyGauge ? 'stage window' : 'stage';
   let slots = layout.gauges;
@@ -181,12 +187,14 @@ function buildPanel(layout) {
     ring.className = 'focus-ring';
     ring.hidden = true;
     box.append(picture, canvas, ring);
+    displayLighting.add(box, slot);
     stage.append(box);
     if (!gauges.has(slot.name)) gauges.set(slot.name, { boxes: [], version: 0, wanted: 0, loading: false, scale: 1 });
     const entry = { slot, box, picture, canvas, ring, drawn: false };
     gauges.get(slot.name).boxes.push(entry);
     box.addEventListener('pointermove', (event) => hover(entry, event));
     box.addEventListener('pointerleave', () => { $('#tooltip').hidden = true; });
+    box.addEventListener('pointerup', (event) => tapNote(entry, event));
     box.addEventListener('contextmenu', (event) => event.preventDefault());
     if (!viewOnly()) handsOf(entry);
   }
@@ -293,6 +301,7 @@ function place(stage, layout) {
     });
     if (slot.foreign) fitLabel(box, plan.scale);
   });
+  displayLighting.cut();
   for (const [name, entry] of gauges) {
     const scale = Math.max(...entry.boxes.map((box) =>
       pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr, layout.largest_picture_scale || 1)));
@@ -329,6 +338,8 @@ function hover(entry, event) {
   if (knob) {
     const control = live.layout.controls.find((candidate) => candidate.id === knob.control);
     text = describeKnob(knob, live.state?.values[knob.control], control?.choices);
+  } else if (unworkedAt(slot, x, y)) {
+    text = describeUnworked(unworkedAt(slot, x, y));
   } else if (showingAreas()) {
     const area = innermost(areas, x, y, (candidate) => !candidate.whole);
     if (area) text = describeArea(area, areas, entry.covering || new Map());
@@ -344,6 +355,25 @@ function hover(entry, event) {
     const left = Math.min(event.clientX + 14, window.innerWidth - 260), top = event.clientY + 16;
     setStyle(tooltip, 'transform', `translate(${left}px, ${top}px)`);
   }
+}
+
+// A finger has no hover: a tap on a control nothing works says so a while,
+// once the finger's leaving has hidden the tooltip.
+let tapNoteDue = null;
+function tapNote(entry, event) {
+  if (event.pointerType === 'mouse') return;
+  const { x, y } = pixelOf(entry, event);
+  const control = unworkedAt(entry.slot, x, y);
+  if (!control) return;
+  const point = { clientX: event.clientX, clientY: event.clientY };
+  clearTimeout(tapNoteDue);
+  setTimeout(() => {
+    const tooltip = $('#tooltip');
+    setText(tooltip, describeUnworked(control));
+    setStyle(tooltip, 'transform', `translate(${Math.min(point.clientX + 14, window.innerWidth - 260)}px, ${point.clientY + 16}px)`);
+    setHidden(tooltip, false);
+    tapNoteDue = setTimeout(() => setHidden(tooltip, true), TapNoteTime);
+  });
 }
 
 function showAreas(on) {
@@ -638,7 +668,7 @@ async function relayout(revision, instance) {
     shownState = {};
   }
   if (showingAreas()) showAreas(true);
-  $('#true-size').disabled = !layout.panel;
+  showTrueSize($('#true-size'), $('#true-size-note'), Boolean(layout.panel), trueSize);
   if (live.state) for (const [name, version] of Object.entries(live.state.versions)) showVersion(name, version);
 }
 
@@ -809,16 +839,38 @@ function wireBar() {
   $('#areas').addEventListener('click', () => showAreas(!showingAreas()));
   const night = $('#night');
   night.value = String(Math.round(setLighting(lighting(), $('#night-shade')) * 100));
-  night.addEventListener('input', () => setLighting(Number(night.value) / 100, $('#night-shade')));
+  displayLighting.cut();
+  night.addEventListener('input', () => {
+    setLighting(Number(night.value) / 100, $('#night-shade'));
+    displayLighting.cut();
+  });
+  const displays = $('#display-lights');
+  displays.value = String(Math.round(displayLighting.level * 100));
+  displays.addEventListener('input', () => displayLighting.set(Number(displays.value) / 100));
+  // The displays' openings in the shade follow the page as it scrolls.
+  let cutDue = false;
+  const cutLater = () => {
+    if (cutDue) return;
+    cutDue = true;
+    requestAnimationFrame(() => { cutDue = false; displayLighting.cut(); });
+  };
+  window.addEventListener('scroll', cutLater, { capture: true, passive: true });
+  const showTrueSizeNow = () => showTrueSize($('#true-size'), $('#true-size-note'), Boolean(live.layout?.panel), trueSize);
   $('#true-size').addEventListener('click', () => {
+    if (!live.layout?.panel) return tellNeedsPanel($('#true-size-note'));
     trueSize = !trueSize;
     $('#true-size').setAttribute('aria-pressed', String(trueSize));
     rememberTrueSize(trueSize);
+    showTrueSizeNow();
     fitPanel();
+    return undefined;
   });
   $('#true-size').setAttribute('aria-pressed', String(trueSize));
   const openCalibration = calibrate($('#calibration'), $('#card'), $('#card-scale'),
-    { smaller: $('#card-smaller'), larger: $('#card-larger'), done: $('#card-done') }, () => fitPanel());
+    { smaller: $('#card-smaller'), larger: $('#card-larger'), done: $('#card-done') }, () => {
+      showTrueSizeNow();
+      fitPanel();
+    });
   $('#calibrate-open').addEventListener('click', openCalibration);
   $('#fullscreen').addEventListener('click', () => act(() =>
     (document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen())));
@@ -828,6 +880,7 @@ function wireBar() {
     const open = !document.body.classList.contains('drawer-open');
     document.body.classList.toggle('drawer-open', open);
     drawer.setAttribute('aria-expanded', String(open));
+    displayLighting.cut();
   });
   const moveGroups = () => {
     const into = narrow.matches ? $('#drawer-bar') : $('#bar');
@@ -844,7 +897,10 @@ function wireBar() {
 
 async function start() {
   if (view.bare) document.body.classList.add('bare');
-  if (view.kiosk) document.body.classList.add('kiosk');
+  if (view.kiosk) {
+    document.body.classList.add('kiosk');
+    addKioskExit();
+  }
   await takeToken();
   const layout = await getJson('/api/layout');
   live.layout = layout;
@@ -853,7 +909,7 @@ async function start() {
   buildPanel(layout);
   buildControls(layout);
   wireBar();
-  $('#true-size').disabled = !layout.panel;
+  showTrueSize($('#true-size'), $('#true-size-note'), Boolean(layout.panel), trueSize);
   if (viewOnly()) {
     document.body.classList.add('view-only');
     $('#mode').hidden = false;

@@ -50,6 +50,10 @@ constexpr PageFile PageFiles[] = {
     {"/page/areas.js", "areas.js", "text/javascript; charset=utf-8"},
     {"/page/view.js", "view.js", "text/javascript; charset=utf-8"},
     {"/page/flight.js", "flight.js", "text/javascript; charset=utf-8"},
+    {"/page/displays.js", "displays.js", "text/javascript; charset=utf-8"},
+    {"/page/unworked.js", "unworked.js", "text/javascript; charset=utf-8"},
+    {"/page/true-size.js", "true-size.js", "text/javascript; charset=utf-8"},
+    {"/page/kiosk-exit.js", "kiosk-exit.js", "text/javascript; charset=utf-8"},
     {"/page/knob-cursor.svg", "knob-cursor.svg", "image/svg+xml"},
 };
 
