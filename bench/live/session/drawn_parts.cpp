@@ -9,7 +9,7 @@ namespace {
 // receiver buttons from x 240, 56 apart, at y 28 and 70, the MIC selector at
 // 300, 132 with its figures and the intercom knob at 580, 132; the
 // transponder's IDENT button; the ADF's five buttons from x 118, 58 apart;
-// the LCD radio's CHAN and MODE buttons.
+// the LCD radio's CHAN and MODE buttons (182 and 212, 87).
 constexpr const char *MarkerWhy = "its lamps show the marker beacon (token 0x162) alone: set it under Simulation";
 
 // clang-format off
@@ -26,7 +26,7 @@ constexpr UnworkedControl UnworkedRows[] = {
     {"RadioAdf",       "BFO button",                                          234, 98,  48,  26},
     {"RadioAdf",       "FREQ button",                                         292, 98,  48,  26},
     {"RadioAdf",       "TIMER button",                                        350, 98,  48,  26},
-    {"RadioCom1Nav1",  "CHAN button",                                         182, 87,  25,  14},
+    {"RadioCom1Nav1",  "CHAN button",                                         182, 89,  25,  12}, // its top rows are the kHz tuning area 7's
     {"RadioCom1Nav1",  "MODE button",                                         212, 87,  25,  14},
 };
 
