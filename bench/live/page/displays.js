@@ -30,6 +30,7 @@ export class DisplayLighting {
         width: `${(display.width / slot.pixel_width) * 100}%`, height: `${(display.height / slot.pixel_height) * 100}%`,
         opacity: String(1 - this.level),
       });
+      element.hidden = this.level >= 1; // at full brightness, nothing over the picture
       box.append(element);
       this.shades.push({ element, box });
     }
@@ -46,7 +47,10 @@ export class DisplayLighting {
     } catch {
       // A browser that keeps nothing still dims as asked.
     }
-    for (const { element } of this.shades) element.style.opacity = String(1 - this.level);
+    for (const { element } of this.shades) {
+      element.style.opacity = String(1 - this.level);
+      element.hidden = this.level >= 1;
+    }
     this.cut();
     return this.level;
   }
