@@ -32,7 +32,7 @@ export class DisplayLighting {
       });
       element.hidden = this.level >= 1; // at full brightness, nothing over the picture
       box.append(element);
-      this.shades.push({ element, box });
+      this.shades.push({ element, box, slot, display });
     }
   }
 
@@ -60,10 +60,14 @@ export class DisplayLighting {
     const open = !this.shade.hidden && !document.body.classList.contains('drawer-open');
     const holes = [];
     if (open)
-      for (const { element, box } of this.shades) {
+      for (const { box, slot, display } of this.shades) {
         if (!box.isConnected || box.hidden) continue;
-        const rect = element.getBoundingClientRect();
-        if (rect.width <= 0 || rect.bottom < 0 || rect.top > window.innerHeight) continue;
+        const gauge = box.getBoundingClientRect();
+        const across = gauge.width / slot.pixel_width, down = gauge.height / slot.pixel_height;
+        const rect = { left: gauge.left + display.x * across, top: gauge.top + display.y * down };
+        rect.right = rect.left + display.width * across;
+        rect.bottom = rect.top + display.height * down;
+        if (gauge.width <= 0 || rect.bottom < 0 || rect.top > window.innerHeight) continue;
         const [left, top, right, bottom] = [rect.left, rect.top, rect.right, rect.bottom].map((value) => `${value}px`);
         holes.push(`${left} ${top}, ${right} ${top}, ${right} ${bottom}, ${left} ${bottom}, ${left} ${top}, 0 0`);
       }
