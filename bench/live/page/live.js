@@ -11,7 +11,7 @@ import { Hands, innermost, knobAt, pairBetween, CursorKinds, ShortestHold } from
 import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
 import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize, displayKey } from '/page/view.js';
 import { DisplayLighting } from '/page/displays.js';
-import { unworkedAt, describeUnworked, TapNoteTime } from '/page/unworked.js';
+import { unworkedAt, describeUnworked, TapNote } from '/page/unworked.js';
 import { showTrueSize, tellNeedsPanel } from '/page/true-size.js';
 import { addKioskExit } from '/page/kiosk-exit.js';
 import { wireFlight, showFlight } from '/page/flight.js';
@@ -42,6 +42,7 @@ const narrow = window.matchMedia('(max-width: 899px)');
 const tones = new MarkerTones();
 live.tones = tones;
 const displayLighting = new DisplayLighting($('#night-shade'), displayKey());
+const tapNote = new TapNote($('#tooltip'));
 
 // ---------------------------------------------------------------- the token
 
@@ -194,7 +195,7 @@ function buildPanel(layout) {
     gauges.get(slot.name).boxes.push(entry);
     box.addEventListener('pointermove', (event) => hover(entry, event));
     box.addEventListener('pointerleave', () => { $('#tooltip').hidden = true; });
-    box.addEventListener('pointerup', (event) => tapNote(entry, event));
+    box.addEventListener('pointerup', (event) => tapped(entry, event));
     box.addEventListener('contextmenu', (event) => event.preventDefault());
     if (!viewOnly()) handsOf(entry);
   }
@@ -329,6 +330,7 @@ function hover(entry, event) {
   const { slot, box } = entry;
   const areas = slot.areas;
   const knob = knobAt(slot.knobs, x, y);
+  const unworked = unworkedAt(slot, x, y);
   // Between a pair's two areas, the nearer one's cursor: the hands take it there.
   const between = entry.hands && !innermost(areas, x, y, (area) => area.child) && pairBetween(entry.hands.model, x, y);
   const cursor = between ? between.area : innermost(areas, x, y, (area) => area.cursor !== null);
@@ -338,8 +340,8 @@ function hover(entry, event) {
   if (knob) {
     const control = live.layout.controls.find((candidate) => candidate.id === knob.control);
     text = describeKnob(knob, live.state?.values[knob.control], control?.choices);
-  } else if (unworkedAt(slot, x, y)) {
-    text = describeUnworked(unworkedAt(slot, x, y));
+  } else if (unworked) {
+    text = describeUnworked(unworked);
   } else if (showingAreas()) {
     const area = innermost(areas, x, y, (candidate) => !candidate.whole);
     if (area) text = describeArea(area, areas, entry.covering || new Map());
@@ -357,23 +359,12 @@ function hover(entry, event) {
   }
 }
 
-// A finger has no hover: a tap on a control nothing works says so a while,
-// once the finger's leaving has hidden the tooltip.
-let tapNoteDue = null;
-function tapNote(entry, event) {
+// A finger has no hover: a tap on a control nothing works says so a while.
+function tapped(entry, event) {
   if (event.pointerType === 'mouse') return;
   const { x, y } = pixelOf(entry, event);
   const control = unworkedAt(entry.slot, x, y);
-  if (!control) return;
-  const point = { clientX: event.clientX, clientY: event.clientY };
-  clearTimeout(tapNoteDue);
-  setTimeout(() => {
-    const tooltip = $('#tooltip');
-    setText(tooltip, describeUnworked(control));
-    setStyle(tooltip, 'transform', `translate(${Math.min(point.clientX + 14, window.innerWidth - 260)}px, ${point.clientY + 16}px)`);
-    setHidden(tooltip, false);
-    tapNoteDue = setTimeout(() => setHidden(tooltip, true), TapNoteTime);
-  });
+  if (control) tapNote.show(describeUnworked(control), event.clientX, event.clientY);
 }
 
 function showAreas(on) {

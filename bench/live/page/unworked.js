@@ -11,5 +11,24 @@ export function unworkedAt(slot, x, y) {
 export const describeUnworked = (control) =>
   `${control.label}: not worked in this gauge${control.why ? `; ${control.why}` : ''}`;
 
-// How long a tap's note stays, in ms: a finger has no hover.
+// How long a tap's note stays, in ms.
 export const TapNoteTime = 2500;
+
+// A note in the tooltip at a tap, shown once the finger's leaving has hidden
+// the tooltip, for TapNoteTime.
+export class TapNote {
+  constructor(tooltip) {
+    this.tooltip = tooltip;
+    this.due = null;
+  }
+
+  show(text, x, y) {
+    clearTimeout(this.due);
+    this.due = setTimeout(() => {
+      this.tooltip.textContent = text;
+      this.tooltip.style.transform = `translate(${Math.min(x + 14, window.innerWidth - 260)}px, ${y + 16}px)`;
+      this.tooltip.hidden = false;
+      this.due = setTimeout(() => { this.tooltip.hidden = true; }, TapNoteTime);
+    });
+  }
+}
