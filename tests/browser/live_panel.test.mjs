@@ -1669,3 +1669,204 @@ test('number keys 1 to 8 jump to a gauge with its first area chosen: the COM1 ta
     await server.stop();
   }
 });
+
+// ------------------------------------------------------------------ honest controls, true size, the LCD, displays
+
+test('a drawn control nothing works says so on hover and on a tap', async (t) => {
+  const server = await serve(['--paused']);
+  t.after(() => server.stop());
+  const tooltip = (page) => page.$eval('#tooltip', (tip) => (tip.hidden ? '' : tip.textContent));
+  const cases = [
+    ['RadioAudio', 109, 100, /^marker switch HI \/ LO \/ TEST: not worked in this gauge; .*token 0x162/],
+    ['RadioAudio', 263, 42, /^SPKR buttons .*: not worked in this gauge$/],
+    ['RadioAudio', 300, 132, /^MIC selector: not worked/],
+    ['RadioAudio', 580, 132, /^intercom VOL knob: not worked/],
+    ['RadioAdf', 142, 111, /^ADF button: not worked/],
+    ['RadioAdf', 374, 111, /^TIMER button: not worked/],
+    ['RadioCom1Nav1', 194, 94, /^CHAN button: not worked/],
+    ['RadioCom1Nav1', 224, 94, /^MODE button: not worked/],
+    ['RadioTrans', 232, 140, /^IDENT button: not worked/],
+  ];
+  await t.test('hovering with the mouse', async () => {
+    const page = await open(server.url);
+    const clicks = watchPosts(page, '/api/click');
+    for (const [gauge, x, y, expected] of cases) {
+      const point = await pointOf(page, gauge, x, y);
+      await page.mouse.move(point.x, point.y);
+      assert.match(await tooltip(page), expected, `${gauge} at ${x}, ${y}`);
+      await page.mouse.click(point.x, point.y);
+    }
+    // What the module works says nothing of the kind: the LCD radio's IDENT knob is its area 14.
+    const ident = await pointOf(page, 'RadioCom1Nav1', 257, 99);
+    await page.mouse.move(ident.x, ident.y);
+    assert.doesNotMatch(await tooltip(page), /not worked/);
+    await page.waitForTimeout(100);
+    assert.equal(clicks.count, 0, 'a click on a control nothing works sends nothing');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+  await t.test('a tap on a touch screen', async () => {
+    const tablet = await screenOf({ width: 820, height: 1180, scale: 2, touch: true });
+    const page = await open(server.url, tablet);
+    await page.locator('.gauge[data-gauge="RadioAdf"]').scrollIntoViewIfNeeded();
+    const point = await pointOf(page, 'RadioAdf', 258, 111);
+    await page.touchscreen.tap(point.x, point.y);
+    await until('the note', async () => /^BFO button: not worked in this gauge$/.test(await tooltip(page)));
+    await until('the note gone', async () => (await tooltip(page)) === '', 5000);
+    await tablet.close();
+  });
+});
+
+test('true size says why it needs a panel.cfg, and whether it is nominal or calibrated', async (t) => {
+  await t.test('without --panel: a press tells why nothing changes', async () => {
+    const server = await serve();
+    try {
+      const page = await open(server.url);
+      const before = await page.locator('.gauge[data-gauge="RadioAdf"]').boundingBox();
+      const button = await page.locator('#true-size').boundingBox();
+      await page.mouse.click(button.x + button.width / 2, button.y + button.height / 2);
+      assert.match(await page.locator('#true-size-note').innerText(), /needs a panel\.cfg: .*serve --panel FILE/);
+      assert.deepEqual(await page.locator('.gauge[data-gauge="RadioAdf"]').boundingBox(), before);
+      assert.equal(await page.getAttribute('#true-size', 'aria-disabled'), 'true');
+      await page.close();
+    } finally {
+      await server.stop();
+    }
+  });
+  await t.test('with --panel: nominal until calibrated', async () => {
+    const server = await serve(['--panel', path.join(sourceDir, 'tests', 'panels', 'true_size.cfg')]);
+    const screen = await screenOf({ width: 1200, height: 800 });
+    try {
+      const page = await open(server.url, screen);
+      const note = page.locator('#true-size-note');
+      assert.equal(await note.isHidden(), true, 'no note while off');
+      await page.click('#true-size');
+      assert.match(await note.innerText(), /^nominal: 96\.0 px an inch, not measured on this screen; Calibrate/);
+      await page.click('#calibrate-open');
+      for (let i = 0; i < 5; ++i) await page.click('#card-larger');
+      await page.click('#card-done');
+      assert.match(await note.innerText(), /^calibrated: 100\.9 px an inch$/);
+      await shoot(page, 'true-size-note');
+      await page.click('#true-size');
+      assert.equal(await note.isHidden(), true);
+      await page.close();
+    } finally {
+      await screen.close();
+      await server.stop();
+    }
+  });
+});
+
+test('the 800 x 480 cockpit LCD: the page fits without scrolling, kiosk fills it and has a way out', async (t) => {
+  const server = await serve(['--panel', path.join(sourceDir, 'tests', 'panels', 'true_size.cfg')]);
+  const stack = await serve();
+  t.after(async () => { await server.stop(); await stack.stop(); });
+  const lcd = await screenOf({ width: 800, height: 480 });
+  t.after(() => lcd.close());
+  await t.test('the default page shows every gauge, nothing below the screen', async () => {
+    const page = await open(stack.url, lcd);
+    const fit = await page.evaluate(() => ({
+      scrolls: document.documentElement.scrollHeight > innerHeight || document.querySelector('#panel').scrollHeight >
+        document.querySelector('#panel').clientHeight,
+      lowest: Math.max(...[...document.querySelectorAll('.gauge')].map((box) => box.getBoundingClientRect().bottom)),
+    }));
+    assert.equal(fit.scrolls, false);
+    assert.ok(fit.lowest <= 480, `the lowest gauge ends at ${fit.lowest}`);
+    await shoot(page, 'lcd-800x480');
+    await page.close();
+  });
+  await t.test('a kiosk panel.cfg window fills the screen, and the way out leaves the kiosk for good', async () => {
+    let page = await open(`${server.url}?kiosk=1`, lcd);
+    const stage = await page.locator('.stage').boundingBox();
+    assert.ok(Math.abs(stage.width - 800) < 1 || Math.abs(stage.height - 480) < 1, `${stage.width} x ${stage.height}`);
+    await shoot(page, 'lcd-kiosk');
+    await page.click('#kiosk-exit');
+    await page.waitForURL(/kiosk=0/);
+    await page.waitForFunction(() => window.__live?.ready);
+    assert.equal(await page.isVisible('#bar'), true);
+    await page.close();
+    page = await open(server.url, lcd); // the display remembers no kiosk
+    assert.equal(await page.isVisible('#bar'), true);
+    assert.equal(await page.locator('#kiosk-exit').count(), 0);
+    await page.close();
+  });
+});
+
+test('display brightness: the displays keep theirs when the panel is dimmed, and dim by their own control', async () => {
+  const server = await serve(['--paused']);
+  const screen = await screenOf({ width: 1400, height: 950 });
+  try {
+    const page = await open(server.url, screen);
+    // A screen pixel's brightness, from the page's own screenshot.
+    const brightness = async (gauge, x, y) => {
+      const point = await pointOf(page, gauge, x, y);
+      const png = await page.screenshot({ clip: { x: point.x - 3, y: point.y - 3, width: 6, height: 6 } });
+      return page.evaluate(async (bytes) => {
+        const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(bitmap, 0, 0);
+        const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        let most = 0;
+        for (let i = 0; i < pixels.length; i += 4) most = Math.max(most, pixels[i] + pixels[i + 1] + pixels[i + 2]);
+        return most;
+      }, [...png]);
+    };
+    // The COM1 drum's figure and the DME's text, against the fuel computer's face beside no display.
+    const spots = [['RadioCom1Nav1_1', 305, 90], ['RadioDME', 260, 42]];
+    const bright = await Promise.all(spots.map(([gauge, x, y]) => brightness(gauge, x, y)));
+    const face = await brightness('RadioAdf', 56, 40); // the ADF's label, on its face
+    await page.locator('#night').fill('30');
+    await page.waitForTimeout(100);
+    for (const [index, [gauge, x, y]] of spots.entries())
+      assert.ok(Math.abs((await brightness(gauge, x, y)) - bright[index]) <= 6, `${gauge} keeps its brightness`);
+    assert.ok((await brightness('RadioAdf', 56, 40)) < face * 0.4, 'the face dims');
+    await shoot(page, 'night-displays');
+    await page.locator('#display-lights').fill('50');
+    await page.waitForTimeout(100);
+    for (const [index, [gauge, x, y]] of spots.entries()) {
+      const now = await brightness(gauge, x, y);
+      assert.ok(Math.abs(now - bright[index] * 0.5) <= bright[index] * 0.1, `${gauge} at half: ${now} of ${bright[index]}`);
+    }
+    await page.close();
+    const again = await open(server.url, screen);
+    assert.equal(await again.$eval('#display-lights', (slider) => slider.value), '50', 'remembered on this display');
+    await again.locator('#night').fill('100');
+    await again.locator('#display-lights').fill('100');
+    await again.close();
+  } finally {
+    await screen.close();
+    await server.stop();
+  }
+});
+
+test('the DME\'s power switch is drawn as it stands: turned off on its knob, the page shows it at OFF', async () => {
+  const server = await serve(); // the gauge reads its switch on a tick
+  try {
+    const page = await open(server.url);
+    // The brightest pixel of a column of the picture, at the switch's mark, in gauge pixels.
+    const mark = (x) => page.evaluate((x) => {
+      const canvas = document.querySelector('.gauge[data-gauge="RadioDME"] canvas.picture');
+      const scale = canvas.width / 600;
+      const pixels = canvas.getContext('2d').getImageData(Math.floor(x * scale), Math.floor(89 * scale), Math.ceil(scale),
+                                                          Math.ceil(6 * scale)).data;
+      let most = 0;
+      for (let i = 0; i < pixels.length; i += 4) most = Math.max(most, pixels[i] + pixels[i + 1] + pixels[i + 2]);
+      return most;
+    }, x);
+    const [onMark, offMark] = [await mark(396), await mark(381)];
+    assert.ok(onMark > offMark + 100, `the mark stands at ON: ${onMark} against ${offMark}`);
+    const version = await page.evaluate(() => window.__live.shown.RadioDME.version);
+    await clickGauge(page, 'RadioDME', 375, 92); // the power switch's left half: off
+    await until('the DME off', async () => (await value(page, 'SW_DME_ON')) === 0);
+    await until('its new picture', () => page.evaluate((v) => window.__live.shown.RadioDME.version > v, version));
+    assert.ok((await mark(381)) > (await mark(396)) + 100, 'the mark turned to OFF');
+    await clickGauge(page, 'RadioDME', 415, 92); // the right half: on again
+    await until('the DME on', async () => (await value(page, 'SW_DME_ON')) === 1);
+    await until('the mark back at ON', async () => (await mark(396)) > (await mark(381)) + 100);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});

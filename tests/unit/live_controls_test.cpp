@@ -12,6 +12,7 @@
 
 #include "bench/live/session/cockpit_knobs.h"
 #include "bench/live/session/controls.h"
+#include "bench/live/session/drawn_parts.h"
 #include "bench/live/session/recorder.h"
 #include "bench/state/aircraft.h"
 
@@ -150,6 +151,35 @@ TEST(CockpitKnobs, StandOnTheirGaugesBesideTheModulesAreas)
             for (int32_t y = knob.y; y < knob.y + knob.height; y += 2)
                 ASSERT_EQ(ClickTarget(areas, x, y), nullptr) << x << ", " << y;
     }
+}
+
+// A control nothing works lies within its gauge, over none of the module's
+// areas and none of the bench's knobs: where something works, the page must
+// not call it unworked. A display window lies within its gauge.
+TEST(DrawnParts, UnworkedControlsStandWhereNothingWorksAndDisplaysOnTheirGauges)
+{
+    Bench bench(AVSTACK_MODULE_PATH);
+    std::vector<ModuleGauge> gauges = MeasureGauges(bench.Linkage(), ResourceScript::Load(SourceResourceScript()));
+    auto within = [&](const char *name, int32_t x, int32_t y, int32_t width, int32_t height) {
+        auto gauge = std::find_if(gauges.begin(), gauges.end(), [&](const ModuleGauge &g) { return g.name == name; });
+        return gauge != gauges.end() && x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= gauge->width &&
+               y + height <= gauge->height;
+    };
+    for (const UnworkedControl &control : UnworkedControls()) {
+        SCOPED_TRACE(std::string(control.gauge) + " " + control.label);
+        EXPECT_TRUE(within(control.gauge, control.x, control.y, control.width, control.height));
+        const MouseArea *areas = bench.GetPanel().FindGauge(control.gauge)->mouse_areas;
+        for (int32_t x = control.x; x < control.x + control.width; ++x)
+            for (int32_t y = control.y; y < control.y + control.height; ++y)
+                ASSERT_EQ(ClickTarget(areas, x, y), nullptr) << x << ", " << y;
+        for (const CockpitKnob &knob : CockpitKnobs())
+            EXPECT_FALSE(std::string_view(knob.gauge) == control.gauge && knob.x < control.x + control.width &&
+                         control.x < knob.x + knob.width && knob.y < control.y + control.height &&
+                         control.y < knob.y + knob.height)
+                << "over the bench's " << knob.label;
+    }
+    for (const DisplayWindow &window : DisplayWindows())
+        EXPECT_TRUE(within(window.gauge, window.x, window.y, window.width, window.height)) << window.gauge;
 }
 
 TEST(LiveRecorder, TicksMergeButNotAcrossTheStartOfTheRecording)

@@ -19,6 +19,10 @@ export const Gap = 8;    // between gauges in a column, and between columns
 // Below this width of the stack's centre column the gauges scroll instead of
 // shrinking further: a gauge 300 pixels wide is still read and worked.
 export const ReadableWidth = 300;
+// A short landscape screen (a cockpit's 800 x 480 LCD) has no room to scroll
+// through: its gauges fit down to this width, read at arm's length.
+export const ShortReadableWidth = 280;
+const ShortScreen = { highest: 560, aspect: 1.4 };
 const MostColumns = 3;
 
 export function arrange(layout, room, view = {}) {
@@ -121,7 +125,8 @@ function flow(allSlots, room, snap) {
     if (best === null || candidate.fitted > best.fitted) best = candidate;
   }
   let scroll = false;
-  if (best.fitted * widest < ReadableWidth) {
+  const short = room.height <= ShortScreen.highest && room.width >= room.height * ShortScreen.aspect;
+  if (best.fitted * widest < (short ? ShortReadableWidth : ReadableWidth)) {
     // Too small to fit: as many columns as stay readable, scrolling down.
     scroll = true;
     const columns = Math.max(1, Math.min(MostColumns, slots.length,

@@ -10,7 +10,11 @@ import { MarkerTones } from '/page/markers.js';
 import { arrange, pictureScale, foreignLabel, fitLabel } from '/page/layout.js';
 import { Hands, innermost, knobAt, pairBetween, CursorKinds, ShortestHold } from '/page/hands.js';
 import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
-import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
+import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize, displayKey } from '/page/view.js';
+import { DisplayLighting } from '/page/displays.js';
+import { unworkedAt, describeUnworked, TapNote } from '/page/unworked.js';
+import { showTrueSize, tellNeedsPanel } from '/page/true-size.js';
+import { addKioskExit } from '/page/kiosk-exit.js';
 import { wireFlight, showFlight } from '/page/flight.js';
 import { HandsSocket } from '/page/hands-socket.js';
 import { GaugePictures } from '/page/pictures.js';
@@ -46,6 +50,8 @@ function setStyle(element, property, value) {
 const narrow = window.matchMedia('(max-width: 899px)');
 const tones = new MarkerTones();
 live.tones = tones;
+const displayLighting = new DisplayLighting($('#night-shade'), displayKey());
+const tapNote = new TapNote($('#tooltip'));
 
 // ---------------------------------------------------------------- the token
 
@@ -167,6 +173,7 @@ function buildPanel(layout) {
   const panel = $('#panel');
   gauges.clear();
   pictures.clear();
+  displayLighting.clear();
   const stage = document.createElement('div');
   stage.className = layout.panel && !onlyGauge ? 'stage window' : 'stage';
   let slots = layout.gauges;
@@ -198,6 +205,7 @@ function buildPanel(layout) {
     ring.className = 'focus-ring';
     ring.hidden = true;
     box.append(picture, canvas, ring);
+    displayLighting.add(box, slot);
     stage.append(box);
     if (!gauges.has(slot.name)) gauges.set(slot.name, { boxes: [] });
     const entry = { slot, box, picture, canvas, ring, drawn: false };
@@ -205,6 +213,7 @@ function buildPanel(layout) {
     pictures.add(slot.name, picture);
     box.addEventListener('pointermove', (event) => hover(entry, event));
     box.addEventListener('pointerleave', () => tooltip.hide());
+    box.addEventListener('pointerup', (event) => tapped(entry, event));
     box.addEventListener('contextmenu', (event) => event.preventDefault());
     if (!viewOnly()) handsOf(entry);
     // A press may hold a knob before the state says so.
@@ -308,6 +317,7 @@ function place(stage, layout) {
     });
     if (slot.foreign) fitLabel(box, plan.scale);
   });
+  displayLighting.cut();
   for (const [name, entry] of gauges)
     pictures.rescale(name, Math.max(...entry.boxes.map((box) =>
       pictureScale(placed.get(box.slot)?.width || 0, box.slot.pixel_width, dpr, layout.largest_picture_scale || 1))));
@@ -329,6 +339,7 @@ function hover(entry, event) {
   const { slot, box } = entry;
   const areas = slot.areas;
   const knob = knobAt(slot.knobs, x, y);
+  const unworked = unworkedAt(slot, x, y);
   // Between a pair's two areas, the nearer one's cursor: the hands take it there.
   const between = entry.hands && !innermost(areas, x, y, (area) => area.child) && pairBetween(entry.hands.model, x, y);
   const cursor = between ? between.area : innermost(areas, x, y, (area) => area.cursor !== null);
@@ -341,6 +352,7 @@ function hover(entry, event) {
       const value = entry.hands?.holding(knob) ? knob.spring : live.state?.values[knob.control];
       return describeKnob(knob, value, control?.choices);
     }
+    if (unworked) return describeUnworked(unworked);
     if (showingAreas()) {
       const area = innermost(areas, x, y, (candidate) => !candidate.whole);
       return area ? describeArea(area, areas, entry.covering || new Map()) : '';
@@ -356,6 +368,14 @@ function hover(entry, event) {
                        right: gauge.left + ((of.x + of.width) / slot.pixel_width) * gauge.width,
                        bottom: gauge.top + ((of.y + of.height) / slot.pixel_height) * gauge.height } : gauge;
   tooltip.show(text, { x: event.clientX, y: event.clientY, about, gauge });
+}
+
+// A finger has no hover: a tap on a control nothing works says so a while.
+function tapped(entry, event) {
+  if (event.pointerType === 'mouse') return;
+  const { x, y } = pixelOf(entry, event);
+  const control = unworkedAt(entry.slot, x, y);
+  if (control) tapNote.show(describeUnworked(control), event.clientX, event.clientY);
 }
 
 function showAreas(on) {
@@ -546,7 +566,7 @@ async function relayout(revision, instance) {
     shownState = {};
   }
   if (showingAreas()) showAreas(true);
-  $('#true-size').disabled = !layout.panel;
+  showTrueSize($('#true-size'), $('#true-size-note'), Boolean(layout.panel), trueSize);
   if (live.state) for (const [name, version] of Object.entries(live.state.versions)) pictures.announce(name, version);
 }
 
@@ -665,16 +685,38 @@ function wireBar() {
   $('#areas').addEventListener('click', () => showAreas(!showingAreas()));
   const night = $('#night');
   night.value = String(Math.round(setLighting(lighting(), $('#night-shade')) * 100));
-  night.addEventListener('input', () => setLighting(Number(night.value) / 100, $('#night-shade')));
+  displayLighting.cut();
+  night.addEventListener('input', () => {
+    setLighting(Number(night.value) / 100, $('#night-shade'));
+    displayLighting.cut();
+  });
+  const displays = $('#display-lights');
+  displays.value = String(Math.round(displayLighting.level * 100));
+  displays.addEventListener('input', () => displayLighting.set(Number(displays.value) / 100));
+  // The displays' openings in the shade follow the page as it scrolls.
+  let cutDue = false;
+  const cutLater = () => {
+    if (cutDue) return;
+    cutDue = true;
+    requestAnimationFrame(() => { cutDue = false; displayLighting.cut(); });
+  };
+  window.addEventListener('scroll', cutLater, { capture: true, passive: true });
+  const showTrueSizeNow = () => showTrueSize($('#true-size'), $('#true-size-note'), Boolean(live.layout?.panel), trueSize);
   $('#true-size').addEventListener('click', () => {
+    if (!live.layout?.panel) return tellNeedsPanel($('#true-size-note'));
     trueSize = !trueSize;
     $('#true-size').setAttribute('aria-pressed', String(trueSize));
     rememberTrueSize(trueSize);
+    showTrueSizeNow();
     fitPanel();
+    return undefined;
   });
   $('#true-size').setAttribute('aria-pressed', String(trueSize));
   const openCalibration = calibrate($('#calibration'), $('#card'), $('#card-scale'),
-    { smaller: $('#card-smaller'), larger: $('#card-larger'), done: $('#card-done') }, () => fitPanel());
+    { smaller: $('#card-smaller'), larger: $('#card-larger'), done: $('#card-done') }, () => {
+      showTrueSizeNow();
+      fitPanel();
+    });
   $('#calibrate-open').addEventListener('click', openCalibration);
   $('#fullscreen').addEventListener('click', () => act(() =>
     (document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen())));
@@ -684,6 +726,7 @@ function wireBar() {
     const open = !document.body.classList.contains('drawer-open');
     document.body.classList.toggle('drawer-open', open);
     drawer.setAttribute('aria-expanded', String(open));
+    displayLighting.cut();
   });
   const moveGroups = () => {
     const into = narrow.matches ? $('#drawer-bar') : $('#bar');
@@ -700,7 +743,10 @@ function wireBar() {
 
 async function start() {
   if (view.bare) document.body.classList.add('bare');
-  if (view.kiosk) document.body.classList.add('kiosk');
+  if (view.kiosk) {
+    document.body.classList.add('kiosk');
+    addKioskExit();
+  }
   await takeToken();
   const layout = await getJson('/api/layout');
   live.layout = layout;
@@ -709,7 +755,7 @@ async function start() {
   buildPanel(layout);
   buildControls(layout);
   wireBar();
-  $('#true-size').disabled = !layout.panel;
+  showTrueSize($('#true-size'), $('#true-size-note'), Boolean(layout.panel), trueSize);
   if (viewOnly()) {
     document.body.classList.add('view-only');
     $('#mode').hidden = false;

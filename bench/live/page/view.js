@@ -68,6 +68,11 @@ export function millimetre() {
   return read('millimetre') || CssMillimetre;
 }
 
+// Whether this display's millimetre was measured against a card, not CSS's nominal one.
+export function calibrated() {
+  return read('millimetre') !== null;
+}
+
 export function setMillimetre(value) {
   write('millimetre', value);
 }

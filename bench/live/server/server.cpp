@@ -57,6 +57,10 @@ constexpr PageFile PageFiles[] = {
     {"/page/enlarged.js", "enlarged.js", "text/javascript; charset=utf-8"},
     {"/page/tooltip.js", "tooltip.js", "text/javascript; charset=utf-8"},
     {"/page/gauge-keys.js", "gauge-keys.js", "text/javascript; charset=utf-8"},
+    {"/page/displays.js", "displays.js", "text/javascript; charset=utf-8"},
+    {"/page/unworked.js", "unworked.js", "text/javascript; charset=utf-8"},
+    {"/page/true-size.js", "true-size.js", "text/javascript; charset=utf-8"},
+    {"/page/kiosk-exit.js", "kiosk-exit.js", "text/javascript; charset=utf-8"},
     {"/page/knob-cursor.svg", "knob-cursor.svg", "image/svg+xml"},
 };
 

@@ -7,6 +7,7 @@
 
 #include "bench/drawing/stack_layout.h"
 #include "bench/live/session/cockpit_knobs.h"
+#include "bench/live/session/drawn_parts.h"
 #include "bench/live/session/session.h"
 #include "bench/live/session/value_format.h"
 #include "bench/panel/hit_test.h"
@@ -153,6 +154,38 @@ nlohmann::json KnobsOf(const Placement &placement)
     return knobs;
 }
 
+// The controls its face draws that nothing works, for the page to say so.
+nlohmann::json UnworkedOf(const Placement &placement)
+{
+    nlohmann::json unworked = nlohmann::json::array();
+    const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
+    for (const UnworkedControl &control : UnworkedControls()) {
+        if (std::strcmp(control.gauge, gauge) != 0)
+            continue;
+        nlohmann::json row = {{"label", control.label},
+                              {"x", control.x}, {"y", control.y}, {"width", control.width}, {"height", control.height}};
+        if (control.why != nullptr)
+            row["why"] = control.why;
+        unworked.push_back(row);
+    }
+    return unworked;
+}
+
+// Its lit displays: each string's box and the windows of the bench's table.
+nlohmann::json DisplaysOf(const Placement &placement)
+{
+    nlohmann::json displays = nlohmann::json::array();
+    for (const EvaluatedElement &element : placement.evaluation)
+        if (element.kind == ElementString)
+            displays.push_back({{"x", element.x}, {"y", element.y},
+                                {"width", element.box_width}, {"height", element.box_height}});
+    const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
+    for (const DisplayWindow &window : DisplayWindows())
+        if (std::strcmp(window.gauge, gauge) == 0)
+            displays.push_back({{"x", window.x}, {"y", window.y}, {"width", window.width}, {"height", window.height}});
+    return displays;
+}
+
 } // namespace
 
 nlohmann::json Session::Layout() const
@@ -168,6 +201,8 @@ nlohmann::json Session::Layout() const
             {"pixel_width", pixel_width}, {"pixel_height", pixel_height},
             {"areas", AreasOf(placement)},
             {"knobs", KnobsOf(placement)},
+            {"unworked", UnworkedOf(placement)},
+            {"displays", DisplaysOf(placement)},
         });
     };
     double width = 0, height = 0;
