@@ -91,13 +91,10 @@ class Canvas:
 class Image:
     """A finished bitmap: its rows of 0xRRGGBB pixels, top row first."""
 
-    def __init__(self, rows, weighed=True):
+    def __init__(self, rows):
         self.rows = rows
         self.height = len(rows)
         self.width = len(rows[0])
-        # False: a frame of the face's own colours, added later, that takes the
-        # gauge's colour table as it stands and weighs nothing in making it.
-        self.weighed = weighed
 
 
 def solid(width, height, colour):
@@ -728,7 +725,7 @@ def drum_radio_face():
 # RadioDME: DME indicator, 600 x 134
 # ---------------------------------------------------------------------------
 
-def dme_face(power_on=True):
+def dme_face():
     canvas = Canvas(600, 134)
     ctx = canvas.ctx
     faceplate(ctx, 0, 0, 600, 134)
@@ -749,20 +746,17 @@ def dme_face(power_on=True):
     ctx.set_source_rgb(*rgb(PANEL_DARK))
     rounded_rect(ctx, 372, 82, 48, 20, 4)
     ctx.fill()
-    # On, the face as it stands; off, its mark turned to OFF.
     push_button(ctx, 374, 84, 44, 16, False, colour=(40, 40, 44), background=PANEL_DARK)
-    fill_rect(ctx, 396 if power_on else 381, 88, 1.5, 8, LABEL_DIM)
+    fill_rect(ctx, 396, 88, 1.5, 8, LABEL_DIM)
     label(ctx, "PWR", 396, 116, 7.5, LABEL_DIM)
     label(ctx, "DME", 548, 46, 22)
     return canvas
 
 
 def dme_bitmaps():
-    # The power icon (365, 77) draws the switch turned off; on, it leaves the face's own.
     return [(312, Image(dme_face().pixels())),
             (314, solid(62, 34, TRANSPARENT)), (315, solid(62, 34, TRANSPARENT)),
-            (316, Image(dme_face(power_on=False).pixels(365, 77, 62, 29), weighed=False)),
-            (317, solid(62, 29, TRANSPARENT))]
+            (316, solid(62, 29, TRANSPARENT)), (317, solid(62, 29, TRANSPARENT))]
 
 
 # ---------------------------------------------------------------------------
@@ -1062,14 +1056,13 @@ def index_images(images):
     """One colour table for all images, and each image's rows as table indices."""
     counts = Counter()
     for image in images:
-        if image.weighed:
-            for row in image.rows:
-                counts.update(row)
+        for row in image.rows:
+            counts.update(row)
     table = colour_table(counts)
     index_of_entry = {entry: index for index, entry in enumerate(table)}
     visible = Nearest([entry for entry in table if entry != TRANSPARENT])
     index_of_value = {}
-    for value in {value for image in images for row in image.rows for value in row}:
+    for value in counts:
         if value == 0:
             index_of_value[value] = index_of_entry[TRANSPARENT]
         else:

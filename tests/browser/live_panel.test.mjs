@@ -1839,34 +1839,3 @@ test('display brightness: the displays keep theirs when the panel is dimmed, and
     await server.stop();
   }
 });
-
-test('the DME\'s power switch is drawn as it stands: turned off on its knob, the page shows it at OFF', async () => {
-  const server = await serve(); // the gauge reads its switch on a tick
-  try {
-    const page = await open(server.url);
-    // The brightest pixel of a column of the picture, at the switch's mark, in gauge pixels.
-    const mark = (x) => page.evaluate((x) => {
-      const canvas = document.querySelector('.gauge[data-gauge="RadioDME"] canvas.picture');
-      const scale = canvas.width / 600;
-      const pixels = canvas.getContext('2d').getImageData(Math.floor(x * scale), Math.floor(89 * scale), Math.ceil(scale),
-                                                          Math.ceil(6 * scale)).data;
-      let most = 0;
-      for (let i = 0; i < pixels.length; i += 4) most = Math.max(most, pixels[i] + pixels[i + 1] + pixels[i + 2]);
-      return most;
-    }, x);
-    const [onMark, offMark] = [await mark(396), await mark(381)];
-    assert.ok(onMark > offMark + 100, `the mark stands at ON: ${onMark} against ${offMark}`);
-    const version = await page.evaluate(() => window.__live.shown.RadioDME.version);
-    await clickGauge(page, 'RadioDME', 375, 92); // the power switch's left half: off
-    await until('the DME off', async () => (await value(page, 'SW_DME_ON')) === 0);
-    await until('its new picture', () => page.evaluate((v) => window.__live.shown.RadioDME.version > v, version));
-    assert.ok((await mark(381)) > (await mark(396)) + 100, 'the mark turned to OFF');
-    await clickGauge(page, 'RadioDME', 415, 92); // the right half: on again
-    await until('the DME on', async () => (await value(page, 'SW_DME_ON')) === 1);
-    await until('the mark back at ON', async () => (await mark(396)) > (await mark(381)) + 100);
-    assert.deepEqual(page.problems, []);
-    await page.close();
-  } finally {
-    await server.stop();
-  }
-});

@@ -72,8 +72,8 @@ constexpr BitmapRow BitmapTable[] = {
     {312,   600,  134,   8,  Role::Face},
     {314,    62,   34,   8,  Role::Black,       314},
     {315,    62,   34,   8,  Role::Black,       314},
-    {316,    62,   29,   8,  Role::Frame,       316}, // the power switch turned off
-    {317,    62,   29,   8,  Role::Black,       316}, // on: the face's own switch shows
+    {316,    62,   29,   8,  Role::Black,       316},
+    {317,    62,   29,   8,  Role::Black,       316},
     {320,   216,   35,   8,  Role::Frame,       320},
     {321,   216,   35,   8,  Role::Frame,       320},
     {322,   216,   35,   8,  Role::Frame,       320},
