@@ -33,6 +33,7 @@
 #include "bench/scenario/run_workers.h"
 #include "bench/reports/validator.h"
 #include "bench/reports/run_check.h"
+#include "bench/validate/validate_command.h"
 
 #if defined(AVSTACK_DRAWING)
 #include <cstdlib>
@@ -131,6 +132,20 @@ constexpr CommandHelp CommandHelps[] = {
                                   --html writes a report to DIR/index.html, --junit the
                                   differences as JUnit XML; exit 0 when nothing differs, 1
                                   when something does, 2 when they could not be run
+)"},
+    {"validate", R"(  validate [--module PATH] [--junit FILE] [--html DIR] [--only RULE]... [--exclude RULE --why TEXT]
+         [--seed N] [--level 1-3] [--in-process]
+                                  holds the module to every rule of the interface, each
+                                  check in a process of its own with a deadline (a crash
+                                  or a hang fails only its check): its file, tables,
+                                  loads, placements, clicks, host variables, strings, the
+                                  environment and its ticks; names for each failure the
+                                  rule, the gauge and a replay line; --only runs the named
+                                  checks, --exclude leaves one out (--why says why), --seed
+                                  draws the fuzzed values, --level 1 the quick checks, 3 the
+                                  long ones (default 2); exit 0 when every check passed, 1
+                                  when one failed, 2 when they could not be run
+                                  (docs/validate.md lists the checks)
 )"},
     {"--help", R"(  --help                          this text; COMMAND --help, that command's part of it
 )"},
@@ -231,6 +246,7 @@ enum OptionGroup : unsigned {
     HtmlOption = 1u << 7,      // --html
     RunOptions = 1u << 8,      // --jobs, --shard, --tap
     JunitOption = 1u << 9,     // --junit
+    ValidateOptions = 1u << 10, // --only, --exclude, --why, --seed, --level, --in-process
     ReportOptions = HtmlOption | JunitOption,
     PictureOptions = ScaleOption | OutputOption | FontOption | ResourcesOption,
 };
@@ -262,6 +278,12 @@ struct Arguments {
     std::optional<unsigned> jobs;
     unsigned shard = 1, shards = 1;
     bool tap = false;
+    // validate's choice of checks.
+    std::vector<std::string> only, exclude;
+    std::string why;
+    uint64_t seed = 1;
+    int level = 2;
+    bool in_process = false;
 
     bool Given(unsigned groups) const { return (given & groups) != 0; }
 };
@@ -371,6 +393,25 @@ void ReadShard(Arguments &arguments, const std::string &value)
     std::tie(arguments.shard, arguments.shards) = ShardArgument(value);
 }
 void ReadTap(Arguments &arguments, const std::string &) { arguments.tap = true; }
+void ReadOnly(Arguments &arguments, const std::string &value) { arguments.only.push_back(value); }
+void ReadExclude(Arguments &arguments, const std::string &value) { arguments.exclude.push_back(value); }
+void ReadWhy(Arguments &arguments, const std::string &value) { arguments.why = value; }
+void ReadSeed(Arguments &arguments, const std::string &value)
+{
+    uint64_t seed = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+    if (error != std::errc() || end != value.data() + value.size())
+        throw UsageError("--seed needs a whole number, not \"" + value + "\"");
+    arguments.seed = seed;
+}
+void ReadLevel(Arguments &arguments, const std::string &value)
+{
+    std::optional<unsigned> level = WholeNumber(value, 3);
+    if (!level)
+        throw UsageError("--level needs 1, 2 or 3, not \"" + value + "\"");
+    arguments.level = static_cast<int>(*level);
+}
+void ReadInProcess(Arguments &arguments, const std::string &) { arguments.in_process = true; }
 
 struct Option {
     std::string_view name;
@@ -400,6 +441,12 @@ constexpr Option Options[] = {
     {"--jobs",      "a number N",                  RunOptions,      ReadJobs},
     {"--shard",     "a share I/N",                 RunOptions,      ReadShard},
     {"--tap",       nullptr,                       RunOptions,      ReadTap},
+    {"--only",      "a check's name RULE",         ValidateOptions, ReadOnly},
+    {"--exclude",   "a check's name RULE",         ValidateOptions, ReadExclude},
+    {"--why",       "a reason TEXT",               ValidateOptions, ReadWhy},
+    {"--seed",      "a number N",                  ValidateOptions, ReadSeed},
+    {"--level",     "a level 1 to 3",              ValidateOptions, ReadLevel},
+    {"--in-process", nullptr,                      ValidateOptions, ReadInProcess},
 };
 
 // "-port" or "--sacle": a word meant as an option, not a file.
@@ -745,6 +792,40 @@ int Run(const Arguments &arguments)
                                    PictureFoldersOf(arguments.output), options);
 }
 
+bench::validate::ValidateOptions ValidateOptionsOf(const Arguments &arguments)
+{
+    bench::validate::ValidateOptions options{
+        .module = arguments.module,
+        .resources = arguments.resources.value_or(DefaultResources(bench::SourceResourceScript())),
+        .bench_program = ExecutablePath(),
+        .junit = arguments.junit,
+        .html = arguments.html,
+        .only = arguments.only,
+        .exclude = arguments.exclude,
+        .why = arguments.why,
+        .seed = arguments.seed,
+        .level = arguments.level,
+        .in_process = arguments.in_process,
+    };
+    try {
+        bench::validate::CheckOptions(options);
+    } catch (const std::invalid_argument &error) {
+        throw UsageError(error.what());
+    }
+    return options;
+}
+
+int Validate(const Arguments &arguments)
+{
+    return bench::validate::RunValidate(ValidateOptionsOf(arguments), std::cout, std::cerr);
+}
+
+// One check of validate's, in a child process of validate.
+int ValidateCheck(const Arguments &arguments)
+{
+    return bench::validate::RunValidateChild(ValidateOptionsOf(arguments));
+}
+
 // One of run's workers: file names in on standard input, results out.
 int RunWorker(const Arguments &arguments)
 {
@@ -815,7 +896,7 @@ struct CommandRow {
 };
 
 constexpr unsigned AllOptions =
-    ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions | RunOptions;
+    ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions | RunOptions | ValidateOptions;
 
 // In the order of the usage text; the dispatch and "did you mean" read these rows.
 constexpr CommandRow Commands[] = {
@@ -841,6 +922,10 @@ constexpr CommandRow Commands[] = {
      .refusals = {NoPanel, {ModuleOption, "takes its two modules as OLD and NEW, not --module"},
                   {OutputOption, "writes its report with --html DIR, not --output"}},
      .files = {2, SIZE_MAX, "needs the OLD and NEW module files"}, .missing = nullptr, .run = Diff},
+    {.name = "validate", .alias = false, .options = ModuleOption | ResourcesOption | ReportOptions | ValidateOptions,
+     .refusals = {NoPanel, {ScaleOption | OutputOption | FontOption,
+                            "draws nothing: --scale, --output and --font do not apply"}},
+     .files = NoFiles, .missing = nullptr, .run = Validate},
     {.name = "--help", .alias = false, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
      .run = Help},
     {.name = "help", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
@@ -848,6 +933,9 @@ constexpr CommandRow Commands[] = {
     {.name = "-h", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
      .run = Help},
     // run's worker processes; not for people to type.
+    // validate's child processes, one a check.
+    {.name = "validate-check", .alias = true, .options = ModuleOption | ResourcesOption | ValidateOptions,
+     .refusals = {NoPanel}, .files = NoFiles, .missing = nullptr, .run = ValidateCheck},
     {.name = "run-worker", .alias = true, .options = ModuleOption | PictureOptions,
      .refusals = {NoPanel}, .files = NoFiles, .missing = nullptr, .run = RunWorker},
 };
@@ -877,7 +965,7 @@ std::string_view OwnerOf(unsigned group)
 // Refuses what the row does not take, in the order a reader is best told it.
 void CheckArguments(const CommandRow &row, const Arguments &arguments)
 {
-    for (unsigned owned : {ServeOptions, ReportOptions, RunOptions})
+    for (unsigned owned : {ServeOptions, ReportOptions, RunOptions, ValidateOptions})
         if ((row.options & owned) == 0 && arguments.Given(owned))
             throw UsageError(OptionNames(owned) + " belong to " + std::string(OwnerOf(owned)));
     if (row.missing != nullptr)
