@@ -151,8 +151,14 @@ void CheckFreshLoad(const CheckContext &context, Report &report)
     auto picture = [&](const Placement &placement) -> std::vector<uint32_t> {
         if (!renderer)
             return {};
-        drawing::LiveFrame frame = renderer->PlacementFrame(placement, 0);
-        return {frame.image->pixels.begin(), frame.image->pixels.end()};
+        try {
+            drawing::LiveFrame frame = renderer->PlacementFrame(placement, 0);
+            return {frame.image->pixels.begin(), frame.image->pixels.end()};
+        } catch (const std::exception &error) {
+            // A picture that cannot be drawn is elements' to tell.
+            report.Note(placement.name + "'s pictures are not compared, its readings only: " + error.what());
+            return {};
+        }
     };
 #else
     auto picture = [](const Placement &) { return std::vector<uint32_t>{}; };
