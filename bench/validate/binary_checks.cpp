@@ -87,8 +87,16 @@ void CheckBinaryForm(const CheckContext &context, Report &report)
                             ? "it has no relocation table: the system cannot load it where its base is taken"
                             : "its code holds relocations (not position independent): the system must write "
                               "into its code to load it");
-    if (form.thread_local_callbacks)
-        report.Fail("", "it has thread-local storage callbacks or segments, which run on every thread of the host");
+    // MinGW's C runtime lists two of its own in every DLL it links.
+    constexpr int RuntimeCallbacks = TargetFormat == BinaryFormat::Pe32 ? 2 : 0;
+    if (form.thread_local_callbacks > RuntimeCallbacks)
+        report.Fail("", "it has " + std::to_string(form.thread_local_callbacks) +
+                            " thread-local storage callbacks or segments, which run on every thread of the host" +
+                            (RuntimeCallbacks > 0 ? ", more than the C runtime's own " + std::to_string(RuntimeCallbacks)
+                                                  : std::string()));
+    else if (form.thread_local_callbacks > 0)
+        report.Note("it has the C runtime's " + std::to_string(form.thread_local_callbacks) +
+                    " thread-local storage callbacks");
 }
 
 } // namespace bench::validate

@@ -74,7 +74,7 @@ void ReadElf(const Bytes &file, BinaryForm &form)
     }
     for (uint16_t i = 0; i < segment_count; ++i)
         if (file.Read<uint32_t>(segments_at + uint64_t{i} * segment_size) == SegmentTls)
-            form.thread_local_callbacks = true;
+            form.thread_local_callbacks = 1;
     std::vector<ElfSection> sections;
     for (uint16_t i = 0; i < section_count; ++i)
         sections.push_back(ElfSectionAt(file, sections_at + uint64_t{i} * section_size));
@@ -213,7 +213,9 @@ void ReadPe(const Bytes &file, BinaryForm &form)
         uint32_t callbacks = file.Read<uint32_t>(*at + 12); // a virtual address
         uint32_t base = file.Read<uint32_t>(pe.Optional() + 28);
         std::optional<uint64_t> list = callbacks > base ? pe.Offset(callbacks - base) : std::nullopt;
-        form.thread_local_callbacks = list && file.Read<uint32_t>(*list) != 0;
+        for (uint64_t at = list.value_or(0); list && form.thread_local_callbacks < 64 && file.Read<uint32_t>(at) != 0;
+             at += 4)
+            ++form.thread_local_callbacks;
     }
 }
 

@@ -25,7 +25,7 @@ struct BinaryForm {
     std::vector<Export> exports;      // the names it defines for others
     std::vector<std::string> imports; // the libraries it needs
     bool relocatable = false;         // PE: a base relocation table; ELF: no relocations in its code
-    bool thread_local_callbacks = false;
+    int thread_local_callbacks = 0; // PE: the callbacks its TLS directory lists; ELF: 1 for a TLS segment
     std::vector<std::string> problems; // where the file is not read to its end
 };
 
