@@ -1,10 +1,12 @@
 #include <map>
+#include <optional>
 #include <set>
 
 #include "bench/host/bitmap_file.h"
 #include "bench/host/resource_script.h"
 #include "bench/panel/hit_test.h"
 #include "bench/reports/validator.h"
+#include "bench/state/aircraft.h"
 #include "bench/validate/families.h"
 
 #if defined(_WIN32)
@@ -78,6 +80,29 @@ public:
     BitmapSource &operator=(const BitmapSource &) = delete;
 
     const std::string &Unavailable() const { return unavailable_; }
+
+    // Its size, where it is there and decodes.
+    std::optional<std::pair<int, int>> Size(int32_t id) const
+    {
+        try {
+#if defined(_WIN32)
+            HRSRC found = FindResourceW(module_, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2));
+            HGLOBAL loaded = found != nullptr ? LoadResource(module_, found) : nullptr;
+            if (loaded == nullptr)
+                return std::nullopt;
+            auto *bytes = static_cast<const uint8_t *>(LockResource(loaded));
+            Bitmap bitmap = DecodeBitmapResource({bytes, SizeofResource(module_, found)}, "bitmap");
+#else
+            const BitmapResource *resource = script_.Find(static_cast<uint32_t>(id));
+            if (resource == nullptr)
+                return std::nullopt;
+            Bitmap bitmap = ReadBitmapFile(resource->path);
+#endif
+            return std::pair{bitmap.width, bitmap.height};
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
 
     // Empty where the bitmap is there and decodes, else what is wrong.
     std::string Problem(int32_t id) const
@@ -197,26 +222,56 @@ void CheckElements(const CheckContext &context, Report &report)
 void CheckMouseAreas(const CheckContext &context, Report &report)
 {
     Bench bench(context.module);
+    BitmapSource bitmaps(context);
     std::vector<const GaugeHeader *> gauges = GaugeList(bench.Linkage());
     for (std::size_t i = 0; i < gauges.size(); ++i) {
-        std::string name = GaugeName(gauges[i], i);
+        const GaugeHeader &gauge = *gauges[i];
+        std::string name = GaugeName(&gauge, i);
         std::vector<std::string> problems;
-        ValidateMouseAreas(gauges[i]->mouse_areas, name, problems);
+        ValidateMouseAreas(gauge.mouse_areas, name, problems);
         FailEach(problems, name, report);
         if (!problems.empty())
             continue;
-        // Children of the whole-gauge parent that overlap take clicks from each
-        // other: told, since a knob's inner and outer areas may mean to.
-        std::vector<const MouseArea *> children;
-        for (int row = 0; row < MaximumMouseRows && gauges[i]->mouse_areas[row].kind != EndOfList; ++row)
-            if (gauges[i]->mouse_areas[row].kind == ChildArea)
-                children.push_back(&gauges[i]->mouse_areas[row]);
-        for (std::size_t a = 0; a < children.size(); ++a)
-            for (std::size_t b = a + 1; b < children.size(); ++b) {
-                const MouseArea &one = *children[a], &other = *children[b];
+        std::vector<PlacedArea> areas = PlaceMouseAreas(gauge.mouse_areas);
+        // The gauge's box is its root bitmap's: an area outside it takes no click.
+        std::optional<std::pair<int, int>> box;
+        if (gauge.elements != nullptr && gauge.elements[0] != nullptr && bitmaps.Unavailable().empty())
+            box = bitmaps.Size(gauge.elements[0]->bitmap);
+        for (std::size_t a = 0; a < areas.size(); ++a) {
+            const PlacedArea &area = areas[a];
+            if (area.whole_gauge)
+                continue;
+            std::string which = "mouse area " + std::to_string(a);
+            if (box) {
+                std::string rectangle = " (" + std::to_string(area.x) + ", " + std::to_string(area.y) + ", " +
+                                        std::to_string(area.width) + ", " + std::to_string(area.height) + ")";
+                std::string gauge_box = std::to_string(box->first) + " x " + std::to_string(box->second);
+                bool outside = area.x >= box->first || area.y >= box->second || int64_t{area.x} + area.width <= 0 ||
+                               int64_t{area.y} + area.height <= 0;
+                bool partly = area.x < 0 || area.y < 0 || int64_t{area.x} + area.width > box->first ||
+                              int64_t{area.y} + area.height > box->second;
+                // Wholly outside, it can never be clicked; partly, its inside still works.
+                if (outside)
+                    report.Fail(name, which + rectangle + " lies outside the gauge's " + gauge_box);
+                else if (partly)
+                    report.Note(name + ": " + which + rectangle + " reaches past the gauge's " + gauge_box);
+            }
+            if (area.width <= 0 || area.height <= 0)
+                report.Fail(name, which + " has no pixel to click");
+            if (area.row->kind == ChildArea && area.row->event != 0 && FindKeyEvent(area.row->event) == nullptr)
+                report.Note(name + ": " + which + " sends key event " + HexNumber(area.row->event) +
+                            ", which the bench's catalogue does not know");
+        }
+        // Areas beside each other that overlap take clicks from each other:
+        // told, since a knob's inner and outer areas may mean to.
+        for (std::size_t a = 0; a < areas.size(); ++a)
+            for (std::size_t b = a + 1; b < areas.size(); ++b) {
+                const PlacedArea &one = areas[a], &other = areas[b];
+                if (one.row->kind != ChildArea || other.row->kind != ChildArea || one.depth != other.depth)
+                    continue;
                 if (one.x < other.x + other.width && other.x < one.x + one.width && one.y < other.y + other.height &&
                     other.y < one.y + one.height)
-                    report.Note(name + ": mouse areas " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+                    report.Note(name + ": mouse areas " + std::to_string(a) + " and " + std::to_string(b) +
                                 " overlap");
             }
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "bench/validate/families.h"
 #include "bench/validate/tick_watch.h"
@@ -120,12 +121,14 @@ void CheckTickTime(const CheckContext &context, Report &report)
             times.push_back(Clock::now() - started);
         }
         std::nth_element(times.begin(), times.begin() + Ticks * 99 / 100, times.end());
-        auto p99 = std::chrono::duration_cast<std::chrono::microseconds>(times[Ticks * 99 / 100]);
+        Clock::duration p99 = times[Ticks * 99 / 100];
+        char took[32];
+        std::snprintf(took, sizeof took, "%.1f us", std::chrono::duration<double, std::micro>(p99).count());
         if (p99 > Budget)
-            report.Fail(gauge, "99 of 100 ticks take up to " + std::to_string(p99.count()) + " us, more than " +
+            report.Fail(gauge, std::string("99 of 100 ticks take up to ") + took + ", more than " +
                                    std::to_string(Budget.count()) + " us");
         else
-            report.Note(gauge + ": 99 of 100 ticks within " + std::to_string(p99.count()) + " us");
+            report.Note(gauge + ": 99 of 100 ticks within " + took);
         panel.Remove(gauge);
     }
 }

@@ -183,9 +183,9 @@ Outcome RunInChild(const ValidateOptions &options, const CheckRecord &check)
     }
     if (!ended)
         report.Fail(gauge, "it hung: the check did not end within " + std::to_string(options.deadline.count() / 1000) +
-                               " s" + (gauge.empty() ? "" : ", the bench last calling into " + gauge));
+                               " s");
     else if (ended->crashed)
-        report.Fail(gauge, "it crashed: " + ended->how + (gauge.empty() ? "" : " while the bench called into " + gauge));
+        report.Fail(gauge, "it crashed: " + ended->how);
     else if (!done || ended->exit_code != 0)
         report.Fail(gauge, "the check's process ended with exit status " + std::to_string(ended->exit_code) +
                                " before it finished");
