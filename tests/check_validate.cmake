@@ -1,10 +1,13 @@
 # Runs validate on MODULE and holds it to what it must find: exit status 0
 # and no check failed where FAILS is empty, else exit status 1 and exactly
 # the checks FAILS names (a ;-list) failed, each finding naming GAUGE where
-# given; JUnit XML with at least MOST_CHECKS test cases where given.
+# given; JUnit XML with at least MOST_CHECKS test cases where given, and an
+# HTML report with a row for each.
 set(junit ${OUTPUT_DIR}/${NAME}.xml)
+set(html ${OUTPUT_DIR}/${NAME}-html)
 file(REMOVE ${junit})
-execute_process(COMMAND ${RUNNER} ${BENCH} validate --module ${MODULE} --junit ${junit}
+file(REMOVE_RECURSE ${html})
+execute_process(COMMAND ${RUNNER} ${BENCH} validate --module ${MODULE} --junit ${junit} --html ${html}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 set(expected_status 1)
 if(NOT FAILS)
@@ -36,5 +39,12 @@ string(REGEX MATCHALL "<testcase " cases "${xml}")
 list(LENGTH cases count)
 if(MOST_CHECKS AND count LESS MOST_CHECKS)
   message(FATAL_ERROR "JUnit holds ${count} test cases, fewer than ${MOST_CHECKS}")
+endif()
+# The HTML report has a row for each check the JUnit file has.
+file(READ ${html}/index.html page)
+string(REGEX MATCHALL "<tr><td>" rows "${page}")
+list(LENGTH rows row_count)
+if(NOT row_count EQUAL count)
+  message(FATAL_ERROR "the HTML report has ${row_count} rows of checks, the JUnit file ${count} test cases")
 endif()
 message(STATUS "validate: ${count} checks, failed: ${failed}")
