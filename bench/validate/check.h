@@ -43,7 +43,17 @@ struct CheckContext {
 // Collects one check's findings.
 class Report {
 public:
-    void Fail(std::string gauge, std::string text) { outcome_.findings.push_back({std::move(gauge), std::move(text)}); }
+    Report() = default;
+    // `found` hears each finding as it is made, so that a crash later in the
+    // check cannot lose it.
+    explicit Report(std::function<void(const Finding &)> found) : found_(std::move(found)) {}
+
+    void Fail(std::string gauge, std::string text)
+    {
+        outcome_.findings.push_back({std::move(gauge), std::move(text)});
+        if (found_)
+            found_(outcome_.findings.back());
+    }
     void Note(std::string text) { outcome_.notes.push_back(std::move(text)); }
     // Ends the check as skipped, unless it found something already.
     void Skip(std::string reason) { outcome_.skip_reason = std::move(reason); }
@@ -59,6 +69,7 @@ public:
 
 private:
     Outcome outcome_;
+    std::function<void(const Finding &)> found_;
 };
 
 struct CheckRecord {

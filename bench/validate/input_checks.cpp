@@ -3,8 +3,10 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 
 #include "bench/panel/hit_test.h"
+#include "bench/state/aircraft.h"
 #include "bench/validate/families.h"
 #include "bench/validate/validate_bench.h"
 
@@ -133,22 +135,36 @@ void CheckCalculatorCode(const CheckContext &context, Report &report)
 {
     ValidateBench bench(context);
     Panel &panel = bench.Get().GetPanel();
-    for (const std::string &gauge : bench.Gauges()) {
+    auto run = [&](const std::string &gauge) {
         bench.Enter(gauge);
-        bench.Get().Calls().Clear();
         panel.Place(gauge, gauge);
         panel.Tick(5);
         bench.ClickEveryArea(gauge, gauge);
+        bench.Enter(gauge);
         panel.Tick(1);
         panel.Remove(gauge);
+        bench.Enter("");
+    };
+    for (const std::string &gauge : bench.Gauges()) {
+        bench.Get().Calls().Clear();
+        run(gauge);
         // The bench tells code that does not parse as a problem.
         TakeProblems(bench.Get(), gauge, report);
-        std::map<std::string, int> codes;
+        std::set<std::string> codes;
         for (const ServiceCall &call : bench.Get().Calls().Calls())
             if (call.kind == CallKind::Calculator)
-                ++codes[std::string(call.Subject())];
-        for (const auto &[code, times] : codes)
+                codes.insert(std::string(call.Subject()));
+        for (const std::string &code : codes)
             report.Note(gauge + " runs " + code);
+        // Every one of them failing, as the host fails code it cannot evaluate.
+        for (const std::string &code : codes)
+            bench.Get().GetCalculator().InjectFailure(code);
+        run(gauge);
+        for (const std::string &code : codes)
+            bench.Get().GetCalculator().ClearFailure(code);
+        for (const Problem &problem : bench.Get().GetProblems().Take())
+            report.Fail(gauge, "with its calculator code failing: expected " + problem.expected + ", got " +
+                                   problem.got);
     }
 }
 
@@ -175,6 +191,19 @@ void CheckNamedVariables(const CheckContext &context, Report &report)
         if (std::size_t sent = bench.Get().Events().Count(); sent > 0)
             report.Fail(gauge, "sends " + std::to_string(sent) + " key events in " + std::to_string(Ticks) +
                                    " ticks without a click");
+        // What its handlers send when clicked: key events of the catalogue.
+        panel.Place(gauge, gauge);
+        bench.Get().Events().Clear();
+        bench.ClickEveryArea(gauge, gauge);
+        bench.Enter(gauge);
+        panel.Remove(gauge);
+        std::set<uint32_t> unknown;
+        for (const KeyEvent &event : bench.Get().Events().Events())
+            if (event.source == KeyEventSource::Module && FindKeyEvent(event.event) == nullptr)
+                unknown.insert(event.event);
+        for (uint32_t event : unknown)
+            report.Note(gauge + " sends key event " + HexNumber(event) + ", which the bench's catalogue does not know");
+        bench.ResetVariables();
         TakeProblems(bench.Get(), gauge, report);
     }
 }

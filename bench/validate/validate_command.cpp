@@ -104,9 +104,10 @@ CheckContext ContextOf(const ValidateOptions &options)
     return context;
 }
 
-Outcome RunHere(const CheckRecord &check, const CheckContext &context)
+Outcome RunHere(const CheckRecord &check, const CheckContext &context,
+               std::function<void(const Finding &)> found = nullptr)
 {
-    Report report;
+    Report report(std::move(found));
     try {
         check.run(context, report);
     } catch (const std::exception &error) {
@@ -419,9 +420,9 @@ int RunValidateChild(const ValidateOptions &options)
 #endif
     CheckContext context = ContextOf(options);
     context.entering = [&](std::string_view gauge) { channel->Tell("at", std::string(gauge)); };
-    Outcome outcome = RunHere(*check, context);
-    for (const Finding &finding : outcome.findings)
+    Outcome outcome = RunHere(*check, context, [&](const Finding &finding) {
         channel->Tell("finding", finding.gauge + "|" + finding.text);
+    });
     for (const std::string &note : outcome.notes)
         channel->Tell("note", note);
     if (outcome.verdict == Verdict::Skipped)
