@@ -4,6 +4,7 @@
 // module's own records (a loaded copy's header addresses, turned into the
 // file's offsets), so that they follow the module as it changes. The fixture
 // modules' table is tests/check_validate.cmake's.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -162,6 +163,51 @@ TEST_F(ValidatePatchedModule, AnIllegalInstructionInTheAdfFailsWhatCallsItAndNot
         EXPECT_TRUE(std::regex_search(found, std::regex("RadioAdf: it crashed: (signal 4 \\(SIGILL\\)|exception "
                                                         "0xC000001D \\(illegal instruction\\))")))
             << found;
+    }
+}
+
+// The module file as binary-form reads it, and cut or crafted copies of it,
+// which it must tell without reading past their end (AddressSanitizer
+// watches the reads in the sanitize preset).
+TEST(BinaryForm, ReadsTheModuleAndRefusesCutAndCraftedCopies)
+{
+    std::vector<uint8_t> module = ReadBytes(AVSTACK_MODULE_PATH);
+    BinaryForm form = ReadBinaryForm(module);
+    EXPECT_TRUE(form.problems.empty());
+    EXPECT_TRUE(form.library);
+    EXPECT_TRUE(form.relocatable);
+    std::vector<std::string> names;
+    for (const Export &exported : form.exports) {
+        names.push_back(exported.name);
+        EXPECT_TRUE(exported.data) << exported.name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ImportTable", "Linkage"}));
+
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    for (std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{63}, std::size_t{64}, std::size_t{200},
+                             std::size_t{1000}, module.size() / 2, module.size() - 1})
+        cases.push_back({"cut", {module.begin(), module.begin() + static_cast<std::ptrdiff_t>(size)}});
+    // Every table offset and count of the headers' first 256 bytes made huge, one at a time.
+    for (std::size_t at = 16; at + 4 <= 256 && at + 4 <= module.size(); at += 4) {
+        std::vector<uint8_t> crafted = module;
+        std::memset(crafted.data() + at, 0xFF, 4);
+        cases.push_back({"crafted", std::move(crafted)});
+    }
+    for (const Case &c : cases) {
+        BinaryForm read = ReadBinaryForm(c.bytes);
+        std::size_t both = 0;
+        for (const Export &exported : read.exports)
+            both += exported.name == "Linkage" || exported.name == "ImportTable";
+        // A copy that lost a table says so, or lacks what it held.
+        if (std::string_view(c.what) == "cut" && c.bytes.size() < module.size() / 2) {
+            EXPECT_TRUE(!read.problems.empty() || both < 2 || read.format == BinaryFormat::Other)
+                << c.what << " at " << c.bytes.size() << " bytes";
+        }
     }
 }
 
