@@ -31,6 +31,8 @@ constexpr std::string_view SystemLibraries[] = {"libc.so.6", "libm.so.6", "libdl
 constexpr std::string_view SystemPrefixes[] = {"linux-vdso"};
 constexpr std::string_view RuntimeLibraries[] = {"libstdc++.so.6", "libgcc_s.so.1"};
 #endif
+// A build for the sanitizers links their runtimes: told, since no release has them.
+constexpr std::string_view SanitizerPrefixes[] = {"libasan.", "libubsan.", "libtsan.", "liblsan.", "libhwasan."};
 
 std::string Lower(std::string text)
 {
@@ -77,7 +79,11 @@ void CheckBinaryForm(const CheckContext &context, Report &report)
         bool system = Among(library, SystemLibraries) ||
                       std::any_of(std::begin(SystemPrefixes), std::end(SystemPrefixes),
                                   [&](std::string_view prefix) { return Lower(library).starts_with(prefix); });
-        if (Among(library, RuntimeLibraries))
+        bool sanitizer = std::any_of(std::begin(SanitizerPrefixes), std::end(SanitizerPrefixes),
+                                     [&](std::string_view prefix) { return Lower(library).starts_with(prefix); });
+        if (sanitizer)
+            report.Note("it needs " + library + ", a sanitizer's runtime: a build for testing");
+        else if (Among(library, RuntimeLibraries))
             report.Note("it needs " + library + ", a C or C++ runtime that is not part of the system");
         else if (!system)
             report.Fail("", "it needs " + library + ", which is not a system library");
