@@ -23,8 +23,8 @@ constexpr CheckRecord Table[] = {
     {"elements",             1, "elements: known kinds, children lists ended by null, no cycle, every picture "
                                 "a bitmap of the module's that decodes",
                                 "a tree the host walks forever or a picture it cannot draw",         CheckElements},
-    {"mouse-areas",          1, "mouse areas: one whole-gauge area, areas inside the gauge, known key events, "
-                                "one action each",
+    {"mouse-areas",          1, "mouse areas: the list's rows as check reads them, every area with pixels "
+                                "inside the gauge's box",
                                 "a click the host sends nowhere or to the wrong area",                CheckMouseAreas},
     {"services-before-init", 1, "no panel service is called before the module's init, and ImportTable is "
                                 "the host's to fill",

@@ -54,7 +54,7 @@ std::optional<std::string> CommaDecimalLocale()
     return std::nullopt;
 }
 
-// Runs `step` on the gauge and fails where it left `read`'s state changed.
+// Runs `run`, a step of the gauge's, and fails where it left `read`'s state changed.
 template <class Read, class Describe>
 void Watch(Report &report, const std::string &gauge, const char *step, Read read, Describe describe,
            const std::function<void()> &run)
@@ -65,8 +65,6 @@ void Watch(Report &report, const std::string &gauge, const char *step, Read read
     if (!(before == after))
         report.Fail(gauge, std::string("it left ") + describe(after) + " after " + step + ", where it was " +
                                describe(before));
-    // Put back, so that the next step is judged on its own.
-    (void)before;
 }
 
 } // namespace

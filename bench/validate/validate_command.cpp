@@ -1,8 +1,8 @@
 #include "bench/validate/validate_command.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -130,10 +130,8 @@ public:
     explicit ChildLines(diff::ChildProcess &child)
         : reader_([this, &child] {
               char chunk[4096];
-              for (std::size_t count; (count = child.Read(chunk, sizeof chunk)) > 0;) {
-                  std::lock_guard lock(mutex_);
+              for (std::size_t count; (count = child.Read(chunk, sizeof chunk)) > 0;)
                   text_.append(chunk, count);
-              }
           })
     {
     }
@@ -142,6 +140,7 @@ public:
         if (reader_.joinable())
             reader_.join();
     }
+    // Everything it wrote, once it has closed its end (ended).
     std::string Take()
     {
         if (reader_.joinable())
@@ -150,7 +149,6 @@ public:
     }
 
 private:
-    std::mutex mutex_;
     std::string text_;
     std::thread reader_;
 };
