@@ -6,7 +6,9 @@
 #include "bench/validate/tick_watch.h"
 #include "bench/validate/validate_bench.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "bench/validate/import_watch.h"
+#else
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -61,8 +63,7 @@ void CheckTickCalls(const CheckContext &context, Report &report)
     ValidateBench bench(context);
     Panel &panel = bench.Get().GetPanel();
 #if defined(_WIN32)
-    report.Note("allocations and file calls are counted by interposing on the Linux module; here the bench's own "
-                "service counts are checked");
+    ImportWatch watch(&bench.Get().Linkage());
 #else
     auto begin = reinterpret_cast<TickWatchBegin>(dlsym(RTLD_DEFAULT, TickWatchBeginName));
     auto end = reinterpret_cast<TickWatchEnd>(dlsym(RTLD_DEFAULT, TickWatchEndName));
@@ -75,17 +76,23 @@ void CheckTickCalls(const CheckContext &context, Report &report)
         bench.Enter(gauge);
         panel.Place(gauge, gauge);
         panel.Tick(WarmTicks);
-#if !defined(_WIN32)
+#if defined(_WIN32)
+        watch.Begin();
+        panel.Tick(WatchedTicks);
+        std::string first;
+        std::size_t calls = watch.End(first);
+#else
+        std::size_t calls = 0;
+        char first[64] = "";
         if (begin != nullptr && end != nullptr && module.begin != nullptr) {
             begin(module.begin, module.end);
             panel.Tick(WatchedTicks);
-            char first[64];
-            unsigned long calls = end(first, sizeof first);
-            if (calls > 0)
-                report.Fail(gauge, std::to_string(calls) + " allocations, file or system calls in " +
-                                       std::to_string(WatchedTicks) + " ticks, the first " + first);
+            calls = end(first, sizeof first);
         }
 #endif
+        if (calls > 0)
+            report.Fail(gauge, std::to_string(calls) + " allocations, file or system calls in " +
+                                   std::to_string(WatchedTicks) + " ticks, the first " + std::string(first));
         // The host's services a tick asks for stay bounded, tick after tick.
         std::size_t first_tick = 0, last_tick = 0;
         for (int tick = 0; tick < WatchedTicks; ++tick) {
