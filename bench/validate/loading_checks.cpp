@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
 #include "bench/host/temporary_copy.h"
@@ -29,7 +30,12 @@ constexpr std::chrono::milliseconds SlowestLoad{2000};
 constexpr std::size_t MostGrowthBytes = 8u << 20;
 constexpr long MostHandleGrowth = 4;
 
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+std::string Milliseconds(Clock::duration duration)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double, std::milli>(duration).count());
+    return text;
+}
 
 // The library as the system loads it, nothing of the module called: what
 // its ImportTable holds before a host fills it.
@@ -108,9 +114,11 @@ void CheckLoadCycles(const CheckContext &context, Report &report)
     std::optional<ValidateBench> warm(std::in_place, context);
     Clock::duration warm_load = Clock::now() - started;
     warm.reset();
+    report.Note("a cold load took " + Milliseconds(cold) + " ms, a warm one " +
+                Milliseconds(warm_load) + " ms (the module's init included)");
     for (auto [what, took] : {std::pair{"a cold load", cold}, std::pair{"a warm load", warm_load}})
         if (took > SlowestLoad)
-            report.Fail("", std::string(what) + " took " + FormatNumber(Milliseconds(took)) + " ms, more than " +
+            report.Fail("", std::string(what) + " took " + Milliseconds(took) + " ms, more than " +
                                 std::to_string(SlowestLoad.count()) + " ms");
 
     int cycles = context.level >= 2 ? LoadCycles : LoadCycles / 5;

@@ -69,8 +69,8 @@ void CheckTickCalls(const CheckContext &context, Report &report)
     auto end = reinterpret_cast<TickWatchEnd>(dlsym(RTLD_DEFAULT, TickWatchEndName));
     AddressRange module = ObjectHolding(&bench.Get().Linkage());
     if (begin == nullptr || end == nullptr || module.begin == nullptr)
-        report.Skip("allocations and file calls are counted by the tick watch library, which this process was "
-                    "not started with (under AddressSanitizer, or with --in-process)");
+        report.Skip("allocations and file calls not counted: the tick watch library is not loaded in this process "
+                    "(under AddressSanitizer, or with --in-process); the host services of each tick were");
 #endif
     for (const std::string &gauge : bench.Gauges()) {
         bench.Enter(gauge);
