@@ -34,7 +34,6 @@ struct Outcome {
 struct CheckContext {
     std::filesystem::path module;
     std::filesystem::path resources; // the resource script that names the bitmaps
-    std::filesystem::path bench_program;
     uint64_t seed = 1;
     int level = 2;
     std::function<void(std::string_view gauge)> entering = [](std::string_view) {};

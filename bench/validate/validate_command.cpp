@@ -98,7 +98,6 @@ CheckContext ContextOf(const ValidateOptions &options)
     CheckContext context;
     context.module = options.module;
     context.resources = options.resources;
-    context.bench_program = options.bench_program;
     context.seed = options.seed;
     context.level = options.level;
     return context;
