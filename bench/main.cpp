@@ -37,6 +37,7 @@
 #include "bench/scenario/run_workers.h"
 #include "bench/reports/validator.h"
 #include "bench/reports/run_check.h"
+#include "bench/validate/validate_command.h"
 
 #if defined(AVSTACK_DRAWING)
 #include <cstdlib>
@@ -142,6 +143,20 @@ constexpr CommandHelp CommandHelps[] = {
                                   aircraft and autopilot; its flight becomes a track of 18
                                   rows a second (docs/flying.md); JSBSim is found on the PATH
                                   or in build/jsbsim, where scripts/jsbsim.sh unpacks it
+)"},
+    {"validate", R"(  validate [--module PATH] [--junit FILE] [--html DIR] [--only RULE]... [--exclude RULE --why TEXT]
+         [--seed N] [--level 1-3] [--in-process]
+                                  holds the module to every rule of the interface, each
+                                  check in a process of its own with a deadline (a crash
+                                  or a hang fails only its check): its file, tables,
+                                  loads, placements, clicks, host variables, strings, the
+                                  environment and its ticks; names for each failure the
+                                  rule, the gauge and a replay line; --only runs the named
+                                  checks, --exclude leaves one out (--why says why), --seed
+                                  draws the fuzzed values, --level 1 the quick checks, 3 the
+                                  long ones (default 2); exit 0 when every check passed, 1
+                                  when one failed, 2 when they could not be run
+                                  (docs/validate.md lists the checks)
 )"},
     {"--help", R"(  --help                          this text; COMMAND --help, that command's part of it
 )"},
@@ -255,6 +270,7 @@ enum OptionGroup : unsigned {
     RunOptions = 1u << 8,      // --jobs, --shard, --tap
     JunitOption = 1u << 9,     // --junit
     NavigationOptions = 1u << 10, // --navaids, --track
+    ValidateOptions = 1u << 11, // --only, --exclude, --why, --seed, --level, --in-process
     ReportOptions = HtmlOption | JunitOption,
     PictureOptions = ScaleOption | OutputOption | FontOption | ResourcesOption,
 };
@@ -289,6 +305,12 @@ struct Arguments {
     // Stations and a track each scenario starts with.
     std::optional<std::filesystem::path> navaids;
     std::optional<std::filesystem::path> track;
+    // validate's choice of checks.
+    std::vector<std::string> only, exclude;
+    std::string why;
+    uint64_t seed = 1;
+    int level = 2;
+    bool in_process = false;
 
     bool Given(unsigned groups) const { return (given & groups) != 0; }
 };
@@ -411,6 +433,25 @@ bench::navigation::NavigationFiles NavigationFilesOf(const Arguments &arguments)
         files.track = bench::navigation::ReadTrackFile(*arguments.track);
     return files;
 }
+void ReadOnly(Arguments &arguments, const std::string &value) { arguments.only.push_back(value); }
+void ReadExclude(Arguments &arguments, const std::string &value) { arguments.exclude.push_back(value); }
+void ReadWhy(Arguments &arguments, const std::string &value) { arguments.why = value; }
+void ReadSeed(Arguments &arguments, const std::string &value)
+{
+    uint64_t seed = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+    if (error != std::errc() || end != value.data() + value.size())
+        throw UsageError("--seed needs a whole number, not \"" + value + "\"");
+    arguments.seed = seed;
+}
+void ReadLevel(Arguments &arguments, const std::string &value)
+{
+    std::optional<unsigned> level = WholeNumber(value, 3);
+    if (!level)
+        throw UsageError("--level needs 1, 2 or 3, not \"" + value + "\"");
+    arguments.level = static_cast<int>(*level);
+}
+void ReadInProcess(Arguments &arguments, const std::string &) { arguments.in_process = true; }
 
 struct Option {
     std::string_view name;
@@ -442,6 +483,12 @@ constexpr Option Options[] = {
     {"--tap",       nullptr,                       RunOptions,      ReadTap},
     {"--navaids",   "a navaid FILE",               NavigationOptions, ReadNavaids},
     {"--track",     "a track FILE",                NavigationOptions, ReadTrack},
+    {"--only",      "a check's name RULE",         ValidateOptions, ReadOnly},
+    {"--exclude",   "a check's name RULE",         ValidateOptions, ReadExclude},
+    {"--why",       "a reason TEXT",               ValidateOptions, ReadWhy},
+    {"--seed",      "a number N",                  ValidateOptions, ReadSeed},
+    {"--level",     "a level 1 to 3",              ValidateOptions, ReadLevel},
+    {"--in-process", nullptr,                      ValidateOptions, ReadInProcess},
 };
 
 // "-port" or "--sacle": a word meant as an option, not a file.
@@ -814,6 +861,40 @@ int Run(const Arguments &arguments)
                                    PictureFoldersOf(arguments.output), options);
 }
 
+bench::validate::ValidateOptions ValidateOptionsOf(const Arguments &arguments)
+{
+    bench::validate::ValidateOptions options{
+        .module = arguments.module,
+        .resources = arguments.resources.value_or(DefaultResources(bench::SourceResourceScript())),
+        .bench_program = ExecutablePath(),
+        .junit = arguments.junit,
+        .html = arguments.html,
+        .only = arguments.only,
+        .exclude = arguments.exclude,
+        .why = arguments.why,
+        .seed = arguments.seed,
+        .level = arguments.level,
+        .in_process = arguments.in_process,
+    };
+    try {
+        bench::validate::CheckOptions(options);
+    } catch (const std::invalid_argument &error) {
+        throw UsageError(error.what());
+    }
+    return options;
+}
+
+int Validate(const Arguments &arguments)
+{
+    return bench::validate::RunValidate(ValidateOptionsOf(arguments), std::cout, std::cerr);
+}
+
+// One check of validate's, in a child process of validate.
+int ValidateCheck(const Arguments &arguments)
+{
+    return bench::validate::RunValidateChild(ValidateOptionsOf(arguments));
+}
+
 // One of run's workers: file names in on standard input, results out.
 int RunWorker(const Arguments &arguments)
 {
@@ -885,7 +966,8 @@ struct CommandRow {
 };
 
 constexpr unsigned AllOptions =
-    ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions | RunOptions | NavigationOptions;
+    ModuleOption | PictureOptions | PanelOptions | ServeOptions | ReportOptions | RunOptions | NavigationOptions |
+    ValidateOptions;
 
 // In the order of the usage text; the dispatch and "did you mean" read these rows.
 constexpr CommandRow Commands[] = {
@@ -915,12 +997,19 @@ constexpr CommandRow Commands[] = {
      .files = {2, SIZE_MAX, "needs the OLD and NEW module files"}, .missing = nullptr, .run = Diff},
     {.name = "fly", .alias = false, .options = OutputOption,
      .refusals = {NoPanel}, .files = {1, 1, "takes one ROUTE file"}, .missing = nullptr, .run = Fly},
+    {.name = "validate", .alias = false, .options = ModuleOption | ResourcesOption | ReportOptions | ValidateOptions,
+     .refusals = {NoPanel, {ScaleOption | OutputOption | FontOption,
+                            "draws nothing: --scale, --output and --font do not apply"}},
+     .files = NoFiles, .missing = nullptr, .run = Validate},
     {.name = "--help", .alias = false, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
      .run = Help},
     {.name = "help", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
      .run = Help},
     {.name = "-h", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
      .run = Help},
+    // validate's child processes, one a check.
+    {.name = "validate-check", .alias = true, .options = ModuleOption | ResourcesOption | ValidateOptions,
+     .refusals = {NoPanel}, .files = NoFiles, .missing = nullptr, .run = ValidateCheck},
     // run's worker processes; not for people to type.
     {.name = "run-worker", .alias = true, .options = ModuleOption | PictureOptions | NavigationOptions,
      .refusals = {NoPanel}, .files = NoFiles, .missing = nullptr, .run = RunWorker},
@@ -951,7 +1040,7 @@ std::string_view OwnerOf(unsigned group)
 // Refuses what the row does not take, in the order a reader is best told it.
 void CheckArguments(const CommandRow &row, const Arguments &arguments)
 {
-    for (unsigned owned : {ServeOptions, ReportOptions, RunOptions})
+    for (unsigned owned : {ServeOptions, ReportOptions, RunOptions, ValidateOptions})
         if ((row.options & owned) == 0 && arguments.Given(owned))
             throw UsageError(OptionNames(owned) + " belong to " + std::string(OwnerOf(owned)));
     if (row.missing != nullptr)

@@ -32,6 +32,12 @@ void FormatFloat(char *formatted, size_t size, int width, int precision, double 
 #if defined(_WIN32) && !defined(_WIN64)
     _controlfp(host_precision, _MCW_PC);
 #endif
+    // The C runtime writes the host's locale's decimal point; a display
+    // shows a point whatever locale the host runs in. %f groups no
+    // thousands, so a comma can only be that point.
+    for (char *c = formatted; *c != '\0'; ++c)
+        if (*c == ',')
+            *c = '.';
 }
 
 // Appends to a fixed buffer, keeping one byte for the closing zero.

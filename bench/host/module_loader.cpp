@@ -38,7 +38,11 @@ std::string LoadError()
 
 } // namespace
 
-std::shared_ptr<ModuleImage> ModuleImage::Load(const std::filesystem::path &path)
+std::shared_ptr<ModuleImage> ModuleImage::Load(const std::filesystem::path &path) { return Open(path, true); }
+
+std::shared_ptr<ModuleImage> ModuleImage::LoadInPlace(const std::filesystem::path &path) { return Open(path, false); }
+
+std::shared_ptr<ModuleImage> ModuleImage::Open(const std::filesystem::path &path, bool copied)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
@@ -46,17 +50,20 @@ std::shared_ptr<ModuleImage> ModuleImage::Load(const std::filesystem::path &path
 
     std::shared_ptr<ModuleImage> image(new ModuleImage());
     image->path_ = path;
-    try {
-        image->copy_.emplace(path);
-    } catch (const std::runtime_error &copy_error) {
-        throw std::runtime_error("cannot load " + Describe(path) + ": " + copy_error.what());
+    if (copied) {
+        try {
+            image->copy_.emplace(path);
+        } catch (const std::runtime_error &copy_error) {
+            throw std::runtime_error("cannot load " + Describe(path) + ": " + copy_error.what());
+        }
     }
+    const std::filesystem::path &loaded = copied ? image->copy_->Path() : path;
 
-    image->handle_ = OpenLibrary(image->copy_->Path());
+    image->handle_ = OpenLibrary(loaded);
     if (image->handle_ == nullptr) {
         // The loader names the copy it was given; the file it was copied from is the one to name.
         std::string reason = LoadError();
-        std::string copy_prefix = Describe(image->copy_->Path()) + ": ";
+        std::string copy_prefix = Describe(loaded) + ": ";
         if (reason.starts_with(copy_prefix))
             reason.erase(0, copy_prefix.size());
         throw std::runtime_error("cannot load " + Describe(path) + ": " + reason);

@@ -26,6 +26,9 @@ public:
     // Throws std::runtime_error naming the file when it cannot be loaded or
     // lacks Linkage or ImportTable.
     static std::shared_ptr<ModuleImage> Load(const std::filesystem::path &path);
+    // The file itself, not a copy, as a host that loads one path loads it:
+    // the system hands back the instance it still holds of that path, if any.
+    static std::shared_ptr<ModuleImage> LoadInPlace(const std::filesystem::path &path);
     ~ModuleImage();
     ModuleImage(const ModuleImage &) = delete;
     ModuleImage &operator=(const ModuleImage &) = delete;
@@ -35,6 +38,7 @@ public:
 private:
     friend class LoadedModule;
     ModuleImage() = default;
+    static std::shared_ptr<ModuleImage> Open(const std::filesystem::path &path, bool copied);
 
     std::filesystem::path path_;
     std::optional<bench::TemporaryCopy> copy_;

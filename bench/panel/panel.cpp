@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bench/panel/table_limits.h"
+
 namespace bench {
 
 void Panel::SetModule(const ModuleLinkage *linkage)
@@ -14,12 +16,11 @@ const GaugeHeader *Panel::FindGauge(std::string_view name) const
 {
     if (linkage_ == nullptr)
         return nullptr;
-    for (const GaugeHeader *gauge : linkage_->gauges) {
-        if (gauge == nullptr)
-            break;
-        if (gauge->name != nullptr && name == gauge->name)
-            return gauge;
-    }
+    // The list is null-ended and may be longer than the product's own.
+    const GaugeHeader *const *gauges = linkage_->gauges;
+    for (int i = 0; i < MaximumGauges && gauges[i] != nullptr; ++i)
+        if (gauges[i]->name != nullptr && name == gauges[i]->name)
+            return gauges[i];
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 namespace bench {
 
+constexpr int MaximumGauges = 256; // in Linkage's null-ended list
 constexpr int MaximumChildren = 256;
 constexpr int MaximumTreeDepth = 32;
 constexpr int MaximumFailureRecords = 64;

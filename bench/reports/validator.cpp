@@ -183,6 +183,12 @@ void ValidateMouseAreas(const MouseArea *list, const std::string &where, std::ve
                        " rows");
 }
 
+void ValidateElementTree(const GaugeHeader &gauge, const ElementHeader &root, const std::string &where,
+                         std::vector<std::string> &problems)
+{
+    TreeCheck(gauge, where, problems).Visit(root, 0);
+}
+
 void ValidateGauge(const GaugeHeader &gauge, const std::string &where, std::vector<std::string> &problems)
 {
     auto problem = [&](const std::string &text) { problems.push_back(where + ": " + text); };

@@ -16,5 +16,8 @@ std::vector<std::string> ValidateModule(const ModuleLinkage &linkage);
 // One gauge's header, element tree and mouse list; `where` names it in messages.
 void ValidateGauge(const GaugeHeader &gauge, const std::string &where, std::vector<std::string> &problems);
 void ValidateMouseAreas(const MouseArea *list, const std::string &where, std::vector<std::string> &problems);
+// The element tree under `root` alone: kinds, depth, the gauge pointers, the list endings.
+void ValidateElementTree(const GaugeHeader &gauge, const ElementHeader &root, const std::string &where,
+                         std::vector<std::string> &problems);
 
 } // namespace bench

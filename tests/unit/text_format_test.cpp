@@ -1,6 +1,7 @@
 // The bounded formatter behind every text a gauge writes.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,6 +129,25 @@ TEST(TextFormat, FloatsFollowC99Printf)
         FormatText(text, sizeof text, c.format, c.value);
         EXPECT_STREQ(text, c.expected) << "format " << c.format << " value " << c.value;
     }
+}
+
+// A host that runs under a locale with a decimal comma still gets a point.
+TEST(TextFormat, APointUnderACommaLocale)
+{
+    const char *comma = nullptr;
+    for (const char *name : {"de_DE.UTF-8", "de_DE", "German_Germany.1252", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+            comma = name;
+            break;
+        }
+    if (comma == nullptr) {
+        std::setlocale(LC_NUMERIC, "C");
+        GTEST_SKIP() << "no locale with a decimal comma here";
+    }
+    char text[64];
+    FormatText(text, sizeof text, "%5.2f|%4.1f", 3.5, 0.0);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_STREQ(text, " 3.50| 0.0") << "under " << comma;
 }
 
 TEST(TextFormat, HugeFloatFitsTheFormatterButIsCutToTheBuffer)
