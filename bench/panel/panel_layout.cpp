@@ -5,16 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench/base/letter_case.h"
+
 namespace bench {
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 const ModuleGauge &FindGauge(const PanelWindow &window, const PanelGauge &line, std::string_view module_file,
                              std::span<const ModuleGauge> gauges)

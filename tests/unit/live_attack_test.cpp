@@ -6,7 +6,6 @@
 // addresses, tickets, and another site's navigation to a tokened address.
 // Each refusal must close the connection with nothing after it, and nothing
 // refused may reach the panel.
-#if defined(AVSTACK_LIVE)
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/base/letter_case.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/server/hands_socket.h"
 #include "bench/live/live_panel.h"
@@ -80,12 +80,7 @@ struct Answer {
         std::size_t start = at + key.size();
         return head.substr(start, head.find("\r\n", start) - start);
     }
-    static std::string Lower(std::string text)
-    {
-        for (char &c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    }
+    static std::string Lower(const std::string &text) { return LowerCase(text); }
 };
 
 struct Exchange {
@@ -1532,5 +1527,3 @@ TEST(PanelAccess, FreshTokensAreLongAndDiffer)
 
 } // namespace
 } // namespace bench::live
-
-#endif
