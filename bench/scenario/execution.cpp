@@ -9,7 +9,8 @@ namespace bench {
 ScenarioExecution::ScenarioExecution(Bench &bench, const Scenario &scenario, CheckReport &report,
                                      Renderer *renderer, ExecutionOptions options)
     : bench_(bench), scenario_(scenario), report_(report), options_(options), state_(bench, ramps_),
-      actions_(bench, ramps_, renderer, scenario.file, options.picture_folder), checks_(bench, report)
+      actions_(bench, ramps_, renderer, scenario.file, options.picture_folder), checks_(bench, report),
+      walk_(scenario.lines)
 {
 }
 
@@ -57,22 +58,12 @@ void ScenarioExecution::ReportProblems()
 
 bool ScenarioExecution::AdvanceTick()
 {
-    for (;;) {
-        if (ticks_left_ > 0) {
-            --ticks_left_;
-            AtLine(tick_line_, [&] { actions_.Tick(); });
-            return true;
-        }
-        if (next_ == scenario_.lines.size())
-            return false;
-        const ScenarioLine &line = scenario_.lines[next_++];
-        if (const TickCommand *tick = std::get_if<TickCommand>(&line.command)) {
-            ticks_left_ = tick->count;
-            tick_line_ = line.line;
-            continue;
-        }
+    bool ticked = walk_.Advance([&](const ScenarioLine &line) {
         AtLine(line.line, [&] { std::visit([&](const auto &command) { Dispatch(command); }, line.command); });
-    }
+    });
+    if (ticked)
+        AtLine(walk_.TickLine(), [&] { actions_.Tick(); });
+    return ticked;
 }
 
 void ScenarioExecution::RunToEnd()

@@ -59,10 +59,6 @@ struct SessionSettings {
     bool flight = false;              // start the built-in flight at once
 };
 
-// The mouse-area flag bits of each button, as this host reads them.
-constexpr uint32_t LeftButtonFlag = 0x20000000;
-constexpr uint32_t RightButtonFlag = 0x80000000;
-
 struct ClockState {
     bool running = true;
     int speed = 1; // ticks per 1/18 s
