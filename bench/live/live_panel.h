@@ -5,9 +5,9 @@
 // they start (this is the one list; a new thread goes here too):
 //
 //   thread                     owner                          ends
-//   the stop signal's          StopSignal, in Serve           when Serve ends it (Ended), or past the
-//                                                             deadline after a signal, ending the process
-//   the host thread            HostThread, here               last of these: the session goes on it,
+//   the stop signal's          StopSignal, in Serve           joined as Serve returns; past the deadline
+//                                                             after a signal it ends the process itself
+//   the host thread            HostThread, here               the panel's last: the session goes on it,
 //                                                             which unloads the module
 //   a session's replacement    HostThread::Replace            detached; ends with the session it made,
 //                                                             which is taken or, too late, dropped there
