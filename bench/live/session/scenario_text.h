@@ -15,11 +15,12 @@
 namespace bench::live {
 
 // Follows a scenario as ScenarioExecution walks it, with the same walk
-// (ScenarioWalk: a `tick N` line is N single ticks), and gives the text of the lines that set state, start ramps,
-// place gauges or click, leaving out checks, cases and pictures. It also
-// follows the ramps those lines start, so that when the walk stops early the
-// ramps it leaves running can be ended in the script: a replay would
-// otherwise move them on through the ticks that follow.
+// (ScenarioWalk: a `tick N` line is N single ticks), and gives the text of
+// the lines that set state, start ramps, place gauges or click, leaving out
+// checks, cases and pictures. It also follows the ramps those lines start,
+// so that when the walk stops early the ramps it leaves running can be ended
+// in the script: a replay would otherwise move them on through the ticks
+// that follow.
 class ScenarioMirror {
 public:
     // `text` is the scenario's source; `scenario` is it parsed.
