@@ -14,7 +14,7 @@ enum class ErrorKind {
     BadInput,    // outside input that cannot be taken: a scenario line, a panel.cfg, a command line, a request
     NotFound,    // it names a gauge, control or code there is none of
     Unavailable, // it could be done, but not now: the bench is busy or stopping, a port is taken
-    Internal,    // the bench itself failed
+    Internal,    // the bench itself failed; the last
 };
 
 class BenchError : public std::runtime_error {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -26,9 +27,10 @@ constexpr std::pair<ErrorKind, int> KindStatuses[] = {
     {ErrorKind::Unavailable,   503},
     {ErrorKind::Internal,      500},
 };
+static_assert(std::size(KindStatuses) == static_cast<std::size_t>(ErrorKind::Internal) + 1, "a status for each kind");
 
 // The answer to what a route threw: its kind's status, or 500 for what is no BenchError.
-Response Refusal(const std::exception &error)
+Response ErrorAnswer(const std::exception &error)
 {
     int status = 500;
     if (const auto *known = dynamic_cast<const BenchError *>(&error))
@@ -38,14 +40,14 @@ Response Refusal(const std::exception &error)
     return RequestHandler::Error(status, error.what());
 }
 
-// Runs `work`, answering what it answers, or the refusal of what it threw.
+// Runs `work`, answering what it answers, or the error it threw.
 template <class Work>
 Response Answered(Work work)
 {
     try {
         return work();
     } catch (const std::exception &error) {
-        return Refusal(error);
+        return ErrorAnswer(error);
     }
 }
 
@@ -123,7 +125,7 @@ bool Flag(const json &body, const char *key)
     return value.get<bool>();
 }
 
-// Runs `work`, answering its JSON, or the refusal of what it threw.
+// Runs `work`, answering its JSON, or the error it threw.
 template <class Work>
 Response Answer(Work work)
 {
