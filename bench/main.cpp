@@ -17,8 +17,9 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/base/error.h"
+#include "bench/base/nearest_word.h"
 #include "bench/bench.h"
-#include "bench/nearest_word.h"
 #include "bench/navigation/navaid_reader.h"
 #include "bench/navigation/track_reader.h"
 #include "bench/diff/diff_command.h"
@@ -39,18 +40,13 @@
 #include "bench/reports/run_check.h"
 #include "bench/validate/validate_command.h"
 
-#if defined(AVSTACK_DRAWING)
 #include <cstdlib>
 
 #include "bench/drawing/parallel_tasks.h"
 #include "bench/drawing/picture_comparer.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/drawing/png_files.h"
-#endif
-
-#if defined(AVSTACK_LIVE)
 #include "bench/live/serve/serve_command.h"
-#endif
 
 #if defined(_WIN32)
 #include <io.h>
@@ -198,9 +194,9 @@ The module is avstack.so / avstack.dll beside this program unless --module names
 Bad usage and unreadable scenario lines exit with 2.
 )";
 
-class UsageError : public std::runtime_error {
+class UsageError : public bench::BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string &message) : bench::BenchError(message) {}
 };
 
 std::filesystem::path ExecutablePath()
@@ -538,7 +534,6 @@ Arguments ParseArguments(int count, char **words)
     return arguments;
 }
 
-#if defined(AVSTACK_DRAWING)
 bench::drawing::PictureSettings PictureSettingsOf(const Arguments &arguments)
 {
     bench::drawing::PictureSettings settings;
@@ -635,9 +630,7 @@ int Render(const Arguments &arguments)
         std::cout << "wrote " << file.string() << "\n";
     return runner.Result().failed == 0 ? 0 : 1;
 }
-#endif
 
-#if defined(AVSTACK_LIVE)
 int Serve(const Arguments &arguments)
 {
     bench::live::ServeOptions options;
@@ -665,22 +658,12 @@ int Serve(const Arguments &arguments)
                                  "another port, --port 0 on a free one (./run.sh: AVSTACK_LIVE_PORT=N)");
     }
 }
-#endif
 
 // The renderer for scenario `render` lines, where drawing is built in.
 struct ScenarioPictures {
-#if defined(AVSTACK_DRAWING)
     explicit ScenarioPictures(const Arguments &arguments) : renderer(PictureSettingsOf(arguments)) {}
     bench::Renderer *Get() { return &renderer; }
     bench::drawing::DeferredRenderer renderer;
-#else
-    explicit ScenarioPictures(const Arguments &arguments)
-    {
-        if (arguments.scale || arguments.output || arguments.font || arguments.resources)
-            throw UsageError("this bench is built without drawing: picture options are not available");
-    }
-    bench::Renderer *Get() { return nullptr; }
-#endif
 };
 
 int Describe(const Arguments &arguments)
@@ -737,11 +720,6 @@ int Diff(const Arguments &arguments)
                                             .files = {arguments.files.begin() + 2, arguments.files.end()},
                                             .html = arguments.html,
                                             .junit = arguments.junit};
-#if !defined(AVSTACK_DRAWING)
-    if (arguments.scale || arguments.font || arguments.resources)
-        throw UsageError("this bench is built without drawing: diff compares no pictures, and picture options "
-                         "are not available");
-#endif
     // The modules run in child processes of this bench, so that a crash or
     // a hang in one ends only its child and is told by the side it was.
     std::optional<bench::diff::ChildChannel> child = bench::diff::ChildChannel::FromEnvironment();
@@ -751,10 +729,8 @@ int Diff(const Arguments &arguments)
                                                      .old_name = options.old_module.string(),
                                                      .new_name = options.new_module.string()},
                                                     std::cerr);
-#if defined(AVSTACK_DRAWING)
     bench::drawing::DrawnPictureComparer pictures(PictureSettingsOf(arguments));
     options.pictures = &pictures;
-#endif
     return bench::diff::RunDiffChild(options, *child, std::cout, std::cerr);
 }
 
@@ -942,26 +918,12 @@ struct FileCount {
 constexpr FileCount NoFiles{0, 0, "takes no files"};
 constexpr FileCount OneFile{0, 1, "takes at most one file"};
 
-#if defined(AVSTACK_DRAWING)
-constexpr const char *RenderMissing = nullptr;
-#else
-int Render(const Arguments &) { return 2; }
-constexpr const char *RenderMissing = "this bench is built without drawing: render needs the native bench";
-#endif
-#if defined(AVSTACK_LIVE)
-constexpr const char *ServeMissing = nullptr;
-#else
-int Serve(const Arguments &) { return 2; }
-constexpr const char *ServeMissing = "this bench is built without the live panel: serve needs the native bench";
-#endif
-
 struct CommandRow {
     std::string_view name;
     bool alias;        // left out of the list of commands
     unsigned options;  // OptionGroup flags it takes
     std::array<Refusal, 3> refusals; // checked in this order, for the options it does not take
     FileCount files;
-    const char *missing; // why this build cannot run it; nullptr when it can
     int (*run)(const Arguments &);
 };
 
@@ -972,47 +934,46 @@ constexpr unsigned AllOptions =
 // In the order of the usage text; the dispatch and "did you mean" read these rows.
 constexpr CommandRow Commands[] = {
     {.name = "list", .alias = false, .options = ModuleOption,
-     .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .missing = nullptr, .run = List},
+     .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .run = List},
     {.name = "run", .alias = false,
      .options = ModuleOption | PictureOptions | RunOptions | JunitOption | NavigationOptions,
-     .refusals = {NoPanel}, .files = {1, SIZE_MAX, "needs at least one scenario FILE"}, .missing = nullptr,
+     .refusals = {NoPanel}, .files = {1, SIZE_MAX, "needs at least one scenario FILE"},
      .run = Run},
     {.name = "check", .alias = false, .options = ModuleOption,
-     .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .missing = nullptr, .run = Check},
+     .refusals = {DrawsNothing, NoPanel}, .files = NoFiles, .run = Check},
     {.name = "show", .alias = false, .options = ModuleOption | PictureOptions | NavigationOptions,
-     .refusals = {NoPanel}, .files = OneFile, .missing = nullptr, .run = Show},
+     .refusals = {NoPanel}, .files = OneFile, .run = Show},
     {.name = "render", .alias = false, .options = ModuleOption | PictureOptions | PanelOptions | NavigationOptions,
-     .refusals = {}, .files = OneFile, .missing = RenderMissing, .run = Render},
+     .refusals = {}, .files = OneFile, .run = Render},
     {.name = "describe", .alias = false, .options = ModuleOption | OutputOption | ResourcesOption,
      .refusals = {NoPanel, {ScaleOption | FontOption, "draws nothing: --scale and --font do not apply"}},
-     .files = {0, 0, "takes no files; --output FILE names where it writes"}, .missing = nullptr, .run = Describe},
+     .files = {0, 0, "takes no files; --output FILE names where it writes"}, .run = Describe},
     {.name = "serve", .alias = false,
      .options = ModuleOption | ScaleOption | FontOption | ResourcesOption | PanelOptions | ServeOptions |
                 NavigationOptions,
-     .refusals = {Refusal{OutputOption, "writes no files: --output does not apply"}}, .files = OneFile,
-     .missing = ServeMissing, .run = Serve},
+     .refusals = {Refusal{OutputOption, "writes no files: --output does not apply"}}, .files = OneFile, .run = Serve},
     {.name = "diff", .alias = false, .options = ScaleOption | FontOption | ResourcesOption | ReportOptions,
      .refusals = {NoPanel, {ModuleOption, "takes its two modules as OLD and NEW, not --module"},
                   {OutputOption, "writes its report with --html DIR, not --output"}},
-     .files = {2, SIZE_MAX, "needs the OLD and NEW module files"}, .missing = nullptr, .run = Diff},
+     .files = {2, SIZE_MAX, "needs the OLD and NEW module files"}, .run = Diff},
     {.name = "fly", .alias = false, .options = OutputOption,
-     .refusals = {NoPanel}, .files = {1, 1, "takes one ROUTE file"}, .missing = nullptr, .run = Fly},
+     .refusals = {NoPanel}, .files = {1, 1, "takes one ROUTE file"}, .run = Fly},
     {.name = "validate", .alias = false, .options = ModuleOption | ResourcesOption | ReportOptions | ValidateOptions,
      .refusals = {NoPanel, {ScaleOption | OutputOption | FontOption,
                             "draws nothing: --scale, --output and --font do not apply"}},
-     .files = NoFiles, .missing = nullptr, .run = Validate},
-    {.name = "--help", .alias = false, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
+     .files = NoFiles, .run = Validate},
+    {.name = "--help", .alias = false, .options = AllOptions, .refusals = {}, .files = {},
      .run = Help},
-    {.name = "help", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
+    {.name = "help", .alias = true, .options = AllOptions, .refusals = {}, .files = {},
      .run = Help},
-    {.name = "-h", .alias = true, .options = AllOptions, .refusals = {}, .files = {}, .missing = nullptr,
+    {.name = "-h", .alias = true, .options = AllOptions, .refusals = {}, .files = {},
      .run = Help},
     // validate's child processes, one a check.
     {.name = "validate-check", .alias = true, .options = ModuleOption | ResourcesOption | ValidateOptions,
-     .refusals = {NoPanel}, .files = NoFiles, .missing = nullptr, .run = ValidateCheck},
+     .refusals = {NoPanel}, .files = NoFiles, .run = ValidateCheck},
     // run's worker processes; not for people to type.
     {.name = "run-worker", .alias = true, .options = ModuleOption | PictureOptions | NavigationOptions,
-     .refusals = {NoPanel}, .files = NoFiles, .missing = nullptr, .run = RunWorker},
+     .refusals = {NoPanel}, .files = NoFiles, .run = RunWorker},
 };
 
 // "--bind, --port and --watch": the options of these groups, as the option table orders them.
@@ -1043,8 +1004,6 @@ void CheckArguments(const CommandRow &row, const Arguments &arguments)
     for (unsigned owned : {ServeOptions, ReportOptions, RunOptions, ValidateOptions})
         if ((row.options & owned) == 0 && arguments.Given(owned))
             throw UsageError(OptionNames(owned) + " belong to " + std::string(OwnerOf(owned)));
-    if (row.missing != nullptr)
-        throw UsageError(row.missing);
     for (const Refusal &refusal : row.refusals)
         if (refusal.reason != nullptr && arguments.Given(refusal.groups))
             throw UsageError(arguments.command + " " + refusal.reason);

@@ -6,9 +6,9 @@
 
 #include "module/host_interface.h"
 
-// Flags of a child row; children of a nested parent add 0x00200000.
-constexpr uint32_t ChildAreaFlags = 0x20000000;
-constexpr uint32_t NestedChildAreaFlags = 0x20200000;
+// Flags of a child row: the left button; children of a nested parent add 0x00200000.
+constexpr uint32_t ChildAreaFlags = MouseLeftButton;
+constexpr uint32_t NestedChildAreaFlags = MouseLeftButton | 0x00200000;
 
 // Cursor kinds the gauges use.
 constexpr uint32_t CursorUp = 1;     // upper halves, right-hand areas

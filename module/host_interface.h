@@ -153,6 +153,10 @@ struct MouseArea {
     uint32_t extra;
 };
 
+// The flag bits of a child row for the mouse buttons it answers.
+constexpr uint32_t MouseLeftButton = 0x20000000;
+constexpr uint32_t MouseRightButton = 0x80000000;
+
 // ---------------------------------------------------------------------------
 // Gauge headers and the module's exported records
 // ---------------------------------------------------------------------------

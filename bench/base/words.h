@@ -1,18 +1,13 @@
-// The words every part of the bench speaks: its error for bad outside input,
-// its clock, and how it writes numbers in reports and scenario lines.
+// The words every part of the bench speaks: its error (error.h), its clock,
+// and how it writes numbers in reports and scenario lines.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
-namespace bench {
+#include "bench/base/error.h"
 
-// Bad input from outside (a scenario line, a command line); the message says what.
-class BenchError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace bench {
 
 // Host ticks (token 1) per simulated second.
 constexpr int TicksPerSecond = 18;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/base/error.h"
 #include "bench/panel/panel.h"
 #include "bench/scenario/language.h"
 
@@ -28,9 +29,9 @@ namespace bench::diff {
 
 // The two builds could not be compared: a module did not load, or a line
 // could be carried out by neither. The message says which and where.
-class DiffError : public std::runtime_error {
+class DiffError : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DiffError(const std::string &message) : BenchError(message) {}
 };
 
 // Draws the same placement of each bench and compares the pixels.

@@ -17,12 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "bench/base/error.h"
+
 namespace bench::drawing {
 
 // Something could not be drawn or written; the message names what and where.
-class DrawingError : public std::runtime_error {
+class DrawingError : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DrawingError(const std::string &message) : BenchError(message, ErrorKind::Internal) {}
 };
 
 // Makes the elements of a vector that is resized without a value, as

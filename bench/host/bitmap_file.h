@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/base/error.h"
+
 namespace bench {
 
 // A file or resource that is not such a bitmap; the message names the source
 // and what was wrong.
-class BitmapFileError : public std::runtime_error {
+class BitmapFileError : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit BitmapFileError(const std::string &message) : BenchError(message) {}
 };
 
 struct Rgb {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/base/letter_case.h"
 #include "bench/host/file_problem.h"
 
 namespace bench {
@@ -43,13 +44,6 @@ std::string WithoutComments(std::string_view text)
         }
     }
     return result;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 // Memory and load options that may stand between BITMAP and the file name.
@@ -155,7 +149,7 @@ ResourceScript ResourceScript::Parse(std::string_view text, const std::filesyste
 
         LineReader reader(line);
         std::string_view id_word = reader.Word();
-        if (!EqualsIgnoringCase(reader.Word(), "BITMAP"))
+        if (!SameIgnoringCase(reader.Word(), "BITMAP"))
             continue;
         uint32_t id = 0;
         if (!ParseId(id_word, id))
@@ -165,7 +159,7 @@ ResourceScript ResourceScript::Parse(std::string_view text, const std::filesyste
             if (option.empty())
                 Fail(script, line_number, "bitmap " + std::to_string(id) + ": no quoted file name");
             if (std::find_if(ResourceOptions.begin(), ResourceOptions.end(),
-                             [&](std::string_view known) { return EqualsIgnoringCase(option, known); }) ==
+                             [&](std::string_view known) { return SameIgnoringCase(option, known); }) ==
                 ResourceOptions.end())
                 Fail(script, line_number,
                      "bitmap " + std::to_string(id) + ": expected a quoted file name, found '" + std::string(option) +

@@ -10,13 +10,15 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "bench/base/error.h"
+
 namespace bench {
 
 // A script that cannot be read or holds a malformed BITMAP line; the message
 // names the file and the line.
-class ResourceScriptError : public std::runtime_error {
+class ResourceScriptError : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ResourceScriptError(const std::string &message) : BenchError(message) {}
 };
 
 struct BitmapResource {

@@ -11,8 +11,20 @@ LivePanel::LivePanel(const SessionSettings &session, const ServerSettings &serve
 
 LivePanel::~LivePanel()
 {
+    StopWatching();
     server_.Stop();
     listener_.join();
+}
+
+void LivePanel::Watch(WatchSettings settings, TemporaryCopy loaded, Reloader::Tell tell)
+{
+    reloader_ = std::make_unique<Reloader>(host_, std::move(settings), std::move(loaded), std::move(tell));
+}
+
+void LivePanel::StopWatching()
+{
+    if (reloader_)
+        reloader_->Stop();
 }
 
 } // namespace bench::live

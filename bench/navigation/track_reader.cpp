@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/base/words.h"
-#include "bench/nearest_word.h"
+#include "bench/base/nearest_word.h"
 
 namespace bench::navigation {
 

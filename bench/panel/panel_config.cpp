@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "bench/base/letter_case.h"
 #include "bench/host/file_problem.h"
 
 namespace bench {
@@ -27,19 +28,11 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 // `prefix` then one to `digits` digits, ignoring case: "Window00", "gauge7", "file_1024".
 std::optional<int> NumberedName(std::string_view name, std::string_view prefix, std::size_t most_digits = 3)
 {
     if (name.size() <= prefix.size() || name.size() > prefix.size() + most_digits ||
-        Lower(name.substr(0, prefix.size())) != prefix)
+        LowerCase(name.substr(0, prefix.size())) != prefix)
         return std::nullopt;
     std::string_view digits = name.substr(prefix.size());
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -171,7 +164,7 @@ std::string KeyIdentity(std::string_view key)
         return "gauge" + std::to_string(*number);
     if (std::optional<int> number = NumberedName(key, "file_", 5))
         return "file_" + std::to_string(*number);
-    return Lower(key);
+    return LowerCase(key);
 }
 
 void ReadWindowLine(OpenWindow &open, std::string_view line, int number)
@@ -183,7 +176,7 @@ void ReadWindowLine(OpenWindow &open, std::string_view line, int number)
                         "\""};
     std::string_view key = Trim(line.substr(0, equals));
     std::string_view value = Trim(line.substr(equals + 1));
-    std::string lower = Lower(key);
+    std::string lower = LowerCase(key);
     if (NumberedName(key, "htmlgauge")) {
         ++window.html_gauges;
         return;

@@ -40,13 +40,14 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/base/error.h"
 #include "bench/host/bitmap_file.h"
 
 namespace bench {
 
-class PanelConfigError : public std::runtime_error {
+class PanelConfigError : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PanelConfigError(const std::string &message) : BenchError(message) {}
 };
 
 constexpr int PanelLargestSide = 8192;

@@ -5,16 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench/base/letter_case.h"
+
 namespace bench {
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 const ModuleGauge &FindGauge(const PanelWindow &window, const PanelGauge &line, std::string_view module_file,
                              std::span<const ModuleGauge> gauges)
@@ -156,6 +151,7 @@ PanelLayout LayOutWindow(const PanelWindow &window, std::string_view module_file
                          std::span<const ModuleGauge> gauges, std::shared_ptr<const Bitmap> bitmap)
 {
     PanelLayout layout{0, 0, {}, window.background_colour, std::move(bitmap)};
+    layout.size_line = window.file_name + ":" + std::to_string(window.size_mm ? window.size_mm->line : window.line);
     double reach_width = 0, reach_height = 0; // panel units
     for (const PanelGauge &line : window.gauges) {
         bool ours = SameIgnoringCase(line.file, module_file);

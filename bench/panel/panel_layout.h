@@ -58,6 +58,7 @@ struct PanelLayout {
     std::optional<Rgb> background_colour;
     std::shared_ptr<const Bitmap> background_bitmap;
     std::vector<std::string> warnings; // the file's own first, then in the gauges' order
+    std::string size_line; // "FILE:LINE" of the line that sizes it (size_mm, else the section's), for messages
 };
 
 // `module_file` is the module's file name without its extension; a line's

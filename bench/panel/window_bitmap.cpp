@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/base/letter_case.h"
 #include "bench/host/folder_files.h"
 
 namespace bench {
@@ -16,13 +17,6 @@ namespace {
 [[noreturn]] void Refuse(const PanelWindow &window, const std::string &reason)
 {
     throw PanelConfigError(window.file_name + ":" + std::to_string(window.bitmap->line) + ": " + reason);
-}
-
-bool SameIgnoringCase(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // The entry of `folder` named `part`, or else the first by name that matches

@@ -10,7 +10,8 @@ ScenarioExecution::ScenarioExecution(Bench &bench, const Scenario &scenario, Che
                                      Renderer *renderer, ExecutionOptions options)
     : bench_(bench), scenario_(scenario), report_(report), options_(options),
       state_(bench, ramps_, track_, scenario.file),
-      actions_(bench, ramps_, track_, renderer, scenario.file, options.picture_folder), checks_(bench, report)
+      actions_(bench, ramps_, track_, renderer, scenario.file, options.picture_folder), checks_(bench, report),
+      walk_(scenario.lines)
 {
     if (options_.navigation.navaids)
         track_.SetNavaids(options_.navigation.navaids);
@@ -62,22 +63,12 @@ void ScenarioExecution::ReportProblems()
 
 bool ScenarioExecution::AdvanceTick()
 {
-    for (;;) {
-        if (ticks_left_ > 0) {
-            --ticks_left_;
-            AtLine(tick_line_, [&] { actions_.Tick(); });
-            return true;
-        }
-        if (next_ == scenario_.lines.size())
-            return false;
-        const ScenarioLine &line = scenario_.lines[next_++];
-        if (const TickCommand *tick = std::get_if<TickCommand>(&line.command)) {
-            ticks_left_ = tick->count;
-            tick_line_ = line.line;
-            continue;
-        }
+    bool ticked = walk_.Advance([&](const ScenarioLine &line) {
         AtLine(line.line, [&] { std::visit([&](const auto &command) { Dispatch(command); }, line.command); });
-    }
+    });
+    if (ticked)
+        AtLine(walk_.TickLine(), [&] { actions_.Tick(); });
+    return ticked;
 }
 
 void ScenarioExecution::RunToEnd()

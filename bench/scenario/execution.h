@@ -1,7 +1,6 @@
-// Carries out a parsed scenario on a bench, tick by tick: the one place that
-// walks a scenario's lines, shared by the runner (all at once) and the player
-// (one tick at a time). A `tick N` line is N single ticks, so a scenario can
-// be stopped between any two. A line that cannot be carried out throws a
+// Carries out a parsed scenario on a bench, tick by tick, shared by the runner
+// (all at once) and the player (one tick at a time). A `tick N` line is N
+// single ticks (ScenarioWalk), so a scenario can be stopped between any two. A line that cannot be carried out throws a
 // ScenarioError "FILE:LINE: ..."; the walk then goes on after that line.
 #pragma once
 
@@ -14,6 +13,7 @@
 #include "bench/scenario/commands.h"
 #include "bench/scenario/language.h"
 #include "bench/scenario/ramps.h"
+#include "bench/scenario/scenario_walk.h"
 
 namespace bench {
 
@@ -32,7 +32,7 @@ public:
     ScenarioExecution(Bench &bench, const Scenario &scenario, CheckReport &report, Renderer *renderer,
                       ExecutionOptions options);
 
-    bool Finished() const { return ticks_left_ == 0 && next_ == scenario_.lines.size(); }
+    bool Finished() const { return walk_.Finished(); }
     // Carries out lines up to and including the next single tick, or to the
     // end of the scenario; true when a tick ran.
     bool AdvanceTick();
@@ -54,9 +54,7 @@ private:
     StateCommands state_;
     ActionCommands actions_;
     CheckCommands checks_;
-    std::size_t next_ = 0; // the next line to carry out
-    int ticks_left_ = 0;   // of the `tick` line at tick_line_
-    int tick_line_ = 0;
+    ScenarioWalk walk_;
 };
 
 } // namespace bench

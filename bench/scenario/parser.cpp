@@ -10,8 +10,9 @@
 #include <map>
 #include <sstream>
 
+#include "bench/base/letter_case.h"
+#include "bench/base/nearest_word.h"
 #include "bench/host/file_problem.h"
-#include "bench/nearest_word.h"
 #include "bench/state/call_logs.h"
 #include "bench/state/host_variables.h"
 #include "module/host_interface.h"
@@ -629,9 +630,7 @@ std::optional<std::string> PanelConfigSection(std::string_view text)
         std::size_t last = line.find_last_not_of(" \t\r");
         if (first == std::string_view::npos || line[first] != '[' || line[last] != ']')
             continue;
-        std::string name(line.substr(first + 1, last - first - 1));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string name = LowerCase(line.substr(first + 1, last - first - 1));
         if (name.starts_with("window") || name.starts_with("vcockpit"))
             return std::string(line.substr(first, last - first + 1)) + " on line " + std::to_string(number);
     }

@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "bench/base/error.h"
 #include "bench/scenario/language.h"
 
 namespace bench {
 
-class ScenarioError : public std::runtime_error {
+class ScenarioError : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ScenarioError(const std::string &message) : BenchError(message) {}
 };
 
 // A scenario file is at most this large (the built-in flight, four minutes,

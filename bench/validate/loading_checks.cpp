@@ -7,9 +7,7 @@
 #include "bench/validate/process_usage.h"
 #include "bench/validate/validate_bench.h"
 
-#if defined(AVSTACK_DRAWING)
 #include "bench/drawing/picture_renderer.h"
-#endif
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -146,7 +144,6 @@ void CheckLoadCycles(const CheckContext &context, Report &report)
 void CheckFreshLoad(const CheckContext &context, Report &report)
 {
     constexpr int Ticks = 20;
-#if defined(AVSTACK_DRAWING)
     std::optional<drawing::PictureRenderer> renderer;
     try {
         drawing::PictureSettings settings;
@@ -168,9 +165,6 @@ void CheckFreshLoad(const CheckContext &context, Report &report)
             return {};
         }
     };
-#else
-    auto picture = [](const Placement &) { return std::vector<uint32_t>{}; };
-#endif
     struct Seen {
         Evaluation readings;
         std::vector<uint32_t> pixels;

@@ -9,7 +9,7 @@
 
 #include "bench/diff/child_process.h"
 #include "bench/diff/markup.h"
-#include "bench/nearest_word.h"
+#include "bench/base/nearest_word.h"
 #include "bench/validate/check.h"
 #include "bench/validate/tick_watch.h"
 

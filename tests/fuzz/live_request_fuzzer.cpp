@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/base/letter_case.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/server/request_handler.h"
 #include "bench/scenario/default_scenario.h"
@@ -68,16 +69,6 @@ std::string_view Line(std::string_view &text)
     return line;
 }
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 Request Parse(std::string_view text)
 {
     Request request;
@@ -108,15 +99,15 @@ Request Parse(std::string_view text)
         std::string_view name = header.substr(0, colon), value = header.substr(colon + 1);
         while (!value.empty() && value.front() == ' ')
             value.remove_prefix(1);
-        if (SameName(name, "Host"))
+        if (bench::SameIgnoringCase(name, "Host"))
             request.host = value;
-        else if (SameName(name, "Content-Type"))
+        else if (bench::SameIgnoringCase(name, "Content-Type"))
             request.content_type = value;
-        else if (SameName(name, "Origin"))
+        else if (bench::SameIgnoringCase(name, "Origin"))
             request.origin = value;
-        else if (SameName(name, "Sec-Fetch-Site"))
+        else if (bench::SameIgnoringCase(name, "Sec-Fetch-Site"))
             request.fetch_site = value;
-        else if (SameName(name, "Token"))
+        else if (bench::SameIgnoringCase(name, "Token"))
             request.token = value;
     }
     request.body = text;

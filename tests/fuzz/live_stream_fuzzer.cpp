@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/base/letter_case.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/live_panel.h"
 #include "bench/scenario/default_scenario.h"
@@ -65,9 +66,7 @@ bench::live::LivePanel &ThePanel()
 
 std::string FieldOf(std::string_view head, std::string_view name)
 {
-    std::string lower(head);
-    for (char &c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = bench::LowerCase(head);
     std::string key = "\r\n" + std::string(name) + ": ";
     std::size_t at = lower.find(key);
     if (at == std::string::npos)

@@ -225,7 +225,6 @@ TEST(BitmapFile, MissingFileIsNamed)
     }
 }
 
-#if defined(AVSTACK_DRAWING)
 #include <filesystem>
 #include <fstream>
 
@@ -280,4 +279,3 @@ TEST(BitmapSurfaces, SizesComeFromTheHeadersAndPixelsWhenDrawn)
     }
     std::filesystem::remove_all(directory);
 }
-#endif

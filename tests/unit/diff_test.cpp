@@ -12,10 +12,8 @@
 #include "bench/diff/markup.h"
 #include "bench/diff/reading_differences.h"
 
-#if defined(AVSTACK_DRAWING)
 #include "bench/drawing/picture_comparer.h"
 #include "bench/drawing/picture_renderer.h"
-#endif
 
 namespace bench::diff {
 namespace {
@@ -63,10 +61,8 @@ struct Outcome {
 
 Outcome Diff(DiffCommandOptions options)
 {
-#if defined(AVSTACK_DRAWING)
     drawing::DrawnPictureComparer pictures({.resource_script = drawing::DefaultResourceScript()});
     options.pictures = &pictures;
-#endif
     std::ostringstream out, errors;
     int exit = RunDiffCommand(options, out, errors);
     return {exit, out.str(), errors.str()};
@@ -136,7 +132,6 @@ TEST(DiffCommand, ReportsNameTheGaugeThatPartedAsJunitAndHtml)
               std::string::npos)
         << html;
     EXPECT_EQ(html.find("<script"), std::string::npos);
-#if defined(AVSTACK_DRAWING)
     // Both pictures of the gauge and their difference, where its readings first parted.
     EXPECT_NE(run.out.find("Speed, tick 1 of " + file + ": picture: old 600 x 134, new 600 x 134, "), std::string::npos)
         << run.out;
@@ -144,9 +139,6 @@ TEST(DiffCommand, ReportsNameTheGaugeThatPartedAsJunitAndHtml)
         EXPECT_NE(html.find(std::string("<img src=\"pictures/") + picture + "\""), std::string::npos) << picture;
         EXPECT_EQ(ReadAll(directory.Path() / "report" / "pictures" / picture).substr(0, 4), "\x89PNG") << picture;
     }
-#else
-    EXPECT_NE(run.out.find("pictures not compared: this bench is built without drawing"), std::string::npos);
-#endif
 }
 
 EvaluatedElement Reading(uint32_t kind, std::string text = {}, double value = 0)

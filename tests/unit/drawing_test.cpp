@@ -2,7 +2,6 @@
 // drum cells, hidden elements, string colours and highlights, and the
 // segment-display layout. Bitmaps are drawn from letters, so that each
 // fixture shows which pixel came from where.
-#if defined(AVSTACK_DRAWING)
 
 #include <algorithm>
 #include <cmath>
@@ -411,5 +410,3 @@ TEST(LcdHighlights, AListWithoutItsEndIsReadNoFurtherThanTheLimit)
 
 } // namespace
 } // namespace bench::drawing
-
-#endif

@@ -21,9 +21,7 @@
 #include "bench/panel/panel_config.h"
 #include "bench/scenario/parser.h"
 
-#if defined(AVSTACK_LIVE)
 #include "bench/live/serve/serve_command.h"
-#endif
 
 namespace bench {
 namespace {
@@ -51,10 +49,8 @@ const ReaderCase ReaderCases[] = {
     {"resource_script", "the resource script", [](const std::filesystem::path &path) { ResourceScript::Load(path); }},
     {"bitmap", "the bitmap file", [](const std::filesystem::path &path) { ReadBitmapFile(path); }},
     {"route", "the route file", [](const std::filesystem::path &path) { flight::ReadRoute(path); }},
-#if defined(AVSTACK_LIVE)
     {"serve_scenario", "the scenario file",
      [](const std::filesystem::path &path) { live::SessionSettingsOf({.module = AVSTACK_MODULE_PATH, .scenario = path}); }},
-#endif
 };
 
 void PrintTo(const ReaderCase &test, std::ostream *out) { *out << test.name; }

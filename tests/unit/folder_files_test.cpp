@@ -14,9 +14,7 @@
 #include "bench/host/folder_files.h"
 #include "bench/scenario/runner.h"
 
-#if defined(AVSTACK_DRAWING)
 #include "bench/drawing/picture_renderer.h"
-#endif
 
 namespace bench {
 namespace {
@@ -142,7 +140,6 @@ TEST_F(FolderFiles, RunPutsPicturesBesideTheScenarioBelowOutputOrIntoTheBenchsOw
     }
 }
 
-#if defined(AVSTACK_DRAWING)
 // A scenario run as `run` runs it, drawing with the real renderer; its
 // closing line or error.
 std::string RunScenario(const std::filesystem::path &file, const PictureFolders &folders = {})
@@ -226,7 +223,6 @@ TEST_F(FolderFiles, WithOutputTheRenderLinesGoBelowItAndStayInIt)
     EXPECT_EQ(RunScenario(scenario, folders), scenario.string() + refused);
     EXPECT_EQ(Contents(Victim()), Kept);
 }
-#endif
 
 } // namespace
 } // namespace bench

@@ -1,7 +1,6 @@
 // Finding a face: by family among the folders' files, by a file's path, and
 // refusals that name the family (or file) and where the bench looked, since
 // a face silently replaced by another draws every text wrong.
-#if defined(AVSTACK_DRAWING)
 
 #include <filesystem>
 #include <string>
@@ -87,5 +86,3 @@ TEST(FontFaces, RasteriseAtTheSubPixelPen)
 
 } // namespace
 } // namespace bench::drawing
-
-#endif

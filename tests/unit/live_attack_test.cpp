@@ -6,7 +6,6 @@
 // addresses, tickets, and another site's navigation to a tokened address.
 // Each refusal must close the connection with nothing after it, and nothing
 // refused may reach the panel.
-#if defined(AVSTACK_LIVE)
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/base/letter_case.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/server/hands_socket.h"
 #include "bench/live/live_panel.h"
@@ -80,12 +80,7 @@ struct Answer {
         std::size_t start = at + key.size();
         return head.substr(start, head.find("\r\n", start) - start);
     }
-    static std::string Lower(std::string text)
-    {
-        for (char &c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    }
+    static std::string Lower(const std::string &text) { return LowerCase(text); }
 };
 
 struct Exchange {
@@ -1530,7 +1525,27 @@ TEST(PanelAccess, FreshTokensAreLongAndDiffer)
     EXPECT_NE(first.control, second.control);
 }
 
+// A panel.cfg the session took may still fail where a request reaches it: a
+// window too large to draw at the pictures' scale is the file's fault, told
+// as a 400 with the line that sized it, never as the bench's own 500.
+TEST(LiveErrors, APanelConfigProblemReachingARequestIsTheFilesFaultWithItsLine)
+{
+    SessionSettings settings = Settings();
+    settings.pictures.scale = 2;
+    settings.panel = ParsePanelConfig("[Window00]\nsize_mm=6000,5000\nbackground_color=20,20,20\n"
+                                      "gauge00=avstack!RadioTrans, 0, 0, 400\n",
+                                      "big.cfg");
+    LivePanel panel(settings, Server());
+    RawClient client(panel.Port());
+    client.Send(Get("127.0.0.1:" + std::to_string(panel.Port()), "/api/pictures/panel.background.png"));
+    client.EndSending();
+    Exchange exchange = client.Receive();
+    ASSERT_EQ(exchange.answers.size(), 1u);
+    EXPECT_EQ(exchange.answers[0].status, 400);
+    EXPECT_EQ(json::parse(exchange.answers[0].body)["error"],
+              "big.cfg:2: the window would be 12000 x 10000 pixels, more than 8192 a side: draw it at a smaller "
+              "scale");
+}
+
 } // namespace
 } // namespace bench::live
-
-#endif

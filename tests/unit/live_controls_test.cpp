@@ -1,7 +1,6 @@
 // The live panel's controls and its recorder, without a server: the coded
 // forms a pilot's units are converted to, the cockpit's own knobs, and how a
 // session becomes a script.
-#if defined(AVSTACK_LIVE)
 
 #include <algorithm>
 #include <vector>
@@ -235,5 +234,3 @@ TEST(LiveRecorder, SettingsInARowKeepTheLastAndARestartEndsAnOverflow)
 
 } // namespace
 } // namespace bench::live
-
-#endif

@@ -3,7 +3,6 @@
 // draws. The steps change every kind of element, go back to looks shown
 // before (kept patches), hide and show elements and change the stack's plan;
 // panel.cfg windows are kept as the stack is, other files' boxes among them.
-#if defined(AVSTACK_DRAWING)
 
 #include <algorithm>
 #include <cmath>
@@ -344,5 +343,3 @@ TEST(GaugeLayers, OverlappingElementsAreDrawnAgainNotCopied)
 
 } // namespace
 } // namespace bench::drawing
-
-#endif

@@ -1,7 +1,6 @@
 // The session's journal: of settings in a row each thing's last is kept,
 // and nothing else is merged away, since a replay must make every call the
 // module could have seen.
-#if defined(AVSTACK_LIVE)
 
 #include <gtest/gtest.h>
 
@@ -80,5 +79,3 @@ TEST(LiveJournal, OverflowsPastItsBoundAndClearsAgain)
 
 } // namespace
 } // namespace bench::live
-
-#endif

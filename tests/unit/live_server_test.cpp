@@ -1,7 +1,6 @@
 // The live panel's server on a free port, driven through httplib's client:
 // state, controls, clicks, the clock, pictures, the feed, recording, every
 // kind of bad request, and ticks that go on while a client is stuck.
-#if defined(AVSTACK_LIVE)
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -989,5 +988,3 @@ TEST(LivePanel, AStartWithoutPlacementsIsRefused)
 
 } // namespace
 } // namespace bench::live
-
-#endif

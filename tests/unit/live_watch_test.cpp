@@ -3,7 +3,6 @@
 // (COM1 standby 121.5 reads 121.5 after), a file that is no module or a
 // module that fails check is refused and the old module runs on, and a
 // changed panel.cfg or start file is taken or its bad line told.
-#if defined(AVSTACK_LIVE)
 
 #include <algorithm>
 #include <condition_variable>
@@ -507,5 +506,3 @@ TEST(LiveWatch, EachLayoutsWarningsAreToldAfterWhatWasTaken)
 
 } // namespace
 } // namespace bench::live
-
-#endif

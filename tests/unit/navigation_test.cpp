@@ -20,10 +20,8 @@
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
 
-#if defined(AVSTACK_LIVE)
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/session/session.h"
-#endif
 
 namespace bench::navigation {
 namespace {
@@ -432,7 +430,6 @@ TEST_F(NavigationFiles, ALinkOutOfTheScenariosFolderIsNotFollowed)
                                 "read from inside it\n");
 }
 
-#if defined(AVSTACK_LIVE)
 // serve --navaids --track: the track moves on with the live panel's clock, and Reset flies it again.
 TEST(NavigationLive, TheLivePanelFliesTheTrackWithItsClock)
 {
@@ -453,7 +450,6 @@ TEST(NavigationLive, TheLivePanelFliesTheTrackWithItsClock)
     session.Reset();
     EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 12.017, 0.001);
 }
-#endif
 
 } // namespace
 } // namespace bench::navigation

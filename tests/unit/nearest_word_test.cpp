@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/nearest_word.h"
+#include "bench/base/nearest_word.h"
 
 namespace bench {
 namespace {

@@ -1,7 +1,6 @@
 // Tasks run side by side: every one runs once, whatever the number of
 // threads, an error comes back as the sequential loop would give it, and a
 // pool serves several callers and tasks that run tasks of their own.
-#if defined(AVSTACK_DRAWING)
 
 #include <atomic>
 #include <stdexcept>
@@ -74,5 +73,3 @@ TEST(ParallelTasks, ServeSeveralCallersAndTasksWithinTasks)
 
 } // namespace
 } // namespace bench::drawing
-
-#endif

@@ -15,7 +15,6 @@
 // runs; AVSTACK_BLESS=transponder,dme only of the cases whose names start
 // with one of the words. Look at each blessed picture before committing it.
 //   AVSTACK_BLESS=transponder ctest --preset native -R 'Pictures\.'
-#if defined(AVSTACK_DRAWING)
 
 #include <algorithm>
 #include <cstdlib>
@@ -354,5 +353,3 @@ TEST(RenderSideBySide, GivesTheSameBytesEveryTime)
 
 } // namespace
 } // namespace bench::drawing
-
-#endif

@@ -4,8 +4,6 @@
 // Null when it cannot be read.
 #pragma once
 
-#if defined(AVSTACK_DRAWING)
-
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -39,5 +37,3 @@ inline Surface ReadPicture(const std::filesystem::path &file)
 }
 
 } // namespace bench::drawing
-
-#endif

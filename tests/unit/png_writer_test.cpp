@@ -2,7 +2,6 @@
 // every chunk's length and CRC are checked here) as the very pixels it was
 // given, at both levels, for opaque and translucent pictures and one large
 // enough for many data chunks; and errors name the file.
-#if defined(AVSTACK_DRAWING)
 
 #include <cstring>
 #include <filesystem>
@@ -255,5 +254,3 @@ TEST(PngFiles, SeveralWritersWriteEachFileAsOneDoes)
 
 } // namespace
 } // namespace bench::drawing
-
-#endif

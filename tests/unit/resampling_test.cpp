@@ -3,7 +3,7 @@
 // (many, odd and even counts), at the source's edges, repeated edges, and
 // weights below zero that rounding can leave. The sources mix transparent,
 // translucent and opaque pixels, and the pixels land over a background.
-#if defined(AVSTACK_DRAWING) && defined(__SSE2__)
+#if defined(__SSE2__)
 
 #include <cstdint>
 #include <random>

@@ -7,9 +7,7 @@
 #include "bench/scenario/parser.h"
 #include "bench/scenario/runner.h"
 
-#if defined(AVSTACK_LIVE)
 #include "bench/live/session/scenario_text.h"
-#endif
 
 namespace bench {
 namespace {
@@ -116,7 +114,6 @@ TEST(ScenarioRows, RunAsTheLinesWrittenOutAndNameTheRowOfAFailure)
               "t.scn:6: case dme.speed: expected RadioDME string 1 text \"   3 KT\", got \"---- KT\"\n");
 }
 
-#if defined(AVSTACK_LIVE)
 TEST(ScenarioRows, EachCommandOfARowIsALineOfItsOwnForTheLiveMirror)
 {
     // A recording replays what the mirror gives: the row's settings and steps, never its checks.
@@ -135,7 +132,6 @@ TEST(ScenarioRows, EachCommandOfARowIsALineOfItsOwnForTheLiveMirror)
     };
     EXPECT_EQ(steps, expected);
 }
-#endif
 
 } // namespace
 } // namespace bench

@@ -158,7 +158,6 @@ int Serve(const ServeOptions &options, std::ostream &out)
         session.module = loaded->Path();
         session.module_name = ModuleFileName(options.module);
     }
-    std::optional<Reloader> reloader; // outlives the panel: the session runs from its copy
     {
         LivePanel panel(session, options.server);
         PrintAddresses(panel.Server(), panel.Port(), out);
@@ -187,16 +186,14 @@ int Serve(const ServeOptions &options, std::ostream &out)
                                 .panel = options.panel,
                                 .section = options.section,
                                 .scenario = options.scenario};
-            reloader.emplace(panel.Host(), std::move(watch), std::move(*loaded), tell);
+            panel.Watch(std::move(watch), std::move(*loaded), tell);
             tell("watching " + options.module.string() + (options.panel ? ", " + options.panel->string() : "") +
                  (options.scenario ? ", " + options.scenario->string() : ""));
         }
         std::string stopped_by = stop.Wait();
-        if (reloader)
-            reloader->Stop();
+        panel.StopWatching();
         tell("stopping (" + stopped_by + "), unloading the module");
     }
-    reloader.reset();
     stop.Ended();
     tell("stopped");
     return 0;

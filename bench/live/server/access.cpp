@@ -6,19 +6,11 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "bench/base/letter_case.h"
+
 namespace bench::live {
 
 namespace {
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Compares in time that does not depend on where the texts differ.
 bool SameSecret(std::string_view given, std::string_view secret)
@@ -165,7 +157,7 @@ bool PanelAccess::LoopbackHost(std::string_view host) const
     }
     if (port.empty() ? port_ != 80 : port != std::to_string(port_))
         return false;
-    return SameText(name, "localhost") || IsLoopbackAddress(name);
+    return SameIgnoringCase(name, "localhost") || IsLoopbackAddress(name);
 }
 
 Decision PanelAccess::Decide(const Caller &caller, bool changes_something) const
@@ -173,7 +165,7 @@ Decision PanelAccess::Decide(const Caller &caller, bool changes_something) const
     if (changes_something) {
         // A page of another site may send a simple request with the user's cookie; its browser says so.
         bool other_site = !caller.fetch_site.empty() && caller.fetch_site != "same-origin" && caller.fetch_site != "none";
-        if (other_site || (!caller.origin.empty() && !SameText(caller.origin, "http://" + caller.host)))
+        if (other_site || (!caller.origin.empty() && !SameIgnoringCase(caller.origin, "http://" + caller.host)))
             return {Role::None, 403, "a page of another site cannot change this live panel"};
     }
     Role role = Role::None;

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/base/letter_case.h"
 #include "bench/live/session/controls.h"
 
 namespace bench::live {
@@ -16,11 +19,37 @@ namespace {
 
 using nlohmann::json;
 
-// A request that cannot be served as it stands.
-struct RequestError {
-    int status;
-    std::string message;
+// The status each kind of error is answered with.
+constexpr std::pair<ErrorKind, int> KindStatuses[] = {
+    //  kind                   status
+    {ErrorKind::BadInput,      400},
+    {ErrorKind::NotFound,      404},
+    {ErrorKind::Unavailable,   503},
+    {ErrorKind::Internal,      500},
 };
+static_assert(std::size(KindStatuses) == static_cast<std::size_t>(ErrorKind::Internal) + 1, "a status for each kind");
+
+// The answer to what a route threw: its kind's status, or 500 for what is no BenchError.
+Response ErrorAnswer(const std::exception &error)
+{
+    int status = 500;
+    if (const auto *known = dynamic_cast<const BenchError *>(&error))
+        for (const auto &[kind, kind_status] : KindStatuses)
+            if (kind == known->Kind())
+                status = kind_status;
+    return RequestHandler::Error(status, error.what());
+}
+
+// Runs `work`, answering what it answers, or the error it threw.
+template <class Work>
+Response Answered(Work work)
+{
+    try {
+        return work();
+    } catch (const std::exception &error) {
+        return ErrorAnswer(error);
+    }
+}
 
 std::string Dump(const json &value)
 {
@@ -36,17 +65,17 @@ Response Json(int status, const json &body)
 json Body(const Request &request, std::size_t limit)
 {
     if (request.body.size() > limit)
-        throw RequestError{400, "the body is over " + std::to_string(limit) + " bytes"};
+        throw BadValue("the body is over " + std::to_string(limit) + " bytes");
     json body;
     try {
         body = json::parse(request.body);
     } catch (const json::out_of_range &) {
-        throw RequestError{400, "a number in the body is out of range"};
+        throw BadValue("a number in the body is out of range");
     } catch (const json::exception &) {
-        throw RequestError{400, "the body is not well-formed JSON"};
+        throw BadValue("the body is not well-formed JSON");
     }
     if (!body.is_object())
-        throw RequestError{400, "the body must be a JSON object"};
+        throw BadValue("the body must be a JSON object");
     return body;
 }
 
@@ -54,7 +83,7 @@ const json &Field(const json &body, const char *key)
 {
     auto found = body.find(key);
     if (found == body.end())
-        throw RequestError{400, std::string("the body needs \"") + key + "\""};
+        throw BadValue(std::string("the body needs \"") + key + "\"");
     return *found;
 }
 
@@ -62,10 +91,10 @@ double Number(const json &body, const char *key)
 {
     const json &value = Field(body, key);
     if (!value.is_number())
-        throw RequestError{400, std::string("\"") + key + "\" must be a number"};
+        throw BadValue(std::string("\"") + key + "\" must be a number");
     double number = value.get<double>();
     if (!std::isfinite(number))
-        throw RequestError{400, std::string("\"") + key + "\" must be a finite number"};
+        throw BadValue(std::string("\"") + key + "\" must be a finite number");
     return number;
 }
 
@@ -73,10 +102,10 @@ int32_t Integer(const json &body, const char *key, int64_t lowest, int64_t highe
 {
     double number = Number(body, key);
     if (number != std::floor(number))
-        throw RequestError{400, std::string("\"") + key + "\" must be a whole number"};
+        throw BadValue(std::string("\"") + key + "\" must be a whole number");
     if (number < static_cast<double>(lowest) || number > static_cast<double>(highest))
-        throw RequestError{400, std::string("\"") + key + "\" is " + std::to_string(lowest) + " to " +
-                                    std::to_string(highest)};
+        throw BadValue(std::string("\"") + key + "\" is " + std::to_string(lowest) + " to " +
+                       std::to_string(highest));
     return static_cast<int32_t>(number);
 }
 
@@ -84,7 +113,7 @@ std::string Text(const json &body, const char *key)
 {
     const json &value = Field(body, key);
     if (!value.is_string())
-        throw RequestError{400, std::string("\"") + key + "\" must be a string"};
+        throw BadValue(std::string("\"") + key + "\" must be a string");
     return value.get<std::string>();
 }
 
@@ -92,29 +121,15 @@ bool Flag(const json &body, const char *key)
 {
     const json &value = Field(body, key);
     if (!value.is_boolean())
-        throw RequestError{400, std::string("\"") + key + "\" must be true or false"};
+        throw BadValue(std::string("\"") + key + "\" must be true or false");
     return value.get<bool>();
 }
 
-// Runs `work`, answering its JSON, or the status and reason of what it threw.
+// Runs `work`, answering its JSON, or the error it threw.
 template <class Work>
 Response Answer(Work work)
 {
-    try {
-        return Json(200, work());
-    } catch (const RequestError &error) {
-        return RequestHandler::Error(error.status, error.message);
-    } catch (const NotFound &error) {
-        return RequestHandler::Error(404, error.what());
-    } catch (const BadValue &error) {
-        return RequestHandler::Error(400, error.what());
-    } catch (const Busy &error) {
-        return RequestHandler::Error(503, error.what());
-    } catch (const BenchError &error) {
-        return RequestHandler::Error(400, error.what());
-    } catch (const std::exception &error) {
-        return RequestHandler::Error(500, error.what());
-    }
+    return Answered([&] { return Json(200, work()); });
 }
 
 std::string Base64(std::string_view bytes)
@@ -141,10 +156,7 @@ bool IsJsonMediaType(std::string_view type)
         type.remove_suffix(1);
     while (!type.empty() && (type.front() == ' ' || type.front() == '\t'))
         type.remove_prefix(1);
-    constexpr std::string_view Json = "application/json";
-    return type.size() == Json.size() && std::equal(type.begin(), type.end(), Json.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+    return SameIgnoringCase(type, "application/json");
 }
 
 // What a route's handler is given: the request, who asks, the name its path
@@ -225,22 +237,14 @@ Response GetPicture(const RouteCall &call)
         if (!word.empty() && word.size() <= 20 && *end == '\0')
             picture = call.shelf.Find(PictureShelf::Shelved(name, scale), number);
     }
-    try {
+    return Answered([&]() -> Response {
         if (!picture)
             picture = call.host.Call([name, scale](Session &session) { return session.Picture(name, scale); });
-    } catch (const NotFound &error) {
-        return RequestHandler::Error(404, error.what());
-    } catch (const BadValue &error) {
-        return RequestHandler::Error(400, error.what());
-    } catch (const Busy &error) {
-        return RequestHandler::Error(503, error.what());
-    } catch (const std::exception &error) {
-        return RequestHandler::Error(500, error.what());
-    }
-    return {200,
-            "image/png",
-            *picture->png,
-            {{"Cache-Control", "no-cache"}, {"X-Version", std::to_string(picture->version)}}};
+        return {200,
+                "image/png",
+                *picture->png,
+                {{"Cache-Control", "no-cache"}, {"X-Version", std::to_string(picture->version)}}};
+    });
 }
 
 Response PostClick(const RouteCall &call)
@@ -254,7 +258,7 @@ Response PostClick(const RouteCall &call)
         if (body.contains("button")) {
             std::string word = Text(body, "button");
             if (word != "left" && word != "right")
-                throw RequestError{400, "\"button\" is \"left\" or \"right\""};
+                throw BadValue("\"button\" is \"left\" or \"right\"");
             button = word == "left" ? Button::Left : Button::Right;
         }
         // The clicking page may take the pictures the click changed in the answer, a request sooner.
@@ -267,7 +271,7 @@ Response PostClick(const RouteCall &call)
         if (patches) {
             const json &versions = body["shown"];
             if (!versions.is_object() || versions.size() > 256)
-                throw RequestError{400, "\"shown\" gives each gauge's version: {\"RadioAdf\": 12}"};
+                throw BadValue("\"shown\" gives each gauge's version: {\"RadioAdf\": 12}");
             for (const auto &[name, version] : versions.items())
                 if (version.is_number_unsigned())
                     bases[name] = version.get<uint64_t>();
@@ -318,7 +322,7 @@ Response PostKnob(const RouteCall &call)
         std::string gauge = Text(body, "gauge"), knob = Text(body, "knob");
         std::optional<KnobAction> action = KnobActionNamed(Text(body, "action"));
         if (!action)
-            throw RequestError{400, "\"action\" is \"up\", \"down\", \"flip\", \"hold\" or \"release\""};
+            throw BadValue("\"action\" is \"up\", \"down\", \"flip\", \"hold\" or \"release\"");
         return call.host.Call([=](Session &session) { return session.TurnKnob(gauge, knob, *action); });
     });
 }
@@ -366,12 +370,12 @@ Response PostClock(const RouteCall &call)
         if (body.contains("speed")) {
             speed = Integer(body, "speed", 1, 16);
             if (*speed != 1 && *speed != 4 && *speed != 16)
-                throw RequestError{400, "\"speed\" is 1, 4 or 16"};
+                throw BadValue("\"speed\" is 1, 4 or 16");
         }
         if (body.contains("step"))
             step = Integer(body, "step", 1, 1000);
         if (!running && !speed && step == 0)
-            throw RequestError{400, "the body needs \"running\", \"speed\" or \"step\""};
+            throw BadValue("the body needs \"running\", \"speed\" or \"step\"");
         return call.host.Call([=](Session &session) {
             ClockState &clock = session.Clock();
             if (running)
@@ -399,19 +403,13 @@ Response PostRecordingStart(const RouteCall &call)
 
 Response PostRecordingStop(const RouteCall &call)
 {
-    try {
+    return Answered([&]() -> Response {
         std::string text = call.host.Call([](Session &session) { return session.StopRecording(); });
         return {200,
                 "text/plain; charset=utf-8",
                 std::move(text),
                 {{"Cache-Control", "no-store"}, {"Content-Disposition", "attachment; filename=\"recorded.scn\""}}};
-    } catch (const BadValue &error) {
-        return RequestHandler::Error(400, error.what());
-    } catch (const Busy &error) {
-        return RequestHandler::Error(503, error.what());
-    } catch (const std::exception &error) {
-        return RequestHandler::Error(500, error.what());
-    }
+    });
 }
 
 Response PostFlight(const RouteCall &call)
@@ -422,7 +420,7 @@ Response PostFlight(const RouteCall &call)
         bool keep_radios = body.contains("keep_radios") && Flag(body, "keep_radios");
         bool restart = body.contains("restart") && Flag(body, "restart");
         if (restart && !running)
-            throw RequestError{400, "a restart is a start: \"running\" must be true"};
+            throw BadValue("a restart is a start: \"running\" must be true");
         call.host.Call([=](Session &session) {
             if (!running)
                 return session.StopFlight();

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/base/error.h"
 #include "bench/live/server/access.h"
 #include "bench/live/session/change_feed.h"
 #include "bench/live/session/host_thread.h"
@@ -68,9 +69,9 @@ struct ServerSettings {
 std::filesystem::path DefaultPageDirectory();
 
 // Bind() found the port held by another program.
-class PortTakenError : public std::runtime_error {
+class PortTakenError : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PortTakenError(const std::string &message) : BenchError(message, ErrorKind::Unavailable) {}
 };
 
 class LiveServer {

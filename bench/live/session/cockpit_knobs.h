@@ -2,7 +2,9 @@
 // gives no mouse area, because in a cockpit other parts of it write the
 // L-variables and host variables the gauge reads. The live panel offers each
 // as a control on the drawing, marked as the bench's, that writes its
-// variable as the rest of a cockpit would.
+// variable as the rest of a cockpit would. A knob of areas (KnobKind::Areas)
+// is the one exception: drawn as one knob, it is turned by two of the
+// module's own areas, whose clicks the page sends.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@
 
 namespace bench::live {
 
-// ORDER KNOBKIND: the layout's kind words in session.cpp follow this order.
+// ORDER KNOBKIND: the layout's kind words in session_views.cpp follow this order.
 enum class KnobKind {
     Switch,   // two positions, 0 and 1
     Selector, // the control's positions from its lowest, stopping at both ends; a spring position above them is held only while pressed

@@ -18,14 +18,15 @@
 #include <optional>
 #include <thread>
 
+#include "bench/base/error.h"
 #include "bench/live/session/session.h"
 
 namespace bench::live {
 
 // The host thread did not answer in time.
-class Busy : public std::runtime_error {
+class Busy : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Busy(const std::string &message) : BenchError(message, ErrorKind::Unavailable) {}
 };
 
 class HostThread {

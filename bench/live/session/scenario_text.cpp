@@ -30,7 +30,7 @@ double RampedValue(Bench &bench, const RampCommand &ramp)
 
 } // namespace
 
-ScenarioMirror::ScenarioMirror(std::string_view text, const Scenario &scenario) : scenario_(scenario)
+ScenarioMirror::ScenarioMirror(std::string_view text, const Scenario &scenario) : walk_(scenario.lines)
 {
     // Split as the parser does: one line per '\n'.
     for (std::size_t start = 0;;) {
@@ -45,23 +45,9 @@ ScenarioMirror::ScenarioMirror(std::string_view text, const Scenario &scenario) 
 ScenarioMirror::Step ScenarioMirror::Advance()
 {
     Step step{{}, false};
-    for (;;) {
-        if (ticks_left_ > 0) {
-            --ticks_left_;
-            for (auto ramp = ramps_.begin(); ramp != ramps_.end();)
-                ramp = --ramp->second.ticks_left <= 0 ? ramps_.erase(ramp) : std::next(ramp);
-            step.ticked = true;
-            return step;
-        }
-        if (next_ == scenario_.lines.size())
-            return step;
-        const ScenarioLine &line = scenario_.lines[next_++];
-        if (const TickCommand *tick = std::get_if<TickCommand>(&line.command)) {
-            ticks_left_ = tick->count;
-            continue;
-        }
+    step.ticked = walk_.Advance([&](const ScenarioLine &line) {
         if (line.group != VerbGroup::State && line.group != VerbGroup::Action)
-            continue;
+            return;
         if (const RampCommand *ramp = std::get_if<RampCommand>(&line.command))
             ramps_.insert_or_assign(RampKey(*ramp), RampLeft{*ramp, ramp->ticks});
         std::size_t index = static_cast<std::size_t>(line.line - 1);
@@ -69,7 +55,11 @@ ScenarioMirror::Step ScenarioMirror::Advance()
             step.lines.push_back(line.text);
         else
             step.lines.push_back(index < source_.size() ? source_[index] : std::string());
-    }
+    });
+    if (step.ticked)
+        for (auto ramp = ramps_.begin(); ramp != ramps_.end();)
+            ramp = --ramp->second.ticks_left <= 0 ? ramps_.erase(ramp) : std::next(ramp);
+    return step;
 }
 
 std::vector<std::string> ScenarioMirror::EndRamps(Bench &bench)

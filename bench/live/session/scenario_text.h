@@ -10,15 +10,17 @@
 
 #include "bench/bench.h"
 #include "bench/scenario/language.h"
+#include "bench/scenario/scenario_walk.h"
 
 namespace bench::live {
 
-// Follows a scenario as ScenarioExecution walks it (a `tick N` line is N
-// single ticks) and gives the text of the lines that set state, start ramps,
-// place gauges or click, leaving out checks, cases and pictures. It also
-// follows the ramps those lines start, so that when the walk stops early the
-// ramps it leaves running can be ended in the script: a replay would
-// otherwise move them on through the ticks that follow.
+// Follows a scenario as ScenarioExecution walks it, with the same walk
+// (ScenarioWalk: a `tick N` line is N single ticks), and gives the text of
+// the lines that set state, start ramps, place gauges or click, leaving out
+// checks, cases and pictures. It also follows the ramps those lines start,
+// so that when the walk stops early the ramps it leaves running can be ended
+// in the script: a replay would otherwise move them on through the ticks
+// that follow.
 class ScenarioMirror {
 public:
     // `text` is the scenario's source; `scenario` is it parsed.
@@ -30,7 +32,7 @@ public:
     };
     // The lines up to and including the next single tick, as AdvanceTick runs them.
     Step Advance();
-    bool Finished() const { return ticks_left_ == 0 && next_ == scenario_.lines.size(); }
+    bool Finished() const { return walk_.Finished(); }
 
     // Lines that end every ramp still running, each held at the value it has
     // now: `ramp ... from V to V over 1 ticks`. Forgets them.
@@ -42,9 +44,7 @@ private:
         int ticks_left;
     };
     std::vector<std::string> source_; // by line number - 1
-    const Scenario &scenario_;
-    std::size_t next_ = 0;
-    int ticks_left_ = 0;
+    ScenarioWalk walk_;
     std::map<std::string, RampLeft> ramps_; // by the variable they move
 };
 

@@ -516,7 +516,7 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
     if (x < 0 || y < 0 || x >= width || y >= height)
         throw BadValue("(" + std::to_string(x) + ", " + std::to_string(y) + ") is outside " + name + ", which is " +
                        std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    uint32_t wanted = button == Button::Left ? LeftButtonFlag : RightButtonFlag;
+    uint32_t wanted = button == Button::Left ? MouseLeftButton : MouseRightButton;
     const char *button_word = button == Button::Left ? "left" : "right";
     ValueSnapshot before = Values();
     Bench::ClickOutcome outcome = bench_.Click(name, x, y, wanted);
@@ -697,7 +697,14 @@ std::string Session::BackgroundPictureName() const
 PictureShelf::Picture Session::BackgroundPicture()
 {
     if (background_png_ == nullptr) {
-        const std::vector<unsigned char> &png = encoder_.Encode(*renderer_.DrawPanelBackground(*panel_layout_));
+        drawing::Surface background;
+        try {
+            background = renderer_.DrawPanelBackground(*panel_layout_);
+        } catch (const drawing::DrawingError &error) {
+            // What keeps a window's background from being drawn is its size at the pictures' scale.
+            throw PanelConfigError(panel_layout_->size_line + ": " + error.what());
+        }
+        const std::vector<unsigned char> &png = encoder_.Encode(*background);
         background_png_ = std::make_shared<const std::string>(png.begin(), png.end());
     }
     return {0, background_png_};

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/base/error.h"
 #include "bench/bench.h"
 #include "bench/drawing/picture_renderer.h"
 #include "bench/live/session/change_feed.h"
@@ -32,14 +33,14 @@
 namespace bench::live {
 
 // A request names a gauge, control or code the panel does not have.
-class NotFound : public std::runtime_error {
+class NotFound : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit NotFound(const std::string &message) : BenchError(message, ErrorKind::NotFound) {}
 };
 // A request carries a value that no host would send.
-class BadValue : public std::runtime_error {
+class BadValue : public BenchError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit BadValue(const std::string &message) : BenchError(message) {}
 };
 
 struct StartScript {
@@ -59,10 +60,6 @@ struct SessionSettings {
     bool flight = false;              // start the built-in flight at once
     navigation::NavigationFiles navigation; // stations and a track flown with the clock from the start
 };
-
-// The mouse-area flag bits of each button, as this host reads them.
-constexpr uint32_t LeftButtonFlag = 0x20000000;
-constexpr uint32_t RightButtonFlag = 0x80000000;
 
 struct ClockState {
     bool running = true;

@@ -101,9 +101,9 @@ nlohmann::json AreasOf(const Placement &placement)
         else if (row.kind == ChildArea && row.handler != nullptr)
             click = {{"handler", true}};
         nlohmann::json buttons = nlohmann::json::array();
-        if (row.kind == ChildArea && (row.flags & LeftButtonFlag) != 0)
+        if (row.kind == ChildArea && (row.flags & MouseLeftButton) != 0)
             buttons.push_back("left");
-        if (row.kind == ChildArea && (row.flags & RightButtonFlag) != 0)
+        if (row.kind == ChildArea && (row.flags & MouseRightButton) != 0)
             buttons.push_back("right");
         areas.push_back({
             {"number", areas.size()},
@@ -127,7 +127,7 @@ nlohmann::json KnobsOf(const Placement &placement)
 {
     nlohmann::json knobs = nlohmann::json::array();
     const char *gauge = placement.gauge->name != nullptr ? placement.gauge->name : "";
-    constexpr const char *Kinds[] = {"switch", "selector", "digit", "tuner", "areas"}; // in KnobKind's order
+    constexpr const char *Kinds[] = {"switch", "selector", "digit", "tuner", "areas"}; // ORDER KNOBKIND
     static_assert(std::size(Kinds) == static_cast<std::size_t>(KnobKind::Areas) + 1);
     for (const CockpitKnob &knob : CockpitKnobs()) {
         if (std::strcmp(knob.gauge, gauge) != 0)

@@ -116,27 +116,36 @@ void Reloader::ReloadModule()
         refuse(Renamed(trial.reason, copy, file));
         return;
     }
+    if (!Replace([candidate](SessionSettings &settings) { settings.module = candidate->Path(); }, candidate,
+                 [&](const std::string &reason) { refuse(Renamed(reason, copy, file)); }))
+        return;
+    // The old session and its module are gone: its copy may go too.
+    loaded_ = std::move(candidate);
+    Announce("reloaded " + file + " (" + Milliseconds(start) + ")", true);
+}
+
+bool Reloader::Replace(std::function<void(SessionSettings &)> change, std::shared_ptr<const void> keep,
+                       const std::function<void(const std::string &reason)> &refuse)
+{
     // The work holds what it needs: abandoned, it may still run when this has returned.
     try {
         host_.Replace(
-            [candidate](Session &current) {
+            [change = std::move(change), keep = std::move(keep)](Session &current) {
                 SessionSettings settings = current.Settings();
-                settings.module = candidate->Path();
+                change(settings);
                 Session::Replay replay = Session::Replayer(settings, current);
-                return Session::Replay([candidate, replay] { return replay(); });
+                return Session::Replay([keep, replay] { return replay(); });
             },
             settings_.check_timeout);
     } catch (const Busy &error) {
         if (!stopping_.stop_requested())
             refuse(error.what());
-        return;
+        return false;
     } catch (const std::exception &error) {
-        refuse(Renamed(error.what(), copy, file));
-        return;
+        refuse(error.what());
+        return false;
     }
-    // The old session and its module are gone: its copy may go too.
-    loaded_ = std::move(candidate);
-    Announce("reloaded " + file + " (" + Milliseconds(start) + ")", true);
+    return true;
 }
 
 TrialOutcome Reloader::Try(const std::filesystem::path &candidate)
@@ -209,22 +218,17 @@ void Reloader::RestartFromScenario()
 {
     Clock::time_point start = Clock::now();
     std::string file = settings_.scenario->string();
+    auto refuse = [&](const std::string &reason) { Announce(reason + "; the session runs on as it was", false); };
+    std::string start_text;
     try {
-        host_.Replace(
-            [start_text = ReadScenarioText(*settings_.scenario), file](Session &current) {
-                SessionSettings settings = current.Settings();
-                settings.start = {start_text, file};
-                return Session::Replayer(settings, current);
-            },
-            settings_.check_timeout);
-    } catch (const Busy &error) {
-        if (!stopping_.stop_requested())
-            Announce(std::string(error.what()) + "; the session runs on as it was", false);
-        return;
+        start_text = ReadScenarioText(*settings_.scenario);
     } catch (const std::exception &error) {
-        Announce(std::string(error.what()) + "; the session runs on as it was", false);
+        refuse(error.what());
         return;
     }
+    if (!Replace([start = StartScript{start_text, file}](SessionSettings &settings) { settings.start = start; },
+                 nullptr, refuse))
+        return;
     Announce("restarted from " + file + " (" + Milliseconds(start) + ")", true);
 }
 

@@ -71,6 +71,12 @@ private:
     void Changed(Followed what);
     void ReloadModule();
     TrialOutcome Try(const std::filesystem::path &candidate);
+    // Puts in the session's place one made from its settings as `change`
+    // leaves them and brought to its state by the replay (Session::Replayer,
+    // within the check's time limit), which holds `keep` while it may run.
+    // True when it was taken; else `refuse` is told why, unless stopping cut it short.
+    bool Replace(std::function<void(SessionSettings &)> change, std::shared_ptr<const void> keep,
+                 const std::function<void(const std::string &reason)> &refuse);
     void LayOutPanel();
     void RestartFromScenario();
     void Announce(const std::string &text, bool accepted);

@@ -1,4 +1,4 @@
-#include "bench/nearest_word.h"
+#include "bench/base/nearest_word.h"
 
 #include <algorithm>
 #include <vector>
