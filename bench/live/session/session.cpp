@@ -7,7 +7,6 @@
 #include <random>
 #include <sstream>
 
-#include "bench/drawing/png_writer.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/host/resource_script.h"
 #include "bench/scenario/flights.h"
@@ -24,43 +23,6 @@ namespace {
 
 constexpr std::size_t MaximumLoggedEvents = 500;
 constexpr std::size_t MaximumNotes = 200;
-
-// 64-bit FNV-1a over everything the drawing of an element reads.
-class Fingerprint {
-public:
-    template <class T>
-    void Add(const T &value)
-    {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        AddBytes(bytes, sizeof(T));
-    }
-    void Add(const std::string &text)
-    {
-        Add(text.size());
-        AddBytes(reinterpret_cast<const unsigned char *>(text.data()), text.size());
-    }
-    uint64_t Value() const { return hash_; }
-
-private:
-    void AddBytes(const unsigned char *bytes, std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
-    }
-    uint64_t hash_ = 0xcbf29ce484222325ULL;
-};
-
-uint64_t FingerprintOf(const Placement &placement, int32_t selection)
-{
-    Fingerprint print;
-    print.Add(selection);
-    print.Add(placement.evaluated);
-    // A font's name and a highlight list are the module's own: their addresses tell them apart.
-    for (const EvaluatedElement &element : placement.evaluation)
-        std::apply([&](const auto &...field) { (print.Add(field), ...); }, ShownFields(element));
-    return print.Value();
-}
 
 // 64 random bits in hex: what tells one start of the panel from another.
 std::string NewInstance()
@@ -85,24 +47,13 @@ int TicksOf(const Scenario &scenario)
     return ticks;
 }
 
-bool SamePixels(const drawing::Image &image, const std::vector<unsigned char> &pixels)
-{
-    return image.Bytes() == pixels.size() && std::memcmp(image.pixels.data(), pixels.data(), pixels.size()) == 0;
-}
-
-void KeepPixels(const drawing::Image &image, std::vector<unsigned char> &pixels)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(image.pixels.data());
-    pixels.assign(data, data + image.Bytes());
-}
-
 std::string UnitSuffix(const Control &control) { return *control.unit ? std::string(" ") + control.unit : ""; }
 
 } // namespace
 
 Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
     : settings_(settings), bench_(settings.module), start_(settings.start), instance_(NewInstance()),
-      picture_settings_(settings.pictures), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
+      pictures_(settings.pictures, shelf), feed_(feed), shelf_(shelf),
       log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
 {
     clock_.running = !settings.paused;
@@ -134,14 +85,7 @@ std::string Session::ModuleName() const
 
 void Session::ContinueFrom(const Session &previous)
 {
-    // Every version moves past the previous session's, so that nothing
-    // kept of the old module (a picture on the shelf, in a page) is taken
-    // for the new one's.
-    uint64_t highest = 0;
-    for (const auto &[name, shown] : previous.shown_)
-        highest = std::max(highest, shown.version);
-    for (auto &[name, shown] : shown_)
-        shown.version += highest;
+    pictures_.MovePast(previous.pictures_);
     layout_revision_ += previous.layout_revision_;
     for (LoggedEvent &event : events_)
         event.sequence += previous.event_sequence_;
@@ -179,7 +123,7 @@ void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitma
                                                     ResourceScript::Load(settings_.pictures.resource_script)),
                                       bitmap);
     panel_layout_ = std::move(layout);
-    background_png_.reset(); // the window's background is drawn anew
+    pictures_.Relaid();
     PlaceWindowGauges();
     Measure();
     ++layout_revision_;
@@ -257,10 +201,8 @@ void Session::PlaceWindowGauges()
 void Session::Measure()
 {
     std::map<std::string, std::pair<int, int>> sizes;
-    for (const Placement &placement : bench_.GetPanel().Placements()) {
-        drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
-        sizes[placement.name] = {frame.image->width, frame.image->height};
-    }
+    for (const Placement &placement : bench_.GetPanel().Placements())
+        sizes[placement.name] = pictures_.PixelSize(placement, bench_.Selection());
     if (sizes != pixel_sizes_ || layout_revision_ == 0) {
         pixel_sizes_ = std::move(sizes);
         ++layout_revision_;
@@ -320,37 +262,7 @@ void Session::Note(std::string text)
         notes_.pop_front();
 }
 
-void Session::Refresh()
-{
-    // Versions of placements that are gone (a reload) go with them.
-    std::erase_if(shown_, [this](const auto &entry) { return bench_.GetPanel().Find(entry.first) == nullptr; });
-    for (const Placement &placement : bench_.GetPanel().Placements()) {
-        ShownVersion &shown = shown_[placement.name];
-        uint64_t fingerprint = FingerprintOf(placement, bench_.Selection());
-        if (shown.version != 0 && fingerprint == shown.fingerprint)
-            continue;
-        shown.fingerprint = fingerprint;
-        if (!placement.evaluated) {
-            shown.version += shown.version == 0 ? 1 : 0;
-            continue;
-        }
-        // What an element holds may change without changing what it draws (a
-        // reading below the display's resolution): the pixels decide.
-        drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
-        if (shown.version != 0 && frame.version == shown.drawn)
-            continue;
-        uint64_t previous = shown.drawn;
-        shown.drawn = frame.version;
-        if (shown.version != 0 && SamePixels(*frame.image, shown.pixels)) {
-            if (auto kept = shown.encoded.find(1); kept != shown.encoded.end() && kept->second.png != nullptr &&
-                                                   kept->second.frame == previous)
-                kept->second.frame = frame.version; // its PNG holds these pixels too
-            continue;
-        }
-        KeepPixels(*frame.image, shown.pixels);
-        ++shown.version;
-    }
-}
+std::vector<std::string> Session::Refresh() { return pictures_.Refresh(bench_.GetPanel(), bench_.Selection()); }
 
 void Session::RunTicks(int count)
 {
@@ -522,16 +434,9 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
     bench_.GetPanel().EvaluateAll();
     recorder_.Line("evaluate", "the live panel draws a click at once");
     Drain(before);
-    std::map<std::string, uint64_t> versions;
-    for (const auto &[shown_name, shown] : shown_)
-        versions[shown_name] = shown.version;
-    Refresh();
+    std::vector<std::string> changed = Refresh();
     if (journaling_)
         journal_.Add(journal::Click{name, x, y, button});
-    nlohmann::json changed = nlohmann::json::array();
-    for (const auto &[shown_name, shown] : shown_)
-        if (versions[shown_name] != shown.version)
-            changed.push_back(shown_name);
     return {{"hit", true}, {"row", index}, {"changed", changed}};
 }
 
@@ -683,20 +588,6 @@ std::string Session::BackgroundPictureName() const
     return name;
 }
 
-PictureShelf::Picture Session::BackgroundPicture()
-{
-    if (background_png_ == nullptr) {
-        const std::vector<unsigned char> &png = encoder_.Encode(*renderer_.DrawPanelBackground(*panel_layout_));
-        background_png_ = std::make_shared<const std::string>(png.begin(), png.end());
-    }
-    return {0, background_png_};
-}
-
-int Session::LargestPictureScale() const
-{
-    return std::max(1, static_cast<int>(std::floor(drawing::LargestScale / picture_settings_.scale + 1e-9)));
-}
-
 void Session::CheckPictureScale(int scale) const
 {
     if (scale < 1 || scale > LargestPictureScale())
@@ -704,105 +595,21 @@ void Session::CheckPictureScale(int scale) const
                        ", not " + std::to_string(scale));
 }
 
-drawing::PictureRenderer &Session::RendererAt(int scale)
-{
-    if (scale == 1)
-        return renderer_;
-    auto found = std::find_if(sharp_renderers_.begin(), sharp_renderers_.end(),
-                              [scale](const auto &kept) { return kept.first == scale; });
-    if (found == sharp_renderers_.end()) {
-        if (sharp_renderers_.size() >= KeptSharpScales) {
-            int dropped = sharp_renderers_.front().first;
-            sharp_renderers_.erase(sharp_renderers_.begin());
-            for (auto &[name, shown] : shown_) {
-                shown.encoded.erase(dropped);
-                shown.patched.erase(dropped);
-            }
-        }
-        drawing::PictureSettings sharp = picture_settings_;
-        sharp.scale *= scale;
-        sharp_renderers_.emplace_back(scale, std::make_unique<drawing::PictureRenderer>(sharp));
-        return *sharp_renderers_.back().second;
-    }
-    // The latest asked for goes last, so that the front is the one asked for least lately.
-    std::rotate(found, found + 1, sharp_renderers_.end());
-    return *sharp_renderers_.back().second;
-}
-
 PictureShelf::Picture Session::Picture(const std::string &name, int scale)
 {
     CheckPictureScale(scale);
     // The window's background is drawn once, at the pictures' own scale.
     if (HasBackground() && bench_.GetPanel().Find(name) == nullptr && name == BackgroundPictureName())
-        return BackgroundPicture();
-    const Placement &placement = PlacementNamed(name);
-    ShownVersion &shown = shown_.at(name);
-    std::string shelved = PictureShelf::Shelved(name, scale);
-    if (auto picture = shelf_.Find(shelved, shown.version))
-        return *picture;
-    // The renderer's kept frame is drawn again only where it changed; its
-    // version tells whether the last PNG still holds its pixels.
-    drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
-    Encoded &encoded = shown.encoded[scale];
-    if (encoded.png == nullptr || frame.version != encoded.frame) {
-        const std::vector<unsigned char> &png = encoder_.Encode(*frame.image);
-        encoded.png = std::make_shared<const std::string>(png.begin(), png.end());
-        encoded.frame = frame.version;
-    }
-    PictureShelf::Picture picture{shown.version, encoded.png};
-    shelf_.Put(shelved, picture);
-    return picture;
+        return pictures_.Background(*panel_layout_);
+    return pictures_.Png(PlacementNamed(name), bench_.Selection(), scale);
 }
 
-namespace {
-
-// The smallest rectangle holding every pixel in which two pictures of one size differ.
-drawing::IntRect ChangedArea(const drawing::Image &before, const drawing::Image &after)
+GaugePictures::Sent Session::PicturesFor(const std::vector<std::string> &placements, const GaugePictures::Page &page)
 {
-    int top = 0, bottom = after.height;
-    auto same_row = [&](int y) { return std::equal(before.Row(y), before.Row(y) + after.width, after.Row(y)); };
-    while (top < bottom && same_row(top))
-        ++top;
-    while (bottom > top && same_row(bottom - 1))
-        --bottom;
-    if (top == bottom)
-        return {};
-    int left = after.width, right = 0;
-    for (int y = top; y < bottom; ++y) {
-        const uint32_t *old_row = before.Row(y), *new_row = after.Row(y);
-        for (int x = 0; x < left; ++x)
-            if (old_row[x] != new_row[x]) {
-                left = x;
-                break;
-            }
-        for (int x = after.width; x > right; --x)
-            if (old_row[x - 1] != new_row[x - 1]) {
-                right = x;
-                break;
-            }
-    }
-    return {left, top, right - left, bottom - top};
-}
-
-} // namespace
-
-std::optional<Session::Patch> Session::PatchSince(const std::string &name, std::optional<uint64_t> base, int scale)
-{
-    CheckPictureScale(scale);
-    const Placement &placement = PlacementNamed(name);
-    ShownVersion &shown = shown_.at(name);
-    drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
-    ShownVersion::Patched &patched = shown.patched[scale];
-    std::optional<Patch> patch;
-    if (base && patched.image != nullptr && patched.version == *base && patched.image->width == frame.image->width &&
-        patched.image->height == frame.image->height) {
-        drawing::IntRect area = ChangedArea(*patched.image, *frame.image);
-        patch = Patch{shown.version, *base, area,
-                      std::make_shared<const std::string>(drawing::StraightRgba(*frame.image, area))};
-    }
-    // The base of the next patch, whether this one could be taken or not.
-    patched = {shown.version, drawing::CopyImage(*frame.image)};
-    return patch;
+    CheckPictureScale(page.scale);
+    for (const std::string &name : placements)
+        PlacementNamed(name);
+    return pictures_.ForPage(bench_.GetPanel(), bench_.Selection(), placements, page);
 }
 
 } // namespace bench::live

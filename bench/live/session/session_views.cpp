@@ -69,7 +69,7 @@ nlohmann::json Session::Shown(const std::string &name) const
             shown["pictures"] = element.icon_count;
         elements.push_back(shown);
     }
-    return {{"name", name}, {"version", shown_.at(name).version}, {"elements", elements}};
+    return {{"name", name}, {"version", pictures_.Version(name)}, {"elements", elements}};
 }
 
 namespace {
@@ -236,8 +236,8 @@ nlohmann::json Session::Log()
 void Session::Publish()
 {
     nlohmann::json versions = nlohmann::json::object();
-    for (const auto &[name, shown] : shown_)
-        versions[name] = shown.version;
+    for (const auto &[name, version] : pictures_.Versions())
+        versions[name] = version;
     nlohmann::json values = nlohmann::json::object();
     for (const Control &control : Controls())
         values[control.id] = ReadControl(bench_, control);
