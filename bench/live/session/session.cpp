@@ -76,6 +76,17 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
     Measure();
     Refresh();
     journaling_ = true;
+    Journal(journal::Started{});
+}
+
+void Session::Journal(JournalCall call)
+{
+    if (!journaling_)
+        return; // the lines go with the action this one is part of
+    if (const auto *ticks = std::get_if<journal::Ticks>(&call))
+        journal_.Ticks(ticks->count, recorder_.Take());
+    else
+        journal_.Add(std::move(call), recorder_.Take());
 }
 
 std::string Session::ModuleName() const
@@ -129,8 +140,7 @@ void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitma
     ++layout_revision_;
     Refresh();
     laid_out_ = journal::Panel{std::make_shared<const PanelWindow>(window), std::move(bitmap)};
-    if (journaling_)
-        journal_.Add(*laid_out_);
+    Journal(*laid_out_);
 }
 
 std::string Session::RunStart(const StartScript &start)
@@ -271,16 +281,14 @@ void Session::RunTicks(int count)
     for (int i = 0; i < count; ++i) {
         if (flight_) {
             FlightTick();
-            if (journaling_)
-                journal_.Ticks(1);
+            Journal(journal::Ticks{1});
             continue;
         }
         ValueSnapshot before = Values();
         bench_.GetPanel().Tick(1);
         recorder_.Ticks(1);
         Drain(before);
-        if (journaling_)
-            journal_.Ticks(1);
+        Journal(journal::Ticks{1});
     }
     Refresh();
 }
@@ -309,8 +317,7 @@ void Session::StartFlight(bool keep_radios)
         PlaceWindowGauges();
     Measure();
     Refresh();
-    if (journaling_)
-        journal_.Add(journal::StartFlight{keep_radios});
+    Journal(journal::StartFlight{keep_radios});
 }
 
 // The radios as tuned before the flight, over the flight's own setup, and
@@ -377,8 +384,7 @@ void Session::StopFlight()
     if (!flight_)
         throw BadValue("no flight is playing");
     EndFlight("the flight was stopped");
-    if (journaling_)
-        journal_.Add(journal::StopFlight{});
+    Journal(journal::StopFlight{});
 }
 
 void Session::EndFlight(const std::string &why)
@@ -435,8 +441,7 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
     recorder_.Line("evaluate", "the live panel draws a click at once");
     Drain(before);
     std::vector<std::string> changed = Refresh();
-    if (journaling_)
-        journal_.Add(journal::Click{name, x, y, button});
+    Journal(journal::Click{name, x, y, button});
     return {{"hit", true}, {"row", index}, {"changed", changed}};
 }
 
@@ -461,8 +466,7 @@ nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id,
         throw BadValue(std::string("the ") + knob->label + " cannot go there: " + *problem);
     recorder_.Setting(control.id, Written(WriteControl(bench_, control, value)),
                       std::string("the bench's ") + knob->label);
-    if (journaling_)
-        journal_.Add(journal::Knob{name, id, action});
+    Journal(journal::Knob{name, id, action});
     return {{"knob", id}, {"control", control.id}, {"value", ReadControl(bench_, control)}};
 }
 
@@ -474,8 +478,7 @@ nlohmann::json Session::SetControl(const std::string &id, double value)
     if (auto problem = CheckControl(*control, value))
         throw BadValue(*problem);
     recorder_.Setting(control->id, Written(WriteControl(bench_, *control, value)));
-    if (journaling_)
-        journal_.Add(journal::Control{id, value});
+    Journal(journal::Control{id, value});
     return {{"id", id}, {"value", ReadControl(bench_, *control)}};
 }
 
@@ -486,8 +489,7 @@ void Session::Select(int32_t code)
     bench_.Select(code);
     recorder_.Setting("select", "select " + std::to_string(code));
     Refresh();
-    if (journaling_)
-        journal_.Add(journal::Select{code});
+    Journal(journal::Select{code});
 }
 
 void Session::SetFailure(const std::string &code, bool fail)
@@ -505,8 +507,7 @@ void Session::SetFailure(const std::string &code, bool fail)
             failing_.erase(found);
     }
     recorder_.Setting("failure " + code, (fail ? "fail " : "unfail ") + QuotedWord(code));
-    if (journaling_)
-        journal_.Add(journal::Failure{code, fail});
+    Journal(journal::Failure{code, fail});
 }
 
 void Session::Reset()
@@ -544,35 +545,39 @@ void Session::Reset()
     if (!journaling_)
         return;
     // A fresh journal, unless a recording runs, whose replay needs what came
-    // before: the last panel.cfg layout taken, which the reset keeps, then the reset.
+    // before: the last panel.cfg layout taken, which the reset keeps (its lines
+    // went with the recording's restart), then the reset.
     if (!recorder_.Recording()) {
         journal_.Clear();
         if (laid_out_)
             journal_.Add(*laid_out_);
     }
-    journal_.Add(journal::Reset{});
+    Journal(journal::Reset{});
 }
 
 void Session::StartRecording()
 {
     try {
-        recorder_.Start();
+        recorder_.Start(journal_);
     } catch (const std::runtime_error &error) {
         throw BadValue(error.what());
     }
-    if (journaling_)
-        journal_.Add(journal::StartRecording{});
+    Journal(journal::StartRecording{});
 }
 
 std::string Session::StopRecording()
 {
-    if (journaling_ && recorder_.Recording())
-        journal_.Add(journal::StopRecording{});
+    bool recording = recorder_.Recording();
+    std::string text;
     try {
-        return recorder_.Stop(bench_.GetPanel());
+        text = recorder_.Stop(journal_, bench_.GetPanel());
     } catch (const std::runtime_error &error) {
+        if (recording)
+            Journal(journal::StopRecording{});
         throw BadValue(error.what());
     }
+    Journal(journal::StopRecording{});
+    return text;
 }
 
 bool Session::HasBackground() const

@@ -185,6 +185,9 @@ private:
     };
 
     std::string RunStart(const StartScript &start); // the lines it carried out, for recordings
+    // The action just taken, with the lines it wrote, as one entry of the
+    // journal; an action taken as part of another (a reset's) goes with it.
+    void Journal(JournalCall call);
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
     void KeepRadios(const ValueSnapshot &before);
@@ -235,7 +238,7 @@ private:
     Recorder recorder_;
     SessionJournal journal_;
     std::optional<journal::Panel> laid_out_; // the last panel.cfg window taken since the start
-    bool journaling_ = false; // off while the session makes itself
+    bool journaling_ = false; // off while the session makes itself, and through a reset
     struct ReloadNote {
         uint64_t sequence;
         std::string text;
