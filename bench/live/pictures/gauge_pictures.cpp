@@ -169,10 +169,17 @@ void GaugePictures::MovePast(const GaugePictures &previous)
         shown.version += highest;
 }
 
-std::pair<int, int> GaugePictures::PixelSize(const Placement &placement, int32_t selection)
+bool GaugePictures::Measure(const Panel &panel, int32_t selection)
 {
-    drawing::LiveFrame frame = Frame(placement, selection, 1);
-    return {frame.image->width, frame.image->height};
+    std::map<std::string, std::pair<int, int>> sizes;
+    for (const Placement &placement : panel.Placements()) {
+        drawing::LiveFrame frame = Frame(placement, selection, 1);
+        sizes[placement.name] = {frame.image->width, frame.image->height};
+    }
+    if (sizes == sizes_)
+        return false;
+    sizes_ = std::move(sizes);
+    return true;
 }
 
 int GaugePictures::LargestScale() const

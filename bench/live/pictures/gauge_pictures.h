@@ -42,8 +42,10 @@ public:
     // module (a picture on the shelf, in a page) is taken for the new one's.
     void MovePast(const GaugePictures &previous);
 
-    // The placement's picture in pixels at the pictures' own scale.
-    std::pair<int, int> PixelSize(const Placement &placement, int32_t selection);
+    // Each placement's picture in pixels at the pictures' own scale, taken
+    // anew by Measure, which answers whether any changed.
+    bool Measure(const Panel &panel, int32_t selection);
+    std::pair<int, int> PixelSize(const std::string &placement) const { return sizes_.at(placement); }
 
     // What any session takes at most, and this one: the renderer's largest
     // scale over the pictures' own.
@@ -63,6 +65,7 @@ public:
     // The panel.cfg window's background, drawn and encoded once for each layout.
     PictureShelf::Picture Background(const PanelLayout &layout);
     void Relaid() { background_png_.reset(); } // a new layout: its background is drawn anew
+    PictureShelf &Shelf() const { return shelf_; }
 
     // What a page can take beside an answer.
     struct Page {
@@ -124,6 +127,7 @@ private:
     drawing::PngEncoder encoder_{drawing::PngCompression::LiveFrame};
     PictureShelf &shelf_;
     std::map<std::string, Shown> shown_;
+    std::map<std::string, std::pair<int, int>> sizes_;
     std::shared_ptr<const std::string> background_png_;
 };
 

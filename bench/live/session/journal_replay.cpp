@@ -95,7 +95,7 @@ void ReplayJournal(const SessionJournal &journal, Session &session)
 Session::Replay Session::Replayer(const SessionSettings &settings, const Session &previous)
 {
     // The feed and the shelf outlive every session; the rest is copied.
-    return [settings, journal = previous.journal_, &feed = previous.feed_, &shelf = previous.shelf_] {
+    return [settings, journal = previous.journal_, &feed = previous.feed_, &shelf = previous.pictures_.Shelf()] {
         auto session = std::make_unique<Session>(settings, feed, shelf);
         ReplayJournal(journal, *session);
         return session;

@@ -52,8 +52,8 @@ std::string UnitSuffix(const Control &control) { return *control.unit ? std::str
 } // namespace
 
 Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
-    : settings_(settings), bench_(settings.module), start_(settings.start), instance_(NewInstance()),
-      pictures_(settings.pictures, shelf), feed_(feed), shelf_(shelf),
+    : settings_(settings), bench_(settings.module), instance_(NewInstance()), pictures_(settings.pictures, shelf),
+      feed_(feed),
       log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
 {
     clock_.running = !settings.paused;
@@ -210,13 +210,8 @@ void Session::PlaceWindowGauges()
 
 void Session::Measure()
 {
-    std::map<std::string, std::pair<int, int>> sizes;
-    for (const Placement &placement : bench_.GetPanel().Placements())
-        sizes[placement.name] = pictures_.PixelSize(placement, bench_.Selection());
-    if (sizes != pixel_sizes_ || layout_revision_ == 0) {
-        pixel_sizes_ = std::move(sizes);
+    if (pictures_.Measure(bench_.GetPanel(), bench_.Selection()) || layout_revision_ == 0)
         ++layout_revision_;
-    }
 }
 
 double Session::Tick() { return bench_.Variables().Number(TickCounterToken); }
@@ -420,7 +415,7 @@ const Placement &Session::PlacementNamed(const std::string &name) const
 nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, Button button)
 {
     const Placement &placement = PlacementNamed(name);
-    auto [width, height] = pixel_sizes_.at(placement.name);
+    auto [width, height] = pictures_.PixelSize(placement.name);
     if (x < 0 || y < 0 || x >= width || y >= height)
         throw BadValue("(" + std::to_string(x) + ", " + std::to_string(y) + ") is outside " + name + ", which is " +
                        std::to_string(width) + " x " + std::to_string(height) + " pixels");
@@ -532,13 +527,13 @@ void Session::Reset()
     recorder_.Line("reload", "the panel is reset to the state it started from");
     bench_.Reload();
     clock_start_tick_ = Tick();
-    RunStart(start_);
+    RunStart(settings_.start);
     recorder_.Line(start_lines_.substr(0, start_lines_.find_last_not_of('\n') + 1), {});
     if (panel_layout_)
         PlaceWindowGauges();
     EvaluateStart();
     Drain(before);
-    Note("the panel was reset to " + start_.name);
+    Note("the panel was reset to " + settings_.start.name);
     Measure();
     Refresh();
     journaling_ = journaling;

@@ -1,7 +1,8 @@
 // The live panel's bench: one Bench with its gauges placed, the pictures of
-// what each placement shows, the logs of the last ticks, and the session's
-// script for recording. Every member runs on the host thread alone; the
-// HTTP side sees only what Publish() hands to the feed and the shelf.
+// what each placement shows (GaugePictures), the logs of the last ticks, and
+// the journal of what the page did, of which a replay and a recording are
+// made. Every member runs on the host thread alone; the HTTP side sees only
+// what Publish() hands to the feed and the pictures to their shelf.
 #pragma once
 
 #include <cstdint>
@@ -215,15 +216,12 @@ private:
 
     SessionSettings settings_;
     Bench bench_;
-    StartScript start_;
     std::string start_lines_;
     std::string instance_; // tells this start from any other, for a page open across a restart
     GaugePictures pictures_;
     ChangeFeed &feed_;
-    PictureShelf &shelf_;
     int log_ticks_;
     ClockState clock_;
-    std::map<std::string, std::pair<int, int>> pixel_sizes_;
     std::optional<PanelLayout> panel_layout_;
     uint64_t layout_revision_ = 0;
     std::unique_ptr<Flight> flight_;

@@ -153,7 +153,7 @@ nlohmann::json Session::Layout() const
     const std::vector<Placement> &placements = bench_.GetPanel().Placements();
     nlohmann::json gauges = nlohmann::json::array();
     auto add = [&](const Placement &placement, double x, double y, double width, double height) {
-        auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
+        auto [pixel_width, pixel_height] = pictures_.PixelSize(placement.name);
         gauges.push_back({
             {"name", placement.name},
             {"gauge", placement.gauge->name != nullptr ? placement.gauge->name : ""},
@@ -183,7 +183,7 @@ nlohmann::json Session::Layout() const
         }
     } else {
         drawing::StackPlan plan = drawing::PlanStack(placements, [this](const Placement &placement) {
-            auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
+            auto [pixel_width, pixel_height] = pictures_.PixelSize(placement.name);
             return std::pair<double, double>(pixel_width, pixel_height);
         });
         width = plan.width;
