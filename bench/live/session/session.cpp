@@ -53,8 +53,7 @@ std::string UnitSuffix(const Control &control) { return *control.unit ? std::str
 
 Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
     : settings_(settings), bench_(settings.module), instance_(NewInstance()), pictures_(settings.pictures, shelf),
-      feed_(feed),
-      log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
+      feed_(feed), log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
 {
     clock_.running = !settings.paused;
     // Laid out before the scenario runs, so that a bad line stops it first.
@@ -540,8 +539,8 @@ void Session::Reset()
     if (!journaling_)
         return;
     // A fresh journal, unless a recording runs, whose replay needs what came
-    // before: the last panel.cfg layout taken, which the reset keeps (its lines
-    // went with the recording's restart), then the reset.
+    // before: the last panel.cfg layout taken, which the reset keeps (without
+    // its lines: the recording starts afresh too), then the reset.
     if (!recorder_.Recording()) {
         journal_.Clear();
         if (laid_out_)
