@@ -13,6 +13,7 @@
 #include "bench/live/session/controls.h"
 #include "bench/live/session/drawn_parts.h"
 #include "bench/live/session/recorder.h"
+#include "bench/live/session/session_journal.h"
 #include "bench/state/aircraft.h"
 
 namespace bench::live {
@@ -181,55 +182,101 @@ TEST(DrawnParts, UnworkedControlsStandWhereNothingWorksAndDisplaysOnTheirGauges)
         EXPECT_TRUE(within(window.gauge, window.x, window.y, window.width, window.height)) << window.gauge;
 }
 
+// A session's recorder and journal as the session keeps them: each action's
+// lines journaled with its call.
+struct RecordedSession {
+    Recorder recorder{"place RadioAdf\n", "start.scn"};
+    SessionJournal journal;
+    Bench nothing_placed{AVSTACK_MODULE_PATH};
+
+    void Journal(JournalCall call)
+    {
+        if (const auto *ticks = std::get_if<journal::Ticks>(&call))
+            journal.Ticks(ticks->count, recorder.Take());
+        else
+            journal.Add(std::move(call), recorder.Take());
+    }
+    void Ticks(int count)
+    {
+        recorder.Ticks(count);
+        Journal(journal::Ticks{count});
+    }
+    void Set(const std::string &id, int value)
+    {
+        recorder.Setting(id, "token 0x2a " + std::to_string(value));
+        Journal(journal::Control{id, static_cast<double>(value)});
+    }
+    void Start()
+    {
+        recorder.Start(journal);
+        Journal(journal::StartRecording{});
+    }
+    std::string Stop()
+    {
+        std::string text = recorder.Stop(journal, nothing_placed.GetPanel());
+        Journal(journal::StopRecording{});
+        return text;
+    }
+};
+
 TEST(LiveRecorder, TicksMergeButNotAcrossTheStartOfTheRecording)
 {
-    Recorder recorder("place RadioAdf\n", "start.scn");
-    recorder.Ticks(2);
-    recorder.Ticks(3);
-    recorder.Start();
-    recorder.Ticks(4);
-    recorder.Ticks(1);
-    recorder.Line("lvar SW_ADF_ON 0");
-    recorder.Event(0x10071, 0);
-    Bench nothing_placed(AVSTACK_MODULE_PATH);
-    std::string text = recorder.Stop(nothing_placed.GetPanel());
+    RecordedSession session;
+    session.Ticks(2);
+    session.Ticks(3);
+    session.Start();
+    session.Ticks(4);
+    session.Ticks(1);
+    session.recorder.Line("lvar SW_ADF_ON 0");
+    session.Journal(journal::Knob{"RadioAdf", "power", KnobAction::Flip});
+    session.recorder.Event(0x10071, 0);
+    std::string text = session.Stop();
     EXPECT_NE(text.find("place RadioAdf\n\n# What the page did before Record, so that the module is in the same "
                         "state.\ntick 5\n\n# Recorded.\nclear log\ntick 5\nlvar SW_ADF_ON 0\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("expect events 0x10071:0\n"), std::string::npos);
-    EXPECT_THROW(recorder.Stop(nothing_placed.GetPanel()), std::runtime_error); // no recording runs
+    EXPECT_THROW(session.Stop(), std::runtime_error); // no recording runs
 }
 
-// Settings in a row keep each thing's last, never one from before Record;
-// a script past its bound is refused until a restart, which a recording
-// under way holds off.
+// Settings in a row keep each thing's last, never one from before Record,
+// also where the journal keeps both calls (a knob's turn, which a replay must
+// make); a journal past its bound is refused until a restart, which a
+// recording under way holds off.
 TEST(LiveRecorder, SettingsInARowKeepTheLastAndARestartEndsAnOverflow)
 {
-    Recorder recorder("place RadioAdf\n", "start.scn");
-    recorder.Setting("com1_standby", "token 0x2a 1");
-    recorder.Setting("select", "select 3");
-    recorder.Setting("com1_standby", "token 0x2a 2");
-    recorder.Start();
-    recorder.Setting("com1_standby", "token 0x2a 3");
-    recorder.Ticks(1);
-    recorder.Setting("com1_standby", "token 0x2a 4");
-    Bench nothing_placed(AVSTACK_MODULE_PATH);
-    std::string text = recorder.Stop(nothing_placed.GetPanel());
+    RecordedSession session;
+    session.Set("com1_standby", 1);
+    session.recorder.Setting("select", "select 3");
+    session.Journal(journal::Select{3});
+    session.Set("com1_standby", 2);
+    session.Start();
+    session.Set("com1_standby", 3);
+    session.Ticks(1);
+    session.recorder.Setting("com1_standby", "token 0x2a 9", "the bench's COMM knob");
+    session.Journal(journal::Knob{"RadioCom1Nav1", "com_whole", KnobAction::Up});
+    session.Set("com1_standby", 4);
+    std::string text = session.Stop();
     EXPECT_NE(text.find("same state.\nselect 3\ntoken 0x2a 2\n\n# Recorded.\nclear log\ntoken 0x2a 3\ntick 1\n"
                         "token 0x2a 4\n"),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("token 0x2a 9"), std::string::npos) << text;
 
-    for (std::size_t i = 0; i <= Recorder::MaximumEntries; ++i)
-        recorder.Line("click RadioAdf 172 20");
-    EXPECT_THROW(recorder.Start(), std::runtime_error);
-    recorder.Restart();
-    EXPECT_NO_THROW(recorder.Start());
-    recorder.Restart(); // a recording runs: nothing is forgotten
-    for (std::size_t i = 0; i <= Recorder::MaximumEntries; ++i)
-        recorder.Line("click RadioAdf 172 20");
-    EXPECT_THROW(recorder.Stop(nothing_placed.GetPanel()), std::runtime_error);
+    for (std::size_t i = 0; i <= SessionJournal::MaximumEntries; ++i) {
+        session.recorder.Line("click RadioAdf 172 20");
+        session.Journal(journal::Click{"RadioAdf", 172, 20, Button::Left});
+    }
+    EXPECT_THROW(session.Start(), std::runtime_error);
+    session.recorder.Restart(); // a reset: the journal starts afresh
+    session.journal.Clear();
+    EXPECT_NO_THROW(session.Start());
+    session.recorder.Restart(); // a recording runs: nothing is forgotten
+    for (std::size_t i = 0; i <= SessionJournal::MaximumEntries; ++i) {
+        session.recorder.Line("click RadioAdf 172 20");
+        session.Journal(journal::Click{"RadioAdf", 172, 20, Button::Left});
+    }
+    EXPECT_THROW(session.Stop(), std::runtime_error);
 }
 
 } // namespace

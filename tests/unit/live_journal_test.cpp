@@ -10,7 +10,7 @@ namespace bench::live {
 namespace {
 
 // An entry as a word, for tables: "com1=1", "select=2", "fail:x", "ticks:3", "click", "knob".
-std::string Word(const JournalEntry &entry)
+std::string Word(const JournalCall &entry)
 {
     if (const auto *control = std::get_if<journal::Control>(&entry))
         return control->id + "=" + std::to_string(static_cast<int>(control->value));
@@ -27,7 +27,7 @@ std::string Word(const JournalEntry &entry)
 
 struct Case {
     const char *name;
-    std::vector<JournalEntry> added;
+    std::vector<JournalCall> added;
     std::vector<std::string> kept;
 };
 
@@ -52,7 +52,7 @@ TEST(LiveJournal, KeepsEachThingsLastSettingInARunAndEverythingElse)
     for (const Case &one : cases) {
         SCOPED_TRACE(one.name);
         SessionJournal journal;
-        for (const JournalEntry &entry : one.added) {
+        for (const JournalCall &entry : one.added) {
             if (const auto *ticks = std::get_if<journal::Ticks>(&entry))
                 journal.Ticks(ticks->count);
             else
@@ -60,7 +60,7 @@ TEST(LiveJournal, KeepsEachThingsLastSettingInARunAndEverythingElse)
         }
         std::vector<std::string> kept;
         for (const JournalEntry &entry : journal.Entries())
-            kept.push_back(Word(entry));
+            kept.push_back(Word(entry.call));
         EXPECT_EQ(kept, one.kept);
     }
 }

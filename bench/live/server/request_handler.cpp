@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/base/letter_case.h"
+#include "bench/live/pictures/gauge_pictures.h"
 #include "bench/live/session/controls.h"
 
 namespace bench::live {
@@ -132,22 +133,6 @@ Response Answer(Work work)
     return Answered([&] { return Json(200, work()); });
 }
 
-std::string Base64(std::string_view bytes)
-{
-    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        auto byte = [&](std::size_t at) { return at < bytes.size() ? static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) : 0u; };
-        uint32_t chunk = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-        out += Alphabet[chunk >> 18 & 63];
-        out += Alphabet[chunk >> 12 & 63];
-        out += i + 1 < bytes.size() ? Alphabet[chunk >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? Alphabet[chunk & 63] : '=';
-    }
-    return out;
-}
-
 // "application/json", whatever its case, with or without parameters.
 bool IsJsonMediaType(std::string_view type)
 {
@@ -224,9 +209,9 @@ Response GetPicture(const RouteCall &call)
     if (auto asked = call.request.query.find("scale"); asked != call.request.query.end()) {
         // One digit: the session says which of them it draws at.
         const std::string &word = asked->second;
-        if (word.size() != 1 || word[0] < '1' || word[0] > '0' + Session::MostPictureScale)
+        if (word.size() != 1 || word[0] < '1' || word[0] > '0' + GaugePictures::MostScale)
             return RequestHandler::Error(400, "a picture's scale is a whole number from 1 to " +
-                                                  std::to_string(Session::MostPictureScale));
+                                                  std::to_string(GaugePictures::MostScale));
         scale = word[0] - '0';
     }
     std::optional<PictureShelf::Picture> picture;
@@ -263,49 +248,30 @@ Response PostClick(const RouteCall &call)
         }
         // The clicking page may take the pictures the click changed in the answer, a request sooner.
         bool pictures = body.contains("pictures") && Flag(body, "pictures");
-        int scale = body.contains("scale") ? Integer(body, "scale", 1, Session::MostPictureScale) : 1;
-        bool raw = call.request.takes_parts;
+        GaugePictures::Page page;
+        page.scale = body.contains("scale") ? Integer(body, "scale", 1, GaugePictures::MostScale) : 1;
+        page.parts = call.request.takes_parts;
         // The versions the page shows: over a connection on this machine, what changed since is sent as pixels.
-        std::map<std::string, uint64_t> bases;
-        bool patches = raw && call.request.loopback_connection && body.contains("shown");
-        if (patches) {
+        if (page.parts && call.request.loopback_connection && body.contains("shown")) {
             const json &versions = body["shown"];
             if (!versions.is_object() || versions.size() > 256)
                 throw BadValue("\"shown\" gives each gauge's version: {\"RadioAdf\": 12}");
+            page.shown.emplace();
             for (const auto &[name, version] : versions.items())
                 if (version.is_number_unsigned())
-                    bases[name] = version.get<uint64_t>();
+                    (*page.shown)[name] = version.get<uint64_t>();
         }
         // The parts come back with the answer: a job left behind by a timeout holds nothing of this call's.
         auto [clicked, shown] = call.host.Call([=](Session &session) {
-            std::vector<std::shared_ptr<const std::string>> attached;
-            if (pictures && scale > session.LargestPictureScale()) // refused before the click, not after it
+            if (pictures && page.scale > session.LargestPictureScale()) // refused before the click, not after it
                 throw BadValue("a picture's scale is at most " + std::to_string(session.LargestPictureScale()));
             json answer = session.Click(gauge, x, y, button);
-            if (pictures && answer.contains("changed"))
-                for (const json &name : answer["changed"]) {
-                    json &entry = answer["pictures"][name.get<std::string>()];
-                    auto base = bases.find(name.get<std::string>());
-                    if (patches)
-                        if (auto patch = session.PatchSince(name.get<std::string>(), base == bases.end() ? std::nullopt
-                                                                                    : std::optional(base->second),
-                                                            scale)) {
-                            entry = {{"version", patch->version}, {"base", patch->base}, {"part", attached.size()},
-                                     {"format", "rgba"}, {"x", patch->area.x}, {"y", patch->area.y},
-                                     {"width", patch->area.width}, {"height", patch->area.height}};
-                            attached.push_back(patch->rgba);
-                            continue;
-                        }
-                    PictureShelf::Picture picture = session.Picture(name.get<std::string>(), scale);
-                    entry = {{"version", picture.version}};
-                    if (raw) {
-                        entry["part"] = attached.size();
-                        attached.push_back(picture.png);
-                    } else {
-                        entry["png"] = Base64(*picture.png);
-                    }
-                }
-            return std::pair{answer, attached};
+            GaugePictures::Sent sent;
+            if (pictures && answer.contains("changed") && !answer["changed"].empty()) {
+                sent = session.PicturesFor(answer["changed"].get<std::vector<std::string>>(), page);
+                answer["pictures"] = std::move(sent.pictures);
+            }
+            return std::pair{answer, std::move(sent.parts)};
         });
         parts = std::move(shown);
         return clicked;

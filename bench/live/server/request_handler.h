@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/live/pictures/picture_shelf.h"
 #include "bench/live/server/access.h"
 #include "bench/live/session/change_feed.h"
 #include "bench/live/session/host_thread.h"

@@ -1,14 +1,12 @@
 // What the host thread publishes for the HTTP handlers: the page's state as
-// JSON text with a revision that grows whenever the text changes, and each
-// placement's latest picture. Handlers read these without waiting for the
-// host thread; waits are bounded, so a stuck client never holds anything.
+// JSON text with a revision that grows whenever the text changes (the
+// pictures are on the PictureShelf). Handlers read it without waiting for
+// the host thread; waits are bounded, so a stuck client never holds anything.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -72,40 +70,6 @@ private:
     uint64_t revision_ = 0;
     std::string text_;
     bool closed_ = false;
-};
-
-// Each placement's latest PNG, by the version of what it shows (at each scale asked for).
-class PictureShelf {
-public:
-    struct Picture {
-        uint64_t version;
-        std::shared_ptr<const std::string> png;
-    };
-
-    // The name a placement's picture at `scale` is kept under.
-    static std::string Shelved(const std::string &placement, int scale)
-    {
-        return scale == 1 ? placement : placement + "@" + std::to_string(scale);
-    }
-
-    void Put(const std::string &placement, Picture picture)
-    {
-        std::lock_guard lock(mutex_);
-        pictures_[placement] = std::move(picture);
-    }
-    // The picture of that version, if it is on the shelf.
-    std::optional<Picture> Find(const std::string &placement, uint64_t version) const
-    {
-        std::lock_guard lock(mutex_);
-        auto found = pictures_.find(placement);
-        if (found == pictures_.end() || found->second.version != version)
-            return std::nullopt;
-        return found->second;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::string, Picture> pictures_;
 };
 
 } // namespace bench::live

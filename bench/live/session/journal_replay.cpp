@@ -47,6 +47,7 @@ public:
     void operator()(const journal::StopFlight &) { Attempt("stop the flight", [&] { session_.StopFlight(); }); }
     void operator()(const journal::StartRecording &) { Attempt("record", [&] { session_.StartRecording(); }); }
     void operator()(const journal::StopRecording &) { Attempt("stop recording", [&] { session_.StopRecording(); }); }
+    void operator()(const journal::Started &) {} // the new session made its own start
     void operator()(const journal::Panel &panel)
     {
         Attempt("lay out " + panel.window->file_name, [&] { session_.ChangePanel(*panel.window, panel.bitmap); });
@@ -84,7 +85,7 @@ void ReplayJournal(const SessionJournal &journal, Session &session)
                          " actions and cannot be brought back; start serve again");
     Replayer replayer(session);
     for (const JournalEntry &entry : journal.Entries())
-        std::visit(replayer, entry);
+        std::visit(replayer, entry.call);
     for (const std::string &passed : replayer.Passed())
         session.Tell("the replay passed over " + passed);
 }
@@ -94,7 +95,7 @@ void ReplayJournal(const SessionJournal &journal, Session &session)
 Session::Replay Session::Replayer(const SessionSettings &settings, const Session &previous)
 {
     // The feed and the shelf outlive every session; the rest is copied.
-    return [settings, journal = previous.journal_, &feed = previous.feed_, &shelf = previous.shelf_] {
+    return [settings, journal = previous.journal_, &feed = previous.feed_, &shelf = previous.pictures_.Shelf()] {
         auto session = std::make_unique<Session>(settings, feed, shelf);
         ReplayJournal(journal, *session);
         return session;

@@ -1,17 +1,18 @@
-// A session kept as a scenario: every action since the module was loaded,
-// ticks merged into `tick N` lines, so that a recording made at any moment
-// replays from the same state. Record marks where the recording begins; Stop
-// returns the whole script with checks of what every placed gauge shows and
-// of the key events sent since Record.
+// The scenario lines a session writes as it acts, and the recording made of
+// them. Each action's lines wait here until the session journals them with
+// its call (Take); Stop reads the journal back as a scenario: every action
+// since the module was loaded, ticks merged into `tick N` lines, so that a
+// recording made at any moment replays from the same state, then checks of
+// what every placed gauge shows and of the key events sent since Start.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/live/session/session_journal.h"
 #include "bench/panel/panel.h"
 
 namespace bench::live {
@@ -31,31 +32,25 @@ public:
     void Setting(const std::string &what, const std::string &line, const std::string &comment = {});
     void Ticks(int count);
     void Event(uint32_t event, uint32_t value);
+    // The lines written since the last Take, for the journal's entry of the action that wrote them.
+    std::vector<RecordedLine> Take() { return std::exchange(pending_, {}); }
 
-    bool Recording() const { return start_.has_value(); }
-    // Forgets every action so far, and that there were too many: for a
-    // session back where it started (a reset), while no recording runs.
+    bool Recording() const { return recording_; }
+    // Forgets the lines not yet taken: for a session back where it started
+    // (a reset, which clears the journal too), while no recording runs.
     void Restart();
-    // Both throw std::runtime_error when the script has grown past its bound.
-    void Start();
-    std::string Stop(const Panel &panel);
-
-    // Actions kept at most; a session past this is not recorded any more, until a Restart.
-    static constexpr std::size_t MaximumEntries = 200000;
+    // Both throw std::runtime_error when the journal has grown past its bound.
+    // The session journals StartRecording after Start, and StopRecording
+    // after Stop: the recording runs from the last StartRecording entry.
+    void Start(const SessionJournal &journal);
+    std::string Stop(const SessionJournal &journal, const Panel &panel);
 
 private:
-    struct Entry {
-        std::string text; // empty for ticks
-        int ticks;
-        std::string setting = {}; // what the line sets, if it is a Setting
-    };
-    void Add(Entry entry);
-
     std::string start_lines_, start_name_;
-    std::vector<Entry> script_;
-    std::optional<std::size_t> start_;
+    std::vector<RecordedLine> pending_;
+    bool recording_ = false;
     std::vector<std::pair<uint32_t, uint32_t>> events_;
-    bool overflowed_ = false;
+    bool overflowed_ = false; // of events_
 };
 
 // `expect` lines for what each placement shows: every drum's value, icon's

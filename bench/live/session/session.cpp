@@ -7,7 +7,6 @@
 #include <random>
 #include <sstream>
 
-#include "bench/drawing/png_writer.h"
 #include "bench/host/gauge_sizes.h"
 #include "bench/host/resource_script.h"
 #include "bench/scenario/flights.h"
@@ -24,43 +23,6 @@ namespace {
 
 constexpr std::size_t MaximumLoggedEvents = 500;
 constexpr std::size_t MaximumNotes = 200;
-
-// 64-bit FNV-1a over everything the drawing of an element reads.
-class Fingerprint {
-public:
-    template <class T>
-    void Add(const T &value)
-    {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        AddBytes(bytes, sizeof(T));
-    }
-    void Add(const std::string &text)
-    {
-        Add(text.size());
-        AddBytes(reinterpret_cast<const unsigned char *>(text.data()), text.size());
-    }
-    uint64_t Value() const { return hash_; }
-
-private:
-    void AddBytes(const unsigned char *bytes, std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
-    }
-    uint64_t hash_ = 0xcbf29ce484222325ULL;
-};
-
-uint64_t FingerprintOf(const Placement &placement, int32_t selection)
-{
-    Fingerprint print;
-    print.Add(selection);
-    print.Add(placement.evaluated);
-    // A font's name and a highlight list are the module's own: their addresses tell them apart.
-    for (const EvaluatedElement &element : placement.evaluation)
-        std::apply([&](const auto &...field) { (print.Add(field), ...); }, ShownFields(element));
-    return print.Value();
-}
 
 // 64 random bits in hex: what tells one start of the panel from another.
 std::string NewInstance()
@@ -85,25 +47,13 @@ int TicksOf(const Scenario &scenario)
     return ticks;
 }
 
-bool SamePixels(const drawing::Image &image, const std::vector<unsigned char> &pixels)
-{
-    return image.Bytes() == pixels.size() && std::memcmp(image.pixels.data(), pixels.data(), pixels.size()) == 0;
-}
-
-void KeepPixels(const drawing::Image &image, std::vector<unsigned char> &pixels)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(image.pixels.data());
-    pixels.assign(data, data + image.Bytes());
-}
-
 std::string UnitSuffix(const Control &control) { return *control.unit ? std::string(" ") + control.unit : ""; }
 
 } // namespace
 
 Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf &shelf)
-    : settings_(settings), bench_(settings.module), start_(settings.start), instance_(NewInstance()),
-      picture_settings_(settings.pictures), renderer_(settings.pictures), feed_(feed), shelf_(shelf),
-      log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
+    : settings_(settings), bench_(settings.module), instance_(NewInstance()), pictures_(settings.pictures, shelf),
+      feed_(feed), log_ticks_(std::max(1, settings.log_ticks)), recorder_({}, settings.start.name)
 {
     clock_.running = !settings.paused;
     // Laid out before the scenario runs, so that a bad line stops it first.
@@ -126,6 +76,17 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
     Measure();
     Refresh();
     journaling_ = true;
+    Journal(journal::Started{});
+}
+
+void Session::Journal(JournalCall call)
+{
+    if (!journaling_)
+        return; // the lines go with the action this one is part of
+    if (const auto *ticks = std::get_if<journal::Ticks>(&call))
+        journal_.Ticks(ticks->count, recorder_.Take());
+    else
+        journal_.Add(std::move(call), recorder_.Take());
 }
 
 std::string Session::ModuleName() const
@@ -135,14 +96,7 @@ std::string Session::ModuleName() const
 
 void Session::ContinueFrom(const Session &previous)
 {
-    // Every version moves past the previous session's, so that nothing
-    // kept of the old module (a picture on the shelf, in a page) is taken
-    // for the new one's.
-    uint64_t highest = 0;
-    for (const auto &[name, shown] : previous.shown_)
-        highest = std::max(highest, shown.version);
-    for (auto &[name, shown] : shown_)
-        shown.version += highest;
+    pictures_.MovePast(previous.pictures_);
     layout_revision_ += previous.layout_revision_;
     for (LoggedEvent &event : events_)
         event.sequence += previous.event_sequence_;
@@ -180,14 +134,13 @@ void Session::ChangePanel(const PanelWindow &window, std::shared_ptr<const Bitma
                                                     ResourceScript::Load(settings_.pictures.resource_script)),
                                       bitmap);
     panel_layout_ = std::move(layout);
-    background_png_.reset(); // the window's background is drawn anew
+    pictures_.Relaid();
     PlaceWindowGauges();
     Measure();
     ++layout_revision_;
     Refresh();
     laid_out_ = journal::Panel{std::make_shared<const PanelWindow>(window), std::move(bitmap)};
-    if (journaling_)
-        journal_.Add(*laid_out_);
+    Journal(*laid_out_);
 }
 
 std::string Session::RunStart(const StartScript &start)
@@ -265,15 +218,8 @@ void Session::PlaceWindowGauges()
 
 void Session::Measure()
 {
-    std::map<std::string, std::pair<int, int>> sizes;
-    for (const Placement &placement : bench_.GetPanel().Placements()) {
-        drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
-        sizes[placement.name] = {frame.image->width, frame.image->height};
-    }
-    if (sizes != pixel_sizes_ || layout_revision_ == 0) {
-        pixel_sizes_ = std::move(sizes);
+    if (pictures_.Measure(bench_.GetPanel(), bench_.Selection()) || layout_revision_ == 0)
         ++layout_revision_;
-    }
 }
 
 double Session::Tick() { return bench_.Variables().Number(TickCounterToken); }
@@ -329,37 +275,7 @@ void Session::Note(std::string text)
         notes_.pop_front();
 }
 
-void Session::Refresh()
-{
-    // Versions of placements that are gone (a reload) go with them.
-    std::erase_if(shown_, [this](const auto &entry) { return bench_.GetPanel().Find(entry.first) == nullptr; });
-    for (const Placement &placement : bench_.GetPanel().Placements()) {
-        ShownVersion &shown = shown_[placement.name];
-        uint64_t fingerprint = FingerprintOf(placement, bench_.Selection());
-        if (shown.version != 0 && fingerprint == shown.fingerprint)
-            continue;
-        shown.fingerprint = fingerprint;
-        if (!placement.evaluated) {
-            shown.version += shown.version == 0 ? 1 : 0;
-            continue;
-        }
-        // What an element holds may change without changing what it draws (a
-        // reading below the display's resolution): the pixels decide.
-        drawing::LiveFrame frame = renderer_.PlacementFrame(placement, bench_.Selection());
-        if (shown.version != 0 && frame.version == shown.drawn)
-            continue;
-        uint64_t previous = shown.drawn;
-        shown.drawn = frame.version;
-        if (shown.version != 0 && SamePixels(*frame.image, shown.pixels)) {
-            if (auto kept = shown.encoded.find(1); kept != shown.encoded.end() && kept->second.png != nullptr &&
-                                                   kept->second.frame == previous)
-                kept->second.frame = frame.version; // its PNG holds these pixels too
-            continue;
-        }
-        KeepPixels(*frame.image, shown.pixels);
-        ++shown.version;
-    }
-}
+std::vector<std::string> Session::Refresh() { return pictures_.Refresh(bench_.GetPanel(), bench_.Selection()); }
 
 void Session::RunTicks(int count)
 {
@@ -368,8 +284,7 @@ void Session::RunTicks(int count)
     for (int i = 0; i < count; ++i) {
         if (flight_) {
             FlightTick();
-            if (journaling_)
-                journal_.Ticks(1);
+            Journal(journal::Ticks{1});
             continue;
         }
         ValueSnapshot before = Values();
@@ -377,8 +292,7 @@ void Session::RunTicks(int count)
         bench_.GetPanel().Tick(1);
         recorder_.Ticks(1);
         Drain(before);
-        if (journaling_)
-            journal_.Ticks(1);
+        Journal(journal::Ticks{1});
     }
     Refresh();
 }
@@ -407,8 +321,7 @@ void Session::StartFlight(bool keep_radios)
         PlaceWindowGauges();
     Measure();
     Refresh();
-    if (journaling_)
-        journal_.Add(journal::StartFlight{keep_radios});
+    Journal(journal::StartFlight{keep_radios});
 }
 
 // The radios as tuned before the flight, over the flight's own setup, and
@@ -475,8 +388,7 @@ void Session::StopFlight()
     if (!flight_)
         throw BadValue("no flight is playing");
     EndFlight("the flight was stopped");
-    if (journaling_)
-        journal_.Add(journal::StopFlight{});
+    Journal(journal::StopFlight{});
 }
 
 void Session::EndFlight(const std::string &why)
@@ -512,7 +424,7 @@ const Placement &Session::PlacementNamed(const std::string &name) const
 nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, Button button)
 {
     const Placement &placement = PlacementNamed(name);
-    auto [width, height] = pixel_sizes_.at(placement.name);
+    auto [width, height] = pictures_.PixelSize(placement.name);
     if (x < 0 || y < 0 || x >= width || y >= height)
         throw BadValue("(" + std::to_string(x) + ", " + std::to_string(y) + ") is outside " + name + ", which is " +
                        std::to_string(width) + " x " + std::to_string(height) + " pixels");
@@ -532,16 +444,8 @@ nlohmann::json Session::Click(const std::string &name, int32_t x, int32_t y, But
     bench_.GetPanel().EvaluateAll();
     recorder_.Line("evaluate", "the live panel draws a click at once");
     Drain(before);
-    std::map<std::string, uint64_t> versions;
-    for (const auto &[shown_name, shown] : shown_)
-        versions[shown_name] = shown.version;
-    Refresh();
-    if (journaling_)
-        journal_.Add(journal::Click{name, x, y, button});
-    nlohmann::json changed = nlohmann::json::array();
-    for (const auto &[shown_name, shown] : shown_)
-        if (versions[shown_name] != shown.version)
-            changed.push_back(shown_name);
+    std::vector<std::string> changed = Refresh();
+    Journal(journal::Click{name, x, y, button});
     return {{"hit", true}, {"row", index}, {"changed", changed}};
 }
 
@@ -566,8 +470,7 @@ nlohmann::json Session::TurnKnob(const std::string &name, const std::string &id,
         throw BadValue(std::string("the ") + knob->label + " cannot go there: " + *problem);
     recorder_.Setting(control.id, Written(WriteControl(bench_, control, value)),
                       std::string("the bench's ") + knob->label);
-    if (journaling_)
-        journal_.Add(journal::Knob{name, id, action});
+    Journal(journal::Knob{name, id, action});
     return {{"knob", id}, {"control", control.id}, {"value", ReadControl(bench_, control)}};
 }
 
@@ -579,8 +482,7 @@ nlohmann::json Session::SetControl(const std::string &id, double value)
     if (auto problem = CheckControl(*control, value))
         throw BadValue(*problem);
     recorder_.Setting(control->id, Written(WriteControl(bench_, *control, value)));
-    if (journaling_)
-        journal_.Add(journal::Control{id, value});
+    Journal(journal::Control{id, value});
     return {{"id", id}, {"value", ReadControl(bench_, *control)}};
 }
 
@@ -591,8 +493,7 @@ void Session::Select(int32_t code)
     bench_.Select(code);
     recorder_.Setting("select", "select " + std::to_string(code));
     Refresh();
-    if (journaling_)
-        journal_.Add(journal::Select{code});
+    Journal(journal::Select{code});
 }
 
 void Session::SetFailure(const std::string &code, bool fail)
@@ -610,8 +511,7 @@ void Session::SetFailure(const std::string &code, bool fail)
             failing_.erase(found);
     }
     recorder_.Setting("failure " + code, (fail ? "fail " : "unfail ") + QuotedWord(code));
-    if (journaling_)
-        journal_.Add(journal::Failure{code, fail});
+    Journal(journal::Failure{code, fail});
 }
 
 void Session::Reset()
@@ -636,49 +536,53 @@ void Session::Reset()
     recorder_.Line("reload", "the panel is reset to the state it started from");
     bench_.Reload();
     clock_start_tick_ = Tick();
-    RunStart(start_);
+    RunStart(settings_.start);
     StartTrack();
     recorder_.Line(start_lines_.substr(0, start_lines_.find_last_not_of('\n') + 1), {});
     if (panel_layout_)
         PlaceWindowGauges();
     EvaluateStart();
     Drain(before);
-    Note("the panel was reset to " + start_.name);
+    Note("the panel was reset to " + settings_.start.name);
     Measure();
     Refresh();
     journaling_ = journaling;
     if (!journaling_)
         return;
     // A fresh journal, unless a recording runs, whose replay needs what came
-    // before: the last panel.cfg layout taken, which the reset keeps, then the reset.
+    // before: the last panel.cfg layout taken, which the reset keeps (without
+    // its lines: the recording starts afresh too), then the reset.
     if (!recorder_.Recording()) {
         journal_.Clear();
         if (laid_out_)
             journal_.Add(*laid_out_);
     }
-    journal_.Add(journal::Reset{});
+    Journal(journal::Reset{});
 }
 
 void Session::StartRecording()
 {
     try {
-        recorder_.Start();
+        recorder_.Start(journal_);
     } catch (const std::runtime_error &error) {
         throw BadValue(error.what());
     }
-    if (journaling_)
-        journal_.Add(journal::StartRecording{});
+    Journal(journal::StartRecording{});
 }
 
 std::string Session::StopRecording()
 {
-    if (journaling_ && recorder_.Recording())
-        journal_.Add(journal::StopRecording{});
+    bool recording = recorder_.Recording();
+    std::string text;
     try {
-        return recorder_.Stop(bench_.GetPanel());
+        text = recorder_.Stop(journal_, bench_.GetPanel());
     } catch (const std::runtime_error &error) {
+        if (recording)
+            Journal(journal::StopRecording{});
         throw BadValue(error.what());
     }
+    Journal(journal::StopRecording{});
+    return text;
 }
 
 bool Session::HasBackground() const
@@ -694,27 +598,6 @@ std::string Session::BackgroundPictureName() const
     return name;
 }
 
-PictureShelf::Picture Session::BackgroundPicture()
-{
-    if (background_png_ == nullptr) {
-        drawing::Surface background;
-        try {
-            background = renderer_.DrawPanelBackground(*panel_layout_);
-        } catch (const drawing::DrawingError &error) {
-            // What keeps a window's background from being drawn is its size at the pictures' scale.
-            throw PanelConfigError(panel_layout_->size_line + ": " + error.what());
-        }
-        const std::vector<unsigned char> &png = encoder_.Encode(*background);
-        background_png_ = std::make_shared<const std::string>(png.begin(), png.end());
-    }
-    return {0, background_png_};
-}
-
-int Session::LargestPictureScale() const
-{
-    return std::max(1, static_cast<int>(std::floor(drawing::LargestScale / picture_settings_.scale + 1e-9)));
-}
-
 void Session::CheckPictureScale(int scale) const
 {
     if (scale < 1 || scale > LargestPictureScale())
@@ -722,105 +605,21 @@ void Session::CheckPictureScale(int scale) const
                        ", not " + std::to_string(scale));
 }
 
-drawing::PictureRenderer &Session::RendererAt(int scale)
-{
-    if (scale == 1)
-        return renderer_;
-    auto found = std::find_if(sharp_renderers_.begin(), sharp_renderers_.end(),
-                              [scale](const auto &kept) { return kept.first == scale; });
-    if (found == sharp_renderers_.end()) {
-        if (sharp_renderers_.size() >= KeptSharpScales) {
-            int dropped = sharp_renderers_.front().first;
-            sharp_renderers_.erase(sharp_renderers_.begin());
-            for (auto &[name, shown] : shown_) {
-                shown.encoded.erase(dropped);
-                shown.patched.erase(dropped);
-            }
-        }
-        drawing::PictureSettings sharp = picture_settings_;
-        sharp.scale *= scale;
-        sharp_renderers_.emplace_back(scale, std::make_unique<drawing::PictureRenderer>(sharp));
-        return *sharp_renderers_.back().second;
-    }
-    // The latest asked for goes last, so that the front is the one asked for least lately.
-    std::rotate(found, found + 1, sharp_renderers_.end());
-    return *sharp_renderers_.back().second;
-}
-
 PictureShelf::Picture Session::Picture(const std::string &name, int scale)
 {
     CheckPictureScale(scale);
     // The window's background is drawn once, at the pictures' own scale.
     if (HasBackground() && bench_.GetPanel().Find(name) == nullptr && name == BackgroundPictureName())
-        return BackgroundPicture();
-    const Placement &placement = PlacementNamed(name);
-    ShownVersion &shown = shown_.at(name);
-    std::string shelved = PictureShelf::Shelved(name, scale);
-    if (auto picture = shelf_.Find(shelved, shown.version))
-        return *picture;
-    // The renderer's kept frame is drawn again only where it changed; its
-    // version tells whether the last PNG still holds its pixels.
-    drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
-    Encoded &encoded = shown.encoded[scale];
-    if (encoded.png == nullptr || frame.version != encoded.frame) {
-        const std::vector<unsigned char> &png = encoder_.Encode(*frame.image);
-        encoded.png = std::make_shared<const std::string>(png.begin(), png.end());
-        encoded.frame = frame.version;
-    }
-    PictureShelf::Picture picture{shown.version, encoded.png};
-    shelf_.Put(shelved, picture);
-    return picture;
+        return pictures_.Background(*panel_layout_);
+    return pictures_.Png(PlacementNamed(name), bench_.Selection(), scale);
 }
 
-namespace {
-
-// The smallest rectangle holding every pixel in which two pictures of one size differ.
-drawing::IntRect ChangedArea(const drawing::Image &before, const drawing::Image &after)
+GaugePictures::Sent Session::PicturesFor(const std::vector<std::string> &placements, const GaugePictures::Page &page)
 {
-    int top = 0, bottom = after.height;
-    auto same_row = [&](int y) { return std::equal(before.Row(y), before.Row(y) + after.width, after.Row(y)); };
-    while (top < bottom && same_row(top))
-        ++top;
-    while (bottom > top && same_row(bottom - 1))
-        --bottom;
-    if (top == bottom)
-        return {};
-    int left = after.width, right = 0;
-    for (int y = top; y < bottom; ++y) {
-        const uint32_t *old_row = before.Row(y), *new_row = after.Row(y);
-        for (int x = 0; x < left; ++x)
-            if (old_row[x] != new_row[x]) {
-                left = x;
-                break;
-            }
-        for (int x = after.width; x > right; --x)
-            if (old_row[x - 1] != new_row[x - 1]) {
-                right = x;
-                break;
-            }
-    }
-    return {left, top, right - left, bottom - top};
-}
-
-} // namespace
-
-std::optional<Session::Patch> Session::PatchSince(const std::string &name, std::optional<uint64_t> base, int scale)
-{
-    CheckPictureScale(scale);
-    const Placement &placement = PlacementNamed(name);
-    ShownVersion &shown = shown_.at(name);
-    drawing::LiveFrame frame = RendererAt(scale).PlacementFrame(placement, bench_.Selection());
-    ShownVersion::Patched &patched = shown.patched[scale];
-    std::optional<Patch> patch;
-    if (base && patched.image != nullptr && patched.version == *base && patched.image->width == frame.image->width &&
-        patched.image->height == frame.image->height) {
-        drawing::IntRect area = ChangedArea(*patched.image, *frame.image);
-        patch = Patch{shown.version, *base, area,
-                      std::make_shared<const std::string>(drawing::StraightRgba(*frame.image, area))};
-    }
-    // The base of the next patch, whether this one could be taken or not.
-    patched = {shown.version, drawing::CopyImage(*frame.image)};
-    return patch;
+    CheckPictureScale(page.scale);
+    for (const std::string &name : placements)
+        PlacementNamed(name);
+    return pictures_.ForPage(bench_.GetPanel(), bench_.Selection(), placements, page);
 }
 
 } // namespace bench::live

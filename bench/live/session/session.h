@@ -1,7 +1,8 @@
 // The live panel's bench: one Bench with its gauges placed, the pictures of
-// what each placement shows, the logs of the last ticks, and the session's
-// script for recording. Every member runs on the host thread alone; the
-// HTTP side sees only what Publish() hands to the feed and the shelf.
+// what each placement shows (GaugePictures), the logs of the last ticks, and
+// the journal of what the page did, of which a replay and a recording are
+// made. Every member runs on the host thread alone; the HTTP side sees only
+// what Publish() hands to the feed and the pictures to their shelf.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "bench/base/error.h"
 #include "bench/bench.h"
 #include "bench/drawing/picture_renderer.h"
+#include "bench/live/pictures/gauge_pictures.h"
 #include "bench/live/session/change_feed.h"
 #include "bench/live/session/cockpit_knobs.h"
 #include "bench/live/session/recorder.h"
@@ -140,33 +142,15 @@ public:
     // none without a panel.cfg.
     std::vector<std::string> LayoutWarnings() const;
 
-    // The placement's picture as it shows now, as PNG, at `scale` times the
-    // pictures' own scale (a whole number, so that a screen of three device
-    // pixels to each CSS pixel shows it sharp); throws NotFound for an unknown
-    // placement and BadValue for a scale above LargestPictureScale(). A PNG
-    // is encoded only when the renderer's frame changed. The panel.cfg
-    // window's background is a picture too, under the name the layout gives it.
+    // The placement's picture as it shows now, as PNG (GaugePictures::Png);
+    // throws NotFound for an unknown placement and BadValue for a scale above
+    // LargestPictureScale(). The panel.cfg window's background is a picture
+    // too, under the name the layout gives it.
     PictureShelf::Picture Picture(const std::string &placement, int scale = 1);
-    // What any session takes at most, and this one: the renderer's largest
-    // scale over the pictures' own.
-    static constexpr int MostPictureScale = static_cast<int>(drawing::LargestScale);
-    int LargestPictureScale() const;
-    // Renderers kept beside the one at scale 1 (one page shows the gauges at
-    // up to three, as their pixels to a panel unit differ): a scale asked for
-    // beyond them drops the one asked for least lately, with its pictures, so
-    // that memory follows the screens the panel is shown on now.
-    static constexpr std::size_t KeptSharpScales = 4;
-    // What changed of the placement's picture since version `base`, as a
-    // rectangle of straight RGBA bytes, for a page on this machine: there bytes
-    // cost nothing, and decoding a whole PNG is what the page would wait for.
-    // Nothing without a base, or when it is not the version the last patch
-    // was taken at; each call keeps the picture as the next one's base.
-    struct Patch {
-        uint64_t version, base;
-        drawing::IntRect area;
-        std::shared_ptr<const std::string> rgba;
-    };
-    std::optional<Patch> PatchSince(const std::string &placement, std::optional<uint64_t> base, int scale = 1);
+    int LargestPictureScale() const { return pictures_.LargestScale(); }
+    // The pictures of `placements` (as a click's answer names them) in the one
+    // form that fits the page (GaugePictures::ForPage).
+    GaugePictures::Sent PicturesFor(const std::vector<std::string> &placements, const GaugePictures::Page &page);
 
     // The JSON views, in session_views.cpp.
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
@@ -177,25 +161,6 @@ public:
     Bench &GetBench() { return bench_; }
 
 private:
-    struct Encoded {
-        uint64_t frame = 0;                     // the renderer's frame version `png` was encoded from
-        std::shared_ptr<const std::string> png; // the last PNG served, none before the first request
-    };
-    // A version moves only when the picture's pixels do: a reading that
-    // changes what an element holds but not what it draws moves none.
-    struct ShownVersion {
-        uint64_t fingerprint = 0;
-        uint64_t version = 0;
-        uint64_t drawn = 0;                 // the renderer's frame version `pixels` were taken from
-        std::vector<unsigned char> pixels;  // the picture of `version`, at scale 1
-        std::map<int, Encoded> encoded; // by scale
-        // The picture a patch was last taken against, by scale: the base of the next.
-        struct Patched {
-            uint64_t version = 0;
-            drawing::Surface image;
-        };
-        std::map<int, Patched> patched;
-    };
     struct LoggedEvent {
         uint64_t sequence;
         double tick;
@@ -221,26 +186,26 @@ private:
 
     std::string RunStart(const StartScript &start); // the lines it carried out, for recordings
     void StartTrack(); // the settings' track from its first row
+    // The action just taken, with the lines it wrote, as one entry of the
+    // journal; an action taken as part of another (a reset's) goes with it.
+    void Journal(JournalCall call);
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
     void KeepRadios(const ValueSnapshot &before);
     bool KeepTunedRadios(const ValueSnapshot &before); // those a flight's line changed; true when one was
     void CheckPictureScale(int scale) const;
-    drawing::PictureRenderer &RendererAt(int scale);
     void PlaceWindowGauges();
     void EvaluateStart();
-    // The window's background picture, when it has one of its own: its name
-    // (one no placement has) and its PNG, encoded once.
+    // The window's background picture, when it has one of its own: its name is one no placement has.
     bool HasBackground() const;
     std::string BackgroundPictureName() const;
-    PictureShelf::Picture BackgroundPicture();
     void Measure(); // each placement's picture size, and the layout's revision
     void FlightTick();
     void EndFlight(const std::string &why);
     ValueSnapshot Values();
     std::string Change(const ValueSnapshot &before, const ValueSnapshot &after) const;
     void Drain(const ValueSnapshot &before); // moves the bench's new log entries into the live logs
-    void Refresh();                          // versions of what each placement shows
+    std::vector<std::string> Refresh(); // versions of what each placement shows; those that moved
     void Note(std::string text);
     // The scenario line of a control's write: a plain `token`, `lvar` or `avar`
     // line, or for a variable whose ramp the flight's end holds a ramp of its
@@ -252,22 +217,13 @@ private:
     SessionSettings settings_;
     Bench bench_;
     navigation::TrackPlayback track_;
-    StartScript start_;
     std::string start_lines_;
     std::string instance_; // tells this start from any other, for a page open across a restart
-    drawing::PictureSettings picture_settings_;
-    drawing::PictureRenderer renderer_;
-    // At the scales above 1 asked for, made when first asked for; the latest asked for last.
-    std::vector<std::pair<int, std::unique_ptr<drawing::PictureRenderer>>> sharp_renderers_;
-    drawing::PngEncoder encoder_{drawing::PngCompression::LiveFrame};
+    GaugePictures pictures_;
     ChangeFeed &feed_;
-    PictureShelf &shelf_;
     int log_ticks_;
     ClockState clock_;
-    std::map<std::string, ShownVersion> shown_;
-    std::map<std::string, std::pair<int, int>> pixel_sizes_;
     std::optional<PanelLayout> panel_layout_;
-    std::shared_ptr<const std::string> background_png_;
     uint64_t layout_revision_ = 0;
     std::unique_ptr<Flight> flight_;
     double clock_start_tick_ = 0; // the tick counter at the start or the last reset: the clock shown counts from it
@@ -281,7 +237,7 @@ private:
     Recorder recorder_;
     SessionJournal journal_;
     std::optional<journal::Panel> laid_out_; // the last panel.cfg window taken since the start
-    bool journaling_ = false; // off while the session makes itself
+    bool journaling_ = false; // off while the session makes itself, and through a reset
     struct ReloadNote {
         uint64_t sequence;
         std::string text;

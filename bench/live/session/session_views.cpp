@@ -77,7 +77,7 @@ nlohmann::json Session::Shown(const std::string &name) const
             shown["pictures"] = element.icon_count;
         elements.push_back(shown);
     }
-    return {{"name", name}, {"version", shown_.at(name).version}, {"elements", elements}};
+    return {{"name", name}, {"version", pictures_.Version(name)}, {"elements", elements}};
 }
 
 namespace {
@@ -193,7 +193,7 @@ nlohmann::json Session::Layout() const
     const std::vector<Placement> &placements = bench_.GetPanel().Placements();
     nlohmann::json gauges = nlohmann::json::array();
     auto add = [&](const Placement &placement, double x, double y, double width, double height) {
-        auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
+        auto [pixel_width, pixel_height] = pictures_.PixelSize(placement.name);
         gauges.push_back({
             {"name", placement.name},
             {"gauge", placement.gauge->name != nullptr ? placement.gauge->name : ""},
@@ -225,7 +225,7 @@ nlohmann::json Session::Layout() const
         }
     } else {
         drawing::StackPlan plan = drawing::PlanStack(placements, [this](const Placement &placement) {
-            auto [pixel_width, pixel_height] = pixel_sizes_.at(placement.name);
+            auto [pixel_width, pixel_height] = pictures_.PixelSize(placement.name);
             return std::pair<double, double>(pixel_width, pixel_height);
         });
         width = plan.width;
@@ -278,8 +278,8 @@ nlohmann::json Session::Log()
 void Session::Publish()
 {
     nlohmann::json versions = nlohmann::json::object();
-    for (const auto &[name, shown] : shown_)
-        versions[name] = shown.version;
+    for (const auto &[name, version] : pictures_.Versions())
+        versions[name] = version;
     nlohmann::json values = nlohmann::json::object();
     for (const Control &control : Controls())
         values[control.id] = ReadControl(bench_, control);
