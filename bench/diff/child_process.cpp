@@ -136,11 +136,9 @@ ChildProcess::ChildProcess(const std::filesystem::path &program, const std::vect
     SignalsAtDefaults(attributes, {SIGPIPE, SIGINT, SIGTERM});
 
     std::string path = program.string();
-    std::vector<std::string> words = arguments;
-    std::vector<char *> argv{path.data()};
-    for (std::string &argument : words)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> words{path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv = ArgumentVector(words);
     std::string name = variable + "=";
     std::string entry = name + word + " " + std::to_string(ChildDescriptor);
     std::vector<char *> environment;

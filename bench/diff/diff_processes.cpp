@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "bench/diff/child_process.h"
+#include "bench/host/child_processes.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -168,20 +169,7 @@ std::optional<ChildChannel> ChildChannel::FromEnvironment()
 void ChildChannel::Tell(const std::string &line) const
 {
     // A parent that went away leaves nothing to tell: the writes just fail.
-#if defined(_WIN32)
-    DWORD written = 0;
-    WriteFile(reinterpret_cast<HANDLE>(handle_), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-#else
-    std::size_t at = 0;
-    while (at < line.size()) {
-        ssize_t count = write(static_cast<int>(handle_), line.data() + at, line.size() - at);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return;
-        at += static_cast<std::size_t>(count);
-    }
-#endif
+    WriteWhole(handle_, line);
 }
 
 DiffProgress ChildChannel::Progress() const

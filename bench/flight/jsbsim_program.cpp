@@ -130,11 +130,9 @@ JsbsimEnding RunJsbsim(const std::filesystem::path &program, const std::vector<s
     SignalsAtDefaults(attributes, {SIGPIPE, SIGINT, SIGTERM});
 
     std::string path = program.string();
-    std::vector<std::string> words = arguments;
-    std::vector<char *> argv{path.data()};
-    for (std::string &argument : words)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> words{path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv = ArgumentVector(words);
     pid_t pid = -1;
     int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

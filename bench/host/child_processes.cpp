@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #else
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace bench {
@@ -87,6 +89,39 @@ void SignalsAtDefaults(posix_spawnattr_t &attributes, std::initializer_list<int>
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
+std::vector<char *> ArgumentVector(std::vector<std::string> &words)
+{
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 #endif
+
+bool WriteWhole(std::intptr_t handle, std::string_view bytes)
+{
+#if defined(_WIN32)
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) || written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+#else
+    while (!bytes.empty()) {
+        ssize_t written = write(static_cast<int>(handle), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+#endif
+    return true;
+}
 
 } // namespace bench

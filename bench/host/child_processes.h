@@ -1,10 +1,13 @@
 // What the bench's child processes share, whatever each is for: how one is
-// started (its Windows command line, its POSIX signals) and the words for how
-// it ended.
+// started (its Windows command line, its POSIX signals and arguments), how a
+// line goes down the pipe to or from it, and the words for how it ended.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <spawn.h>
@@ -34,6 +37,14 @@ ChildEnding EndingOf(int status);
 // whatever this process does with them (a child inherits both); sets the
 // flags that say so, to which a caller may add its own.
 void SignalsAtDefaults(posix_spawnattr_t &attributes, std::initializer_list<int> signals);
+
+// posix_spawn's argv: the words' own characters, then the null that ends them.
+// The words must outlive it.
+std::vector<char *> ArgumentVector(std::vector<std::string> &words);
 #endif
+
+// Writes all of `bytes` to a pipe's handle (a file descriptor on POSIX), going
+// on after an interrupted write; false once the other end is gone.
+bool WriteWhole(std::intptr_t handle, std::string_view bytes);
 
 } // namespace bench

@@ -73,13 +73,7 @@ WorkerProcess::WorkerProcess(const std::vector<std::string> &command)
 
 bool WorkerProcess::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        DWORD written = 0;
-        if (input_ == nullptr || !WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
+    return input_ != nullptr && WriteWhole(reinterpret_cast<std::intptr_t>(input_), bytes);
 }
 
 bool WorkerProcess::Fill()
@@ -140,10 +134,8 @@ WorkerProcess::WorkerProcess(const std::vector<std::string> &command)
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     SignalsAtDefaults(attributes, {SIGPIPE});
-    std::vector<char *> argv;
-    for (const std::string &word : command)
-        argv.push_back(const_cast<char *>(word.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::string> words = command;
+    std::vector<char *> argv = ArgumentVector(words);
     pid_t pid = -1;
     int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -162,18 +154,8 @@ WorkerProcess::WorkerProcess(const std::vector<std::string> &command)
 
 bool WorkerProcess::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        if (input_ < 0)
-            return false;
-        // A worker gone is an EPIPE here: the threads that write to workers block SIGPIPE.
-        ssize_t written = write(input_, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    // A worker gone is an EPIPE here: the threads that write to workers block SIGPIPE.
+    return input_ >= 0 && WriteWhole(input_, bytes);
 }
 
 bool WorkerProcess::Fill()

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "bench/diff/child_process.h"
+#include "bench/host/child_processes.h"
 #include "bench/diff/markup.h"
 #include "bench/base/nearest_word.h"
 #include "bench/validate/check.h"
@@ -63,21 +64,7 @@ public:
 
     void Tell(const std::string &word, const std::string &text) const
     {
-        std::string line = word + " " + OneLine(text) + "\n";
-#if defined(_WIN32)
-        DWORD written = 0;
-        WriteFile(reinterpret_cast<HANDLE>(handle_), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-#else
-        std::size_t at = 0;
-        while (at < line.size()) {
-            ssize_t count = write(static_cast<int>(handle_), line.data() + at, line.size() - at);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                return;
-            at += static_cast<std::size_t>(count);
-        }
-#endif
+        WriteWhole(handle_, word + " " + OneLine(text) + "\n");
     }
 
 private:

@@ -59,10 +59,8 @@ Child Start(const std::vector<std::string> &arguments)
     posix_spawnattr_getflags(&attributes, &flags);
     posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
 
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::string> words = arguments;
+    std::vector<char *> argv = ArgumentVector(words);
     Child child;
     int failed = posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
