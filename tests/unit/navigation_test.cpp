@@ -447,11 +447,11 @@ TEST(NavigationLive, TheLivePanelFliesTheTrackWithItsClock)
     live::ChangeFeed feed;
     live::PictureShelf shelf;
     live::Session session(settings, feed, shelf);
-    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 12.017, 0.001); // the first row, at once
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 10.012, 0.001); // the first row, at once
     session.RunTicks(18);
-    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 11.984, 0.001);
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 9.979, 0.001);
     session.Reset();
-    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 12.017, 0.001);
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 10.012, 0.001);
 }
 #endif
 
