@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "bench/navigation/navaids.h"
 #include "bench/navigation/track.h"
@@ -37,6 +38,8 @@ public:
     // Before a tick: a tick's time on, and its readings.
     void Apply(Bench &bench);
     bool Playing() const { return track_ != nullptr; }
+    // Where the aircraft was at the last readings; none before the first.
+    const std::optional<GeodeticPoint> &Position() const { return position_; }
 
 private:
     void SetReadings(Bench &bench, double seconds);
@@ -48,6 +51,7 @@ private:
     // The last point's earth-centred position: the next tick's earlier one.
     double last_seconds_ = 0;
     EarthCentredPoint last_centred_;
+    std::optional<GeodeticPoint> position_;
 };
 
 } // namespace bench::navigation

@@ -1669,3 +1669,71 @@ test('number keys 1 to 8 jump to a gauge with its first area chosen: the COM1 ta
     await server.stop();
   }
 });
+
+// ------------------------------------------------------------------ the plan view
+
+// serve --navaids --track, NAV1 on AVS with the localizer's 110.30 standby.
+async function servePlan() {
+  const start = path.join(outputDir, 'plan-start.scn');
+  writeFileSync(start, 'token 0x18 0x1340\ntoken 0x368 0x1030\nplace RadioDME\nplace RadioCom1Nav1\n');
+  return serve(['--navaids', path.join(sourceDir, 'bench/scenario/flights/navaids.dat'),
+                '--track', path.join(sourceDir, 'tests/navigation/north_over_the_markers.csv'), start]);
+}
+
+const aircraftOf = (page) => page.evaluate(() => {
+  const aircraft = document.querySelector('#plan-aircraft');
+  return aircraft?.dataset.lat ? { lat: Number(aircraft.dataset.lat), lon: Number(aircraft.dataset.lon),
+                                   transform: aircraft.getAttribute('transform') } : null;
+});
+
+const dmeCircleOf = (page) => page.evaluate(() => {
+  const circle = document.querySelector('#plan-dme-circle');
+  return { station: circle?.dataset.station, radius: Number(circle?.getAttribute('r')),
+           shown: circle?.style.display !== 'none', label: document.querySelector('#plan-dme-label')?.textContent };
+});
+
+test('the plan view shows the track, its stations and the aircraft moving north along it', async () => {
+  const server = await servePlan();
+  try {
+    const page = await open(server.url);
+    await page.locator('#plan-view').waitFor({ state: 'visible' });
+    const idents = await page.locator('#plan .plan-ident').allTextContents();
+    for (const ident of ['AVS', 'IAVS', 'AV', 'OM', 'MM', 'IM']) assert.ok(idents.includes(ident), `${ident} in ${idents}`);
+    const trackPoints = await page.locator('#plan-track').getAttribute('points');
+    assert.ok(trackPoints.split(' ').length > 100, 'the track is drawn');
+    const first = await until('the aircraft', () => aircraftOf(page));
+    const later = await until('the aircraft moving', async () => {
+      const now = await aircraftOf(page);
+      return now && now.lat > first.lat + 0.0005 ? now : null; // 0.03 NM: a second at 120 knots
+    }, 8000);
+    assert.equal(later.lon, 8, 'along the track, due north on 8° E');
+    assert.notEqual(later.transform, first.transform, 'drawn where it is now');
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a click on NAV1\'s transfer button moves the plan\'s DME circle to the station now tuned', async () => {
+  const server = await servePlan();
+  try {
+    const page = await open(server.url);
+    await page.locator('#plan-view').waitFor({ state: 'visible' });
+    const avs = await until('the circle round AVS', async () => {
+      const circle = await dmeCircleOf(page);
+      return circle.station === 'AVS' && circle.shown ? circle : null;
+    });
+    assert.ok(avs.radius > 9 && avs.radius < 10.1, `AVS is ${avs.radius} NM away`);
+    assert.match(avs.label, /^AVS \d+\.\d NM$/);
+    await clickGauge(page, 'RadioCom1Nav1', 285, 85); // the NAV transfer: 110.30 active
+    const ils = await until('the circle round IAVS', async () => {
+      const circle = await dmeCircleOf(page);
+      return circle.station === 'IAVS' && circle.shown ? circle : null;
+    });
+    assert.ok(ils.radius > 7.5 && ils.radius < 8.6, `IAVS is ${ils.radius} NM away`);
+    assert.match(ils.label, /^IAVS \d+\.\d NM$/);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});

@@ -12,6 +12,7 @@ import { Hands, innermost, knobAt, pairBetween, CursorKinds, ShortestHold } from
 import { drawAreas, describeArea, describeKnob } from '/page/areas.js';
 import { viewOf, millimetre, lighting, setLighting, calibrate, rememberTrueSize } from '/page/view.js';
 import { wireFlight, showFlight } from '/page/flight.js';
+import { PlanView } from '/page/plan.js';
 import { HandsSocket } from '/page/hands-socket.js';
 import { GaugePictures } from '/page/pictures.js';
 import { StateFeed } from '/page/feed.js';
@@ -651,6 +652,7 @@ function wireBar() {
     link.click();
   }));
   wireFlight($, act, post, () => live.state);
+  new PlanView($('#plan-view'), getJson).start();
   $('#sound').addEventListener('click', () => {
     const on = tones.toggle();
     $('#sound').setAttribute('aria-pressed', String(on));

@@ -175,6 +175,7 @@ public:
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
     nlohmann::json Layout() const; // where each gauge stands, its areas, the controls
     nlohmann::json Log();          // key events and the service calls of the last ticks
+    nlohmann::json Plan();         // the track, the stations and the aircraft, for the plan view
     void Publish();                // hands the state to the feed
 
     Bench &GetBench() { return bench_; }
