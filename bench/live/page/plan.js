@@ -23,6 +23,7 @@ export class PlanView {
     this.box = box;
     this.getJson = getJson;
     this.svg = box.querySelector('svg');
+    this.dmeLabel = box.querySelector('figcaption');
     this.shape = '';
   }
 
@@ -66,20 +67,22 @@ export class PlanView {
     this.svg.replaceChildren();
     const track = plan.track.map(([lat, lon]) => this.project(lat, lon).join(',')).join(' ');
     this.svg.append(element('polyline', { id: 'plan-track', points: track, 'stroke-width': this.unit * 0.8 }));
-    const labelled = new Set();
+    const labels = []; // where each label went: a near one goes to the other side
     for (const station of plan.stations) {
       const [x, y] = this.project(station.lat, station.lon);
       const label = labelOf(station);
       this.svg.append(element('circle', { class: `plan-station ${station.kind}`, cx: x, cy: y, r: this.unit * 1.5 }));
-      if (labelled.has(`${label} ${x} ${y}`)) continue; // a VOR and its DME: one name
-      labelled.add(`${label} ${x} ${y}`);
-      this.svg.append(element('text', { class: 'plan-ident', x: x + this.unit * 2.5, y: y + this.unit * 1.5,
-                                        'font-size': this.unit * 5 }, label));
+      if (labels.some((placed) => placed.label === label)) continue; // a VOR and its DME, an ILS's parts: one name
+      const crowded = labels.some((placed) => !placed.left && Math.abs(placed.y - y) < this.unit * 5 &&
+                                              Math.abs(placed.x - x) < this.unit * 20);
+      labels.push({ label, x, y, left: crowded });
+      this.svg.append(element('text', { class: 'plan-ident', x: x + (crowded ? -2.5 : 2.5) * this.unit,
+                                        y: y + this.unit * 1.5, 'font-size': this.unit * 5,
+                                        'text-anchor': crowded ? 'end' : 'start' }, label));
     }
     this.circle = element('circle', { id: 'plan-dme-circle', 'stroke-width': this.unit * 0.6 });
-    this.dmeLabel = element('text', { id: 'plan-dme-label', 'font-size': this.unit * 5 });
     this.aircraft = element('path', { id: 'plan-aircraft', d: this.aircraftShape() });
-    this.svg.append(this.circle, this.dmeLabel, this.aircraft);
+    this.svg.append(this.circle, this.aircraft);
   }
 
   aircraftShape() {
@@ -102,9 +105,6 @@ export class PlanView {
     this.dmeLabel.textContent = !dme ? 'NAV1: no DME' : reading
       ? `${dme.ident} ${dme.distance_nm.toFixed(1)} NM` : `${dme.ident}: no reading`;
     this.dmeLabel.dataset.station = dme ? dme.ident : '';
-    const [west, north] = this.svg.getAttribute('viewBox').split(' ').map(Number);
-    this.dmeLabel.setAttribute('x', west + this.unit * 2);
-    this.dmeLabel.setAttribute('y', north + this.unit * 6);
     if (!reading) return;
     const [x, y] = this.project(dme.lat, dme.lon);
     this.circle.setAttribute('cx', x);
