@@ -35,6 +35,8 @@ public:
     void SetNavaids(std::shared_ptr<const NavaidTable> navaids) { navaids_ = std::move(navaids); }
     // Starts `track` at its first row, in place of one playing, and sets its readings at once.
     void Start(Bench &bench, std::shared_ptr<const Track> track);
+    // Ends the track where it is: the readings it set last stay.
+    void Stop() { track_.reset(); }
     // Before a tick: a tick's time on, and its readings.
     void Apply(Bench &bench);
     bool Playing() const { return track_ != nullptr; }

@@ -416,6 +416,19 @@ TEST_F(NavigationFiles, ABadRowIsToldWhereTheScenarioNamesItAndWhereItIs)
     EXPECT_EQ(out.str().find("expected"), std::string::npos) << out.str();
 }
 
+// `clear track`: the readings it set last stay, and a value set after it is not overwritten at the next tick.
+TEST_F(NavigationFiles, ClearTrackEndsTheTrackWhereItIs)
+{
+    Write("good.dat", Header + "12 47.5 8.0 20 11340 130 0.0 AVS AVISTON DME\n99\n");
+    Write("t.csv", "time_s,lat_deg,lon_deg,alt_ft\n0,47.4,8,1000\n60,47.45,8,1000\n");
+    std::filesystem::path scenario =
+        Write("s.scn", "token 0x18 0x1340\nplace RadioDME\nnavaids good.dat\ntrack t.csv\ntick 18\n"
+                       "clear track\ntick 18\nexpect RadioDME string 0 text \"  5.9 NM\"\n" // held: 5.96 NM, read after 1 s
+                       "token 0x1F 3\ntick 18\nexpect RadioDME string 0 text \"  3.0 NM\"\n");
+    std::ostringstream out, errors;
+    EXPECT_EQ(RunScenarioFiles(AVSTACK_MODULE_PATH, {scenario}, out, errors), 0) << out.str() << errors.str();
+}
+
 TEST_F(NavigationFiles, ALinkOutOfTheScenariosFolderIsNotFollowed)
 {
     std::filesystem::create_directories(root_ / "Scenario");

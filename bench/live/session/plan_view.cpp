@@ -131,6 +131,11 @@ json PlanView(Bench &bench, const navigation::NavigationFiles &navigation,
     return plan;
 }
 
-json Session::Plan() { return PlanView(bench_, settings_.navigation, track_); }
+json Session::Plan()
+{
+    if (flight_)
+        return PlanView(bench_, flight_->navigation, flight_->player.Track());
+    return PlanView(bench_, settings_.navigation, track_);
+}
 
 } // namespace bench::live

@@ -215,12 +215,13 @@ private:
 
     struct Flight {
         Scenario scenario;
+        navigation::NavigationFiles navigation; // its compiled-in files, for its `navaids` and `track` lines
         ScenarioMirror mirror;
         ScenarioPlayer player;
         int ticks = 0;  // its length
         int played = 0; // ticks played so far
         bool keep_radios = false; // its lines leave the radios tuned before it as they are
-        Flight(Bench &bench, Scenario parsed);
+        Flight(Bench &bench, Scenario parsed, navigation::NavigationFiles files);
     };
 
     std::string RunStart(const StartScript &start); // the lines it carried out, for recordings
