@@ -1737,3 +1737,23 @@ test('a click on NAV1\'s transfer button moves the plan\'s DME circle to the sta
     await server.stop();
   }
 });
+
+test('the built-in flight flies its track in the plan view, its DME circle round AVS until NAV1 goes over to the ILS', async () => {
+  const server = await serve(['--flight']);
+  try {
+    const page = await open(server.url);
+    await page.locator('#plan-view').waitFor({ state: 'visible' });
+    const idents = await page.locator('#plan .plan-ident').allTextContents();
+    assert.ok(idents.includes('AVS') && idents.includes('IAVS'), `${idents}`);
+    const first = await until('the aircraft', () => aircraftOf(page));
+    const circle = await dmeCircleOf(page);
+    assert.equal(circle.station, 'AVS', 'the flight starts with NAV1 on AVS');
+    await page.click('#speeds button[data-speed="16"]');
+    await until('NAV1 over to the localizer, 35 s in', async () => (await dmeCircleOf(page)).station === 'IAVS', 8000);
+    const later = await aircraftOf(page);
+    assert.ok(later.lat > first.lat, `${later.lat} north of ${first.lat}`);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
