@@ -376,6 +376,8 @@ test('clicks, hovering and the switches reach the gauges', async (t) => {
   });
 
   await t.test('the built-in flight starts and stops from the page', async () => {
+    // With its own radios: kept, NAV1 would stay on 108.95, where no station is, and the DME read nothing.
+    await page.uncheck('#keep-radios');
     await page.click('#flight');
     await until('the flight', () => page.evaluate(() => window.__live.state.flight.running));
     const first = await page.evaluate(() => window.__live.state.values.dme1_distance);
@@ -1135,7 +1137,7 @@ test('the flight: the radios kept, progress and time left, pause, restart and th
     await until('the flight', () => page.evaluate(() => window.__live.state.flight.running));
     assert.equal(await value(page, 'com1_standby'), 121.5, 'the tuned radio is kept');
     assert.equal(await page.isVisible('#flight-progress'), true);
-    assert.match(await page.innerText('#flight-left'), /^[34]:\d\d left$/);
+    assert.match(await page.innerText('#flight-left'), /^[67]:\d\d left$/); // seven minutes
     await page.click('#run');
     await until('paused', async () => /paused$/.test(await page.innerText('#flight-left')));
     await page.uncheck('#keep-radios');
