@@ -102,7 +102,7 @@ export class PlanView {
     const dme = plan.dme;
     const reading = dme && dme.distance_nm !== null;
     this.circle.style.display = reading ? '' : 'none';
-    this.dmeLabel.textContent = !dme ? 'NAV1: no DME' : reading
+    this.dmeLabel.textContent = !dme ? 'NAV1: no DME received' : reading
       ? `${dme.ident} ${dme.distance_nm.toFixed(1)} NM` : `${dme.ident}: no reading`;
     this.dmeLabel.dataset.station = dme ? dme.ident : '';
     if (!reading) return;

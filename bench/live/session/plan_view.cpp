@@ -5,6 +5,7 @@
 
 #include "bench/bench.h"
 #include "bench/live/session/session.h"
+#include "bench/navigation/radio_readings.h"
 #include "bench/state/aircraft.h"
 
 namespace bench::live {
@@ -62,22 +63,13 @@ struct Bounds {
     }
 };
 
-// The DME on NAV1's active frequency that its reading comes from: the nearest.
-const navigation::Navaid *Nav1Dme(Bench &bench, const navigation::NavaidTable &navaids,
-                                  const GeodeticPoint &aircraft)
+// The DME NAV1's reading comes from.
+const navigation::Navaid *Nav1Dme(Bench &bench, const navigation::NavaidTable &navaids, const GeodeticPoint &aircraft)
 {
     int32_t kilohertz = ChannelKilohertz(bench.Variables().Coded(Nav1Radio.active_token), NavBand);
-    navigation::EarthCentredPoint from = navigation::EarthCentred(aircraft);
-    const navigation::Navaid *nearest = nullptr;
-    double nearest_miles = std::numeric_limits<double>::infinity();
-    for (const navigation::NavaidTable::Dme &dme : navaids.DmesOn(kilohertz)) {
-        double miles = navigation::SlantRangeNauticalMiles(from, dme.position);
-        if (miles < nearest_miles) {
-            nearest_miles = miles;
-            nearest = dme.navaid;
-        }
-    }
-    return nearest;
+    const navigation::NavaidTable::Dme *dme =
+        navigation::ReceivedDme(navaids, kilohertz, navigation::FixOf(aircraft, aircraft, 0.0));
+    return dme ? dme->navaid : nullptr;
 }
 
 } // namespace
@@ -121,7 +113,7 @@ json PlanView(Bench &bench, const navigation::NavigationFiles &navigation,
     if (!aircraft)
         return plan;
     if (const navigation::Navaid *dme = Nav1Dme(bench, *navigation.navaids, *aircraft)) {
-        double distance = bench.Variables().Number(0x1F); // the reading, -1 without one
+        double distance = bench.Variables().Number(0x1F); // the reading shown, -1 without one
         plan["dme"] = {{"ident", dme->ident},
                        {"name", dme->name},
                        {"lat", dme->position.latitude_degrees},
