@@ -81,11 +81,12 @@ json PlanView(Bench &bench, const navigation::NavigationFiles &navigation,
     Bounds bounds;
     if (navigation.track) {
         const navigation::Track &track = *navigation.track;
-        std::size_t step = std::max<std::size_t>(1, (track.Rows() + MaximumTrackPoints - 1) / MaximumTrackPoints);
+        // Evenly in time, no more points than rows, then the end.
+        std::size_t samples = std::min(track.Rows(), MaximumTrackPoints);
         std::size_t hint = 0;
-        for (std::size_t row = 0; row < track.Rows(); row += step) {
-            double seconds = track.StartSeconds() + (track.EndSeconds() - track.StartSeconds()) * row /
-                                                        std::max<std::size_t>(1, track.Rows() - 1);
+        for (std::size_t sample = 0; sample < samples; ++sample) {
+            double seconds =
+                track.StartSeconds() + (track.EndSeconds() - track.StartSeconds()) * sample / samples;
             GeodeticPoint point = track.At(seconds, hint).position;
             bounds.Take(point);
             plan["track"].push_back({point.latitude_degrees, point.longitude_degrees});
