@@ -49,7 +49,7 @@ AircraftFix FixOf(const GeodeticPoint &now, const GeodeticPoint &earlier, double
     return {now, EarthCentred(now), EarthCentred(earlier), seconds};
 }
 
-DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const AircraftFix &fix)
+const NavaidTable::Dme *ReceivedDme(const NavaidTable &navaids, int32_t kilohertz, const AircraftFix &fix)
 {
     std::span<const NavaidTable::Dme> stations = navaids.DmesOn(kilohertz, fix.position.latitude_degrees);
     const NavaidTable::Dme *nearest = nullptr;
@@ -68,8 +68,15 @@ DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const Aircraft
         nearest = &station;
         nearest_range = range;
     }
+    return nearest;
+}
+
+DmeReading ReadDme(const NavaidTable &navaids, int32_t kilohertz, const AircraftFix &fix)
+{
+    const NavaidTable::Dme *nearest = ReceivedDme(navaids, kilohertz, fix);
     if (nearest == nullptr)
         return NoDmeReading;
+    double nearest_range = SlantRangeNauticalMiles(fix.centred, nearest->position);
     double before = SlantRangeNauticalMiles(fix.centred_earlier, nearest->position);
     double speed = fix.seconds_since_earlier > 0
                        ? std::fabs(nearest_range - before) / fix.seconds_since_earlier * SecondsPerHour

@@ -26,6 +26,10 @@ struct AircraftFix {
 };
 AircraftFix FixOf(const GeodeticPoint &now, const GeodeticPoint &earlier, double seconds);
 
+// The DME a radio on `kilohertz` receives at the fix: the nearest within its
+// range and above the radio horizon; none when there is none.
+const NavaidTable::Dme *ReceivedDme(const NavaidTable &navaids, int32_t kilohertz, const AircraftFix &fix);
+
 // The nearest DME on `kilohertz` that is within its range and above the
 // radio horizon, seen from the fix: its slant range less the row's bias (not
 // below 0), and the rate of change of the slant range since the earlier point.

@@ -54,6 +54,7 @@ void TrackPlayback::Apply(Bench &bench)
 void TrackPlayback::SetReadings(Bench &bench, double seconds)
 {
     TrackPoint point = track_->At(seconds, hint_);
+    position_ = point.position;
     SimulationVariables &simulation = bench.Simulation();
     simulation.Set("GPS WP DISTANCE", GreatCircleNauticalMiles(point.position, track_->End()));
     simulation.Set("GPS GROUND SPEED", point.ground_speed_knots);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "bench/navigation/navaids.h"
 #include "bench/navigation/track.h"
@@ -34,9 +35,13 @@ public:
     void SetNavaids(std::shared_ptr<const NavaidTable> navaids) { navaids_ = std::move(navaids); }
     // Starts `track` at its first row, in place of one playing, and sets its readings at once.
     void Start(Bench &bench, std::shared_ptr<const Track> track);
+    // Ends the track where it is: the readings it set last stay.
+    void Stop() { track_.reset(); }
     // Before a tick: a tick's time on, and its readings.
     void Apply(Bench &bench);
     bool Playing() const { return track_ != nullptr; }
+    // Where the aircraft was at the last readings; none before the first.
+    const std::optional<GeodeticPoint> &Position() const { return position_; }
 
 private:
     void SetReadings(Bench &bench, double seconds);
@@ -48,6 +53,7 @@ private:
     // The last point's earth-centred position: the next tick's earlier one.
     double last_seconds_ = 0;
     EarthCentredPoint last_centred_;
+    std::optional<GeodeticPoint> position_;
 };
 
 } // namespace bench::navigation

@@ -32,6 +32,7 @@ public:
     void operator()(const SelectCommand &command);
     void operator()(const PrecisionCommand &command);
     void operator()(const ClearLogCommand &command);
+    void operator()(const ClearTrackCommand &command);
     void operator()(const NavaidsCommand &command);
     void operator()(const TrackCommand &command);
 

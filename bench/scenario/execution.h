@@ -37,6 +37,8 @@ public:
     // end of the scenario; true when a tick ran.
     bool AdvanceTick();
     void RunToEnd();
+    // The track being flown and where it has the aircraft.
+    const navigation::TrackPlayback &Track() const { return track_; }
 
 private:
     template <class Command>

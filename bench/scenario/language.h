@@ -28,6 +28,7 @@ struct BufferCommand { uint32_t bytes; };
 struct SelectCommand { int32_t code; };
 struct PrecisionCommand { FloatPrecision precision; };
 struct ClearLogCommand {};
+struct ClearTrackCommand {}; // the track ends where it is; its last readings stay
 struct ClickCommand { std::string name; int32_t x, y; };
 struct RenderCommand { std::string name; bool stack; std::string file; };
 struct CaseCommand { std::string name; };
@@ -75,7 +76,7 @@ struct ExpectHandlersCommand { std::vector<uint32_t> results; };
 using Command =
     std::variant<PlaceCommand, RemoveCommand, TickCommand, EvaluateCommand, ServiceCommand, ReloadCommand,
                  TokenCommand, LocalCommand, SimulationCommand, FailCommand, BufferCommand, SelectCommand,
-                 PrecisionCommand, ClearLogCommand, ClickCommand, RenderCommand, ExpectElementCommand,
+                 PrecisionCommand, ClearLogCommand, ClearTrackCommand, ClickCommand, RenderCommand, ExpectElementCommand,
                  ExpectPointerCommand, ExpectTokenCommand, ExpectLocalCommand, ExpectEventsCommand,
                  ExpectCallsCommand, ExpectHandlersCommand, CaseCommand, RampCommand, NavaidsCommand,
                  TrackCommand>;

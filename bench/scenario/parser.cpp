@@ -532,9 +532,9 @@ Command ParsePrecision(LineReader &reader, std::string_view)
 
 Command ParseClear(LineReader &reader, std::string_view)
 {
-    reader.Choice("what to clear", {"log"});
+    bool track = reader.Choice("what to clear", {"log", "track"}) == 1;
     reader.End();
-    return ClearLogCommand{};
+    return track ? Command(ClearTrackCommand{}) : Command(ClearLogCommand{});
 }
 
 Command ParseRender(LineReader &reader, std::string_view)

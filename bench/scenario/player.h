@@ -19,7 +19,10 @@ class ScenarioPlayer {
 public:
     enum class Checks { Skip, Collect };
 
-    ScenarioPlayer(Bench &bench, Scenario scenario, Checks checks = Checks::Skip);
+    // `navigation`: stations and a track set up before the first line, as
+    // `navaids` and `track` lines at its top would.
+    ScenarioPlayer(Bench &bench, Scenario scenario, Checks checks = Checks::Skip,
+                   navigation::NavigationFiles navigation = {});
     ScenarioPlayer(const ScenarioPlayer &) = delete;
     ScenarioPlayer &operator=(const ScenarioPlayer &) = delete;
 
@@ -27,6 +30,7 @@ public:
     // Does nothing once finished. A line that cannot be carried out throws a
     // ScenarioError "FILE:LINE: ..."; the next call goes on after it.
     bool AdvanceTick() { return execution_.AdvanceTick(); } // true when a tick ran
+    const navigation::TrackPlayback &Track() const { return execution_.Track(); }
 
     // With Checks::Collect: each failed check, "FILE:LINE: expected X, got Y",
     // the first CheckReport::MaximumKeptFailures of them; Result() counts all.

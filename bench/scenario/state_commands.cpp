@@ -68,6 +68,8 @@ void StateCommands::operator()(const NavaidsCommand &command)
     track_.SetNavaids(navigation::ReadNavaidFile(BesideScenario(scenario_file_, command.file, "the navaid file")));
 }
 
+void StateCommands::operator()(const ClearTrackCommand &) { track_.Stop(); }
+
 void StateCommands::operator()(const TrackCommand &command)
 {
     track_.Start(bench_, navigation::ReadTrackFile(BesideScenario(scenario_file_, command.file, "the track")));

@@ -376,6 +376,8 @@ test('clicks, hovering and the switches reach the gauges', async (t) => {
   });
 
   await t.test('the built-in flight starts and stops from the page', async () => {
+    // With its own radios: kept, NAV1 would stay on 108.95, where no station is, and the DME read nothing.
+    await page.uncheck('#keep-radios');
     await page.click('#flight');
     await until('the flight', () => page.evaluate(() => window.__live.state.flight.running));
     const first = await page.evaluate(() => window.__live.state.values.dme1_distance);
@@ -1135,7 +1137,7 @@ test('the flight: the radios kept, progress and time left, pause, restart and th
     await until('the flight', () => page.evaluate(() => window.__live.state.flight.running));
     assert.equal(await value(page, 'com1_standby'), 121.5, 'the tuned radio is kept');
     assert.equal(await page.isVisible('#flight-progress'), true);
-    assert.match(await page.innerText('#flight-left'), /^[34]:\d\d left$/);
+    assert.match(await page.innerText('#flight-left'), /^[67]:\d\d left$/); // seven minutes
     await page.click('#run');
     await until('paused', async () => /paused$/.test(await page.innerText('#flight-left')));
     await page.uncheck('#keep-radios');
@@ -1836,6 +1838,94 @@ test('display brightness: the displays keep theirs when the panel is dimmed, and
     await again.close();
   } finally {
     await screen.close();
+    await server.stop();
+  }
+});
+
+// ------------------------------------------------------------------ the plan view
+
+// serve --navaids --track, NAV1 on AVS with the localizer's 110.30 standby.
+async function servePlan() {
+  const start = path.join(outputDir, 'plan-start.scn');
+  writeFileSync(start, 'token 0x18 0x1340\ntoken 0x368 0x1030\nplace RadioDME\nplace RadioCom1Nav1\n');
+  return serve(['--navaids', path.join(sourceDir, 'bench/scenario/flights/navaids.dat'),
+                '--track', path.join(sourceDir, 'tests/navigation/north_over_the_markers.csv'), start]);
+}
+
+const aircraftOf = (page) => page.evaluate(() => {
+  const aircraft = document.querySelector('#plan-aircraft');
+  return aircraft?.dataset.lat ? { lat: Number(aircraft.dataset.lat), lon: Number(aircraft.dataset.lon),
+                                   transform: aircraft.getAttribute('transform') } : null;
+});
+
+const dmeCircleOf = (page) => page.evaluate(() => {
+  const circle = document.querySelector('#plan-dme-circle');
+  return { station: circle?.dataset.station, radius: Number(circle?.getAttribute('r')),
+           shown: circle?.style.display !== 'none', label: document.querySelector('#plan-dme-label')?.textContent };
+});
+
+test('the plan view shows the track, its stations and the aircraft moving north along it', async () => {
+  const server = await servePlan();
+  try {
+    const page = await open(server.url);
+    await page.locator('#plan-view').waitFor({ state: 'visible' });
+    const idents = await page.locator('#plan .plan-ident').allTextContents();
+    for (const ident of ['AVS', 'IAVS', 'AV', 'OM', 'MM', 'IM']) assert.ok(idents.includes(ident), `${ident} in ${idents}`);
+    const trackPoints = await page.locator('#plan-track').getAttribute('points');
+    assert.ok(trackPoints.split(' ').length > 100, 'the track is drawn');
+    const first = await until('the aircraft', () => aircraftOf(page));
+    const later = await until('the aircraft moving', async () => {
+      const now = await aircraftOf(page);
+      return now && now.lat > first.lat + 0.0005 ? now : null; // 0.03 NM: a second at 120 knots
+    }, 8000);
+    assert.equal(later.lon, 8, 'along the track, due north on 8° E');
+    assert.notEqual(later.transform, first.transform, 'drawn where it is now');
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a click on NAV1\'s transfer button moves the plan\'s DME circle to the station now tuned', async () => {
+  const server = await servePlan();
+  try {
+    const page = await open(server.url);
+    await page.locator('#plan-view').waitFor({ state: 'visible' });
+    const avs = await until('the circle round AVS', async () => {
+      const circle = await dmeCircleOf(page);
+      return circle.station === 'AVS' && circle.shown ? circle : null;
+    });
+    assert.ok(avs.radius > 9 && avs.radius < 10.1, `AVS is ${avs.radius} NM away`);
+    assert.match(avs.label, /^AVS \d+\.\d NM$/);
+    await clickGauge(page, 'RadioCom1Nav1', 285, 85); // the NAV transfer: 110.30 active
+    const ils = await until('the circle round IAVS', async () => {
+      const circle = await dmeCircleOf(page);
+      return circle.station === 'IAVS' && circle.shown ? circle : null;
+    });
+    assert.ok(ils.radius > 7.5 && ils.radius < 8.6, `IAVS is ${ils.radius} NM away`);
+    assert.match(ils.label, /^IAVS \d+\.\d NM$/);
+    await page.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('the built-in flight flies its track in the plan view, its DME circle round AVS until NAV1 goes over to the ILS', async () => {
+  const server = await serve(['--flight']);
+  try {
+    const page = await open(server.url);
+    await page.locator('#plan-view').waitFor({ state: 'visible' });
+    const idents = await page.locator('#plan .plan-ident').allTextContents();
+    assert.ok(idents.includes('AVS') && idents.includes('IAVS'), `${idents}`);
+    const first = await until('the aircraft', () => aircraftOf(page));
+    const circle = await dmeCircleOf(page);
+    assert.equal(circle.station, 'AVS', 'the flight starts with NAV1 on AVS');
+    await page.click('#speeds button[data-speed="16"]');
+    await until('NAV1 over to the localizer, 35 s in', async () => (await dmeCircleOf(page)).station === 'IAVS', 8000);
+    const later = await aircraftOf(page);
+    assert.ok(later.lat > first.lat, `${later.lat} north of ${first.lat}`);
+    await page.close();
+  } finally {
     await server.stop();
   }
 });

@@ -25,21 +25,25 @@ def meridian_radius_m(latitude_deg):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--start-lat", type=float, default=47.30, help="where it starts (12 NM south of AVS)")
+    parser.add_argument("--station-lat", type=float, default=47.45, help="the station it flies to (AVS)")
+    parser.add_argument("--nm-south", type=float, default=10.0, help="how far south of the station it starts")
     parser.add_argument("--lon", type=float, default=8.0)
     parser.add_argument("--alt-ft", type=float, default=3000.0)
     parser.add_argument("--speed-kt", type=float, default=120.0)
-    parser.add_argument("--seconds", type=int, default=420, help="how long it flies")
+    parser.add_argument("--seconds", type=int, default=360, help="how long it flies")
     parser.add_argument("--every", type=int, default=2, help="seconds between rows")
     parser.add_argument("--fuel-gal", type=float, default=40.0, help="on board at the start")
     parser.add_argument("--fuel-flow-gph", type=float, default=9.5)
     arguments = parser.parse_args()
 
     print("time_s,lat_deg,lon_deg,alt_ft,heading_deg,ground_speed_kt,fuel_flow_gph,fuel_gal")
-    latitude = arguments.start_lat
-    metres_per_second = arguments.speed_kt * METRES_PER_NM / 3600
-    # Small steps along the meridian, a row every `every` seconds.
+    # Small steps along the meridian: south to the start, then north a row every `every` seconds.
     steps_per_second = 10
+    metres_per_second = arguments.speed_kt * METRES_PER_NM / 3600
+    latitude = arguments.station_lat
+    steps_south = round(arguments.nm_south * METRES_PER_NM / metres_per_second * steps_per_second)
+    for _ in range(steps_south):
+        latitude -= math.degrees(metres_per_second / steps_per_second / meridian_radius_m(latitude))
     for second in range(arguments.seconds + 1):
         if second % arguments.every == 0:
             fuel = arguments.fuel_gal - arguments.fuel_flow_gph * second / 3600

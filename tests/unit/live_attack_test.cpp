@@ -1319,6 +1319,23 @@ TEST_F(LiveAttackTest, TheViewOnlyAddressIsToldNoFolderOfThisMachine)
     }
 }
 
+// The plan view's answer is the panel's as every route's is: no token, none;
+// a view-only token sees it.
+TEST_F(LiveAttackTest, ThePlanIsAnsweredOnlyWithAToken)
+{
+    auto ask = [&](const std::string &authorization) {
+        return Send("GET /api/plan HTTP/1.1\r\nHost: " + host_ + "\r\n" + authorization + "\r\n");
+    };
+    Exchange tokenless = ask("");
+    ASSERT_EQ(tokenless.answers.size(), 1u);
+    EXPECT_EQ(tokenless.answers[0].status, 401);
+    EXPECT_EQ(tokenless.answers[0].body.find("\"track\""), std::string::npos);
+    Exchange viewed = ask("Authorization: Bearer " + TestTokens.view + "\r\n");
+    ASSERT_EQ(viewed.answers.size(), 1u);
+    EXPECT_EQ(viewed.answers[0].status, 200);
+    EXPECT_NE(viewed.answers[0].body.find("\"track\":[]"), std::string::npos) << viewed.answers[0].body;
+}
+
 // The token file: this account's alone, in a folder no other may open, gone when serve ends.
 TEST(TokenFile, IsThisAccountsAloneAndGoneWhenServeEnds)
 {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <random>
 #include <chrono>
 #include <optional>
 #include <sstream>
@@ -678,15 +680,24 @@ TEST_F(LiveServerTest, TicksGoOnWhileClientsAreStuck)
 }
 
 // A recording replayed on a fresh bench: every check passes.
+// Replayed beside the built-in flight's navaid table and track, which a
+// recording of the flight names.
 void ExpectReplayPasses(const std::string &text)
 {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("avstack-replay-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    for (const char *file : {"navaids.dat", "xavs_ils36.csv"})
+        std::filesystem::copy_file(std::filesystem::path(AVSTACK_SOURCE_DIR) / "bench/scenario/flights" / file,
+                                   folder / file);
     Bench replay(AVSTACK_MODULE_PATH);
     std::ostringstream failures;
     ScenarioRunner runner(replay, failures);
-    runner.Run(ParseScenario(text, "recorded.scn"));
+    runner.Run(ParseScenario(text, (folder / "recorded.scn").string()));
     EXPECT_EQ(failures.str(), "");
     EXPECT_EQ(runner.Result().failed, 0);
     EXPECT_GT(runner.Result().passed, 40);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LiveServerTest, TheFlightPlaysWithTheClockAndARecordingOfItReplays)
@@ -695,12 +706,12 @@ TEST_F(LiveServerTest, TheFlightPlaysWithTheClockAndARecordingOfItReplays)
     PostOk("/api/flight", {{"running", true}});
     json state = Get("/api/state");
     EXPECT_EQ(state["flight"]["running"], true);
-    EXPECT_NEAR(state["values"]["dme1_distance"].get<double>(), 10.3, 0.01); // its setup and first tick
+    EXPECT_NEAR(state["values"]["dme1_distance"].get<double>(), 14.87, 0.01); // its setup and first tick: AVS
     Step(200);
     state = Get("/api/state");
-    EXPECT_LT(state["values"]["dme1_distance"].get<double>(), 10.0); // the ramps move with the ticks
+    EXPECT_LT(state["values"]["dme1_distance"].get<double>(), 14.6); // the track moves with the ticks
     EXPECT_EQ(state["values"]["SW_TRANS_POS"], 2);                   // OFF, SBY after 90 ticks, ON after 180
-    // Stopped halfway through its ramps: they end where they stand.
+    // Stopped halfway through its track: the readings stay where they stand.
     PostOk("/api/flight", {{"running", false}});
     double distance = Get("/api/state")["values"]["dme1_distance"].get<double>();
     Step(20);
@@ -711,7 +722,8 @@ TEST_F(LiveServerTest, TheFlightPlaysWithTheClockAndARecordingOfItReplays)
     ASSERT_EQ(stop->status, 200);
     EXPECT_NE(stop->body.find("reload    # the built-in flight starts on a fresh load of the module"),
               std::string::npos);
-    EXPECT_NE(stop->body.find("ramp token 0x1f from "), std::string::npos); // where the DME ramp ended
+    EXPECT_NE(stop->body.find("track \"xavs_ils36.csv\"    # from bench/scenario/flights/"), std::string::npos);
+    EXPECT_NE(stop->body.find("clear track    # the flight's track ends with it"), std::string::npos);
     ExpectReplayPasses(stop->body);
     EXPECT_EQ(Post("/api/flight", R"({"running": false})")->status, 400); // none plays now
 }
@@ -759,13 +771,13 @@ TEST_F(LiveServerTest, TheFlightShowsItsProgressKeepsTheTunedRadiosWhenAskedAndR
     PostOk("/api/flight", {{"running", true}, {"keep_radios", true}});
     json state = Get("/api/state");
     EXPECT_EQ(state["flight"]["played"], 1);
-    EXPECT_EQ(state["flight"]["ticks"], 4320); // four minutes
+    EXPECT_EQ(state["flight"]["ticks"], 7566); // seven minutes
     EXPECT_DOUBLE_EQ(state["values"]["com1_standby"].get<double>(), 121.5);
     EXPECT_EQ(Text("RadioCom1Nav1", 1), "121.50"); // shown at once
     EXPECT_EQ(Text("RadioAdf", 0), "0400.0");
-    EXPECT_NEAR(state["values"]["dme1_distance"].get<double>(), 10.3, 0.01); // the flight's own readings
     Step(10);
     EXPECT_EQ(Get("/api/state")["flight"]["played"], 11);
+    EXPECT_EQ(Get("/api/state")["values"]["dme1_distance"], -1); // NAV1 kept on 108.95, where no station is
     // Started again with the flight's own settings.
     PostOk("/api/flight", {{"running", true}, {"restart", true}});
     state = Get("/api/state");
@@ -783,7 +795,7 @@ TEST_F(LiveServerTest, TheFlightShowsItsProgressKeepsTheTunedRadiosWhenAskedAndR
     ExpectReplayPasses(stop->body);
 }
 
-// Played at x 16 for 16 s, a tick at a time as the clock plays it: the
+// Played at x 16 to its end, 16 ticks at a time as the clock plays it: the
 // flight's squawk code and its transfer buttons change none of the radios
 // tuned before it, while its other lines run (the transponder to ALT).
 TEST_F(LiveServerTest, AFlightKeepingTheRadiosSetsNoneOfThemToItsEnd)
@@ -793,8 +805,8 @@ TEST_F(LiveServerTest, AFlightKeepingTheRadiosSetsNoneOfThemToItsEnd)
     json tuned = Get("/api/state")["values"];
     PostOk("/api/recording/start", json::object());
     PostOk("/api/flight", {{"running", true}, {"keep_radios", true}});
-    constexpr int TicksAt16 = 16 * 18;
-    for (int step = 0; step < 16 * TicksAt16 / 16; ++step) {
+    constexpr int FlightTicks = 7566;
+    for (int step = 0; step < FlightTicks / 16 + 1; ++step) {
         Step(16);
         json values = Get("/api/state")["values"];
         for (const char *radio : {"squawk", "com1_active", "com1_standby", "nav1_active", "nav1_standby", "adf"})
@@ -840,7 +852,7 @@ TEST_F(LiveServerTest, TheFlightEndsByItselfAndTheClockGoesOn)
 {
     PostOk("/api/flight", {{"running", true}});
     PostOk("/api/recording/start", json::object());
-    for (int i = 0; i < 6 && Get("/api/state")["flight"]["running"] == true; ++i)
+    for (int i = 0; i < 8 && Get("/api/state")["flight"]["running"] == true; ++i)
         Step(1000);
     EXPECT_EQ(Get("/api/state")["flight"]["running"], false);
     double tick = Tick();

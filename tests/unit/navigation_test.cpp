@@ -414,6 +414,19 @@ TEST_F(NavigationFiles, ABadRowIsToldWhereTheScenarioNamesItAndWhereItIs)
     EXPECT_EQ(out.str().find("expected"), std::string::npos) << out.str();
 }
 
+// `clear track`: the readings it set last stay, and a value set after it is not overwritten at the next tick.
+TEST_F(NavigationFiles, ClearTrackEndsTheTrackWhereItIs)
+{
+    Write("good.dat", Header + "12 47.5 8.0 20 11340 130 0.0 AVS AVISTON DME\n99\n");
+    Write("t.csv", "time_s,lat_deg,lon_deg,alt_ft\n0,47.4,8,1000\n60,47.45,8,1000\n");
+    std::filesystem::path scenario =
+        Write("s.scn", "token 0x18 0x1340\nplace RadioDME\nnavaids good.dat\ntrack t.csv\ntick 18\n"
+                       "clear track\ntick 18\nexpect RadioDME string 0 text \"  5.9 NM\"\n" // held: 5.96 NM, read after 1 s
+                       "token 0x1F 3\ntick 18\nexpect RadioDME string 0 text \"  3.0 NM\"\n");
+    std::ostringstream out, errors;
+    EXPECT_EQ(RunScenarioFiles(AVSTACK_MODULE_PATH, {scenario}, out, errors), 0) << out.str() << errors.str();
+}
+
 TEST_F(NavigationFiles, ALinkOutOfTheScenariosFolderIsNotFollowed)
 {
     std::filesystem::create_directories(root_ / "Scenario");
@@ -444,11 +457,47 @@ TEST(NavigationLive, TheLivePanelFliesTheTrackWithItsClock)
     live::ChangeFeed feed;
     live::PictureShelf shelf;
     live::Session session(settings, feed, shelf);
-    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 12.017, 0.001); // the first row, at once
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 10.012, 0.001); // the first row, at once
     session.RunTicks(18);
-    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 11.984, 0.001);
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 9.979, 0.001);
     session.Reset();
-    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 12.017, 0.001);
+    EXPECT_NEAR(session.GetBench().Variables().Number(0x1F), 10.012, 0.001);
+}
+
+// The plan view's answer: a long track thinned, only the stations near it,
+// and the DME NAV1 receives, none when its station is out of range.
+TEST(NavigationLive, ThePlanSendsTheTrackThinnedTheStationsNearItAndTheReceivedDme)
+{
+    std::string rows = "time_s,lat_deg,lon_deg,alt_ft\n";
+    for (int second = 0; second <= 5000; ++second)
+        rows += std::to_string(second) + "," + std::to_string(47.0 + second * 0.00005) + ",8,3000\n";
+    live::SessionSettings settings;
+    settings.module = AVSTACK_MODULE_PATH;
+    settings.pictures.resource_script = drawing::DefaultResourceScript();
+    settings.paused = true;
+    settings.start = {"token 0x18 0x1340\nplace RadioDME\n", "start.scn"};
+    settings.navigation = {ParseNavaids(Header + "12 47.1 8.0 20 11340 40 0.0 NEAR NEAR DME\n"
+                                                 "12 47.1 8.0 20 11030 2 0.0 SHORT SHORT DME\n"
+                                                 "3 -33.9 151.2 20 11340 130 0.0 FAR FAR VOR\n99\n",
+                                        "t.dat"),
+                           ParseTrack(rows, "t.csv")};
+    live::ChangeFeed feed;
+    live::PictureShelf shelf;
+    live::Session session(settings, feed, shelf);
+    nlohmann::json plan = session.Plan();
+    EXPECT_LE(plan["track"].size(), 601u);
+    EXPECT_GT(plan["track"].size(), 500u);
+    EXPECT_EQ(plan["track"].back(), nlohmann::json::array({47.25, 8.0})); // the end, always
+    std::vector<std::string> idents;
+    for (const nlohmann::json &station : plan["stations"])
+        idents.push_back(station["ident"]);
+    EXPECT_EQ(idents, (std::vector<std::string>{"NEAR", "SHORT"}));
+    EXPECT_EQ(plan["aircraft"]["lat"], 47.0);
+    EXPECT_EQ(plan["dme"]["ident"], "NEAR");
+    EXPECT_NEAR(plan["dme"]["distance_nm"].get<double>(), 6.0, 0.05);
+    session.SetControl("nav1_active", 110.30); // SHORT reaches 2 NM: not here
+    session.RunTicks(1);
+    EXPECT_TRUE(session.Plan()["dme"].is_null());
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST(ScenarioParser, MalformedLineIsAnErrorNamingFileAndLine)
         {"fail \"(L:X\\n, number)\"", "only \\\" and \\\\ may follow a backslash in a quoted word"},
         {"buffer 2000000", "'buffer' BYTES must be a whole number from 0 to 1048576, got '2000000'"},
         {"precision half", "'precision' takes single, double or extended, got 'half'"},
-        {"clear logs", "'clear' takes log, got 'logs'"},
+        {"clear logs", "'clear' takes log or track, got 'logs'"},
         {"click RadioAdf 10", "'click RadioAdf 10' needs Y"},
         {"render RadioAdf", "'render RadioAdf' needs FILE"},
         {"render RadioAdf /tmp/adf.png", "a picture is written in the scenario's folder or below it, not to '/tmp/adf.png'"},

@@ -16,6 +16,7 @@ import { unworkedAt, describeUnworked, TapNote } from '/page/unworked.js';
 import { showTrueSize, tellNeedsPanel } from '/page/true-size.js';
 import { addKioskExit } from '/page/kiosk-exit.js';
 import { wireFlight, showFlight } from '/page/flight.js';
+import { PlanView } from '/page/plan.js';
 import { HandsSocket } from '/page/hands-socket.js';
 import { GaugePictures } from '/page/pictures.js';
 import { StateFeed } from '/page/feed.js';
@@ -671,6 +672,7 @@ function wireBar() {
     link.click();
   }));
   wireFlight($, act, post, () => live.state);
+  new PlanView($('#plan-view'), getJson).start();
   $('#sound').addEventListener('click', () => {
     const on = tones.toggle();
     $('#sound').setAttribute('aria-pressed', String(on));

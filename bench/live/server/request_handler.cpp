@@ -195,6 +195,11 @@ Response GetLog(const RouteCall &call)
     });
 }
 
+Response GetPlan(const RouteCall &call)
+{
+    return Answer([&] { return call.host.Call([](Session &session) { return session.Plan(); }); });
+}
+
 Response GetGauge(const RouteCall &call)
 {
     return Answer([&] {
@@ -450,6 +455,7 @@ constexpr ApiRoute Routes[] = {
     {"GET",  "/api/ticket",               GetTicket},
     {"GET",  "/api/state",                GetState},
     {"GET",  "/api/log",                  GetLog},
+    {"GET",  "/api/plan",                 GetPlan},
     {"GET",  "/api/gauges/{name}",        GetGauge},
     {"GET",  "/api/pictures/{name}.png",  GetPicture},
     {"POST", "/api/click",                PostClick},

@@ -50,6 +50,7 @@ constexpr PageFile PageFiles[] = {
     {"/page/areas.js", "areas.js", "text/javascript; charset=utf-8"},
     {"/page/view.js", "view.js", "text/javascript; charset=utf-8"},
     {"/page/flight.js", "flight.js", "text/javascript; charset=utf-8"},
+    {"/page/plan.js", "plan.js", "text/javascript; charset=utf-8"},
     {"/page/pictures.js", "pictures.js", "text/javascript; charset=utf-8"},
     {"/page/feed.js", "feed.js", "text/javascript; charset=utf-8"},
     {"/page/logs.js", "logs.js", "text/javascript; charset=utf-8"},

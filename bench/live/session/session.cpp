@@ -47,6 +47,18 @@ int TicksOf(const Scenario &scenario)
     return ticks;
 }
 
+// The flight's `navaids` and `track` lines name files it has compiled in and
+// hands its player at the start: the player passes over the lines, a
+// recording keeps them.
+Scenario WithoutFileLines(Scenario scenario)
+{
+    std::erase_if(scenario.lines, [](const ScenarioLine &line) {
+        return std::holds_alternative<NavaidsCommand>(line.command) ||
+               std::holds_alternative<TrackCommand>(line.command);
+    });
+    return scenario;
+}
+
 std::string UnitSuffix(const Control &control) { return *control.unit ? std::string(" ") + control.unit : ""; }
 
 } // namespace
@@ -297,9 +309,9 @@ void Session::RunTicks(int count)
     Refresh();
 }
 
-Session::Flight::Flight(Bench &bench, Scenario parsed)
-    : scenario(std::move(parsed)), mirror(ApproachFlightText(), scenario), player(bench, scenario),
-      ticks(TicksOf(scenario))
+Session::Flight::Flight(Bench &bench, Scenario parsed, navigation::NavigationFiles files)
+    : scenario(std::move(parsed)), navigation(std::move(files)), mirror(FlownApproachText(), scenario),
+      player(bench, WithoutFileLines(scenario), ScenarioPlayer::Checks::Skip, navigation), ticks(TicksOf(scenario))
 {
 }
 
@@ -310,7 +322,7 @@ void Session::StartFlight(bool keep_radios)
     ValueSnapshot before = Values();
     recorder_.Line("reload", "the built-in flight starts on a fresh load of the module");
     bench_.Reload();
-    flight_ = std::make_unique<Flight>(bench_, ApproachFlight());
+    flight_ = std::make_unique<Flight>(bench_, FlownApproach(), FlownApproachNavigation());
     // Its setup and first tick at once, so that the panel is never without its gauges.
     FlightTick();
     if (keep_radios)
@@ -361,8 +373,12 @@ void Session::FlightTick()
     ++flight_->played;
     ValueSnapshot before = Values();
     ScenarioMirror::Step step = flight_->mirror.Advance();
-    for (const std::string &line : step.lines)
-        recorder_.Line(line);
+    for (const std::string &line : step.lines) {
+        if (line.starts_with("navaids ") || line.starts_with("track "))
+            recorder_.Line(line, "from bench/scenario/flights/: beside this file, to replay it");
+        else
+            recorder_.Line(line);
+    }
     try {
         flight_->player.AdvanceTick();
     } catch (const ScenarioError &error) {
@@ -397,6 +413,8 @@ void Session::EndFlight(const std::string &why)
         recorder_.Line(line);
         held_ramps_.push_back(line.substr(5, line.find(" from ") - 5)); // "ramp KEY from ..."
     }
+    if (flight_->player.Track().Playing())
+        recorder_.Line("clear track", "the flight's track ends with it");
     flight_.reset();
     Note(why);
 }

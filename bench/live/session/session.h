@@ -156,6 +156,7 @@ public:
     nlohmann::json Shown(const std::string &placement) const; // its elements as last evaluated
     nlohmann::json Layout() const; // where each gauge stands, its areas, the controls
     nlohmann::json Log();          // key events and the service calls of the last ticks
+    nlohmann::json Plan();         // the track, the stations and the aircraft, for the plan view
     void Publish();                // hands the state to the feed
 
     Bench &GetBench() { return bench_; }
@@ -176,12 +177,13 @@ private:
 
     struct Flight {
         Scenario scenario;
+        navigation::NavigationFiles navigation; // its compiled-in files, for its `navaids` and `track` lines
         ScenarioMirror mirror;
         ScenarioPlayer player;
         int ticks = 0;  // its length
         int played = 0; // ticks played so far
         bool keep_radios = false; // its lines leave the radios tuned before it as they are
-        Flight(Bench &bench, Scenario parsed);
+        Flight(Bench &bench, Scenario parsed, navigation::NavigationFiles files);
     };
 
     std::string RunStart(const StartScript &start); // the lines it carried out, for recordings
