@@ -776,8 +776,17 @@ TEST_F(LiveServerTest, TheFlightShowsItsProgressKeepsTheTunedRadiosWhenAskedAndR
     EXPECT_EQ(Text("RadioCom1Nav1", 1), "121.50"); // shown at once
     EXPECT_EQ(Text("RadioAdf", 0), "0400.0");
     Step(10);
-    EXPECT_EQ(Get("/api/state")["flight"]["played"], 11);
-    EXPECT_EQ(Get("/api/state")["values"]["dme1_distance"], -1); // NAV1 kept on 108.95, where no station is
+    state = Get("/api/state");
+    EXPECT_EQ(state["flight"]["played"], 11);
+    // NAV1, which the start left as it was, is the flight's to tune: its DME reads AVS.
+    EXPECT_DOUBLE_EQ(state["values"]["nav1_active"].get<double>(), 113.4);
+    EXPECT_GT(state["values"]["dme1_distance"].get<double>(), 0);
+    // One tuned while it plays is kept from then on.
+    PostOk("/api/controls/nav1_active", {{"value", 108.95}});
+    Step(40);
+    state = Get("/api/state");
+    EXPECT_DOUBLE_EQ(state["values"]["nav1_active"].get<double>(), 108.95);
+    EXPECT_EQ(state["values"]["dme1_distance"], -1); // no station there
     // Started again with the flight's own settings.
     PostOk("/api/flight", {{"running", true}, {"restart", true}});
     state = Get("/api/state");
@@ -797,7 +806,8 @@ TEST_F(LiveServerTest, TheFlightShowsItsProgressKeepsTheTunedRadiosWhenAskedAndR
 
 // Played at x 16 to its end, 16 ticks at a time as the clock plays it: the
 // flight's squawk code and its transfer buttons change none of the radios
-// tuned before it, while its other lines run (the transponder to ALT).
+// the user tuned before it, while its other lines run (the transponder to
+// ALT, the radios the user did not tune).
 TEST_F(LiveServerTest, AFlightKeepingTheRadiosSetsNoneOfThemToItsEnd)
 {
     PostOk("/api/controls/squawk", {{"value", 7700}});
@@ -809,10 +819,11 @@ TEST_F(LiveServerTest, AFlightKeepingTheRadiosSetsNoneOfThemToItsEnd)
     for (int step = 0; step < FlightTicks / 16 + 1; ++step) {
         Step(16);
         json values = Get("/api/state")["values"];
-        for (const char *radio : {"squawk", "com1_active", "com1_standby", "nav1_active", "nav1_standby", "adf"})
+        for (const char *radio : {"squawk", "com1_standby"})
             ASSERT_EQ(values[radio], tuned[radio]) << radio << " after " << (step + 1) * 16 << " ticks";
     }
     json state = Get("/api/state");
+    EXPECT_NE(state["values"]["nav1_active"], tuned["nav1_active"]); // the flight's ILS
     EXPECT_EQ(state["flight"]["running"], false); // to its end
     EXPECT_EQ(state["values"]["SW_TRANS_POS"], 3);
     EXPECT_EQ(Text("RadioCom1Nav1", 1), "121.50");

@@ -34,9 +34,21 @@ std::string NewInstance()
     return text;
 }
 
-// What a flight may keep of the radios tuned before it: frequencies and the code.
+// What a flight may keep of the radios the user tuned: frequencies and the code.
 constexpr const char *TunedRadios[] = {"squawk",      "com1_active", "com1_standby", "nav1_active",
                                        "nav1_standby", "com2_active", "nav2_active",  "adf"};
+
+// Those radios' places among the controls.
+std::vector<std::size_t> RadioControls(std::span<const Control> controls)
+{
+    std::vector<std::size_t> indices;
+    for (const char *id : TunedRadios) {
+        auto found = std::find_if(controls.begin(), controls.end(),
+                                  [id](const Control &control) { return std::strcmp(control.id, id) == 0; });
+        indices.push_back(static_cast<std::size_t>(found - controls.begin()));
+    }
+    return indices;
+}
 
 int TicksOf(const Scenario &scenario)
 {
@@ -82,6 +94,7 @@ Session::Session(const SessionSettings &settings, ChangeFeed &feed, PictureShelf
     if (bench_.GetPanel().Placements().empty())
         throw BenchError(settings.start.name + " places no gauge: the live panel has nothing to show");
     EvaluateStart();
+    start_values_ = Values();
     Drain({});
     if (settings.flight)
         StartFlight();
@@ -328,6 +341,7 @@ void Session::StartFlight(bool keep_radios)
     if (keep_radios)
         KeepRadios(before);
     flight_->keep_radios = keep_radios; // from now on, after its setup
+    flight_->left = Values();
     Drain(before);
     if (panel_layout_)
         PlaceWindowGauges();
@@ -336,33 +350,41 @@ void Session::StartFlight(bool keep_radios)
     Journal(journal::StartFlight{keep_radios});
 }
 
-// The radios as tuned before the flight, over the flight's own setup, and
-// evaluated at once, so that its first picture already shows them.
+// The radios the user tuned before the flight (those the start did not leave
+// as they are), over the flight's own setup, and evaluated at once, so that
+// its first picture already shows them. The others the flight tunes.
 void Session::KeepRadios(const ValueSnapshot &before)
 {
     std::span<const Control> controls = Controls();
-    for (const char *id : TunedRadios) {
-        auto found = std::find_if(controls.begin(), controls.end(),
-                                  [id](const Control &control) { return std::strcmp(control.id, id) == 0; });
-        double value = before.at(static_cast<std::size_t>(found - controls.begin()));
-        if (!CheckControl(*found, value))
-            recorder_.Line(WriteControl(bench_, *found, value), "kept from before the flight");
+    for (std::size_t index : RadioControls(controls)) {
+        if (before.at(index) == start_values_.at(index))
+            continue;
+        flight_->kept.push_back(index);
+        if (!CheckControl(controls[index], before[index]))
+            recorder_.Line(WriteControl(bench_, controls[index], before[index]), "kept from before the flight");
     }
     bench_.GetPanel().EvaluateAll();
     recorder_.Line("evaluate", "the kept radios shown at once");
+}
+
+// A radio that moved since the flight's last tick was tuned by the user: kept from now on.
+void Session::TakeRadiosTunedBetweenTicks(const ValueSnapshot &now)
+{
+    for (std::size_t index : RadioControls(Controls()))
+        if (now.at(index) != flight_->left.at(index) &&
+            std::find(flight_->kept.begin(), flight_->kept.end(), index) == flight_->kept.end())
+            flight_->kept.push_back(index);
 }
 
 bool Session::KeepTunedRadios(const ValueSnapshot &before)
 {
     std::span<const Control> controls = Controls();
     bool kept = false;
-    for (const char *id : TunedRadios) {
-        auto found = std::find_if(controls.begin(), controls.end(),
-                                  [id](const Control &control) { return std::strcmp(control.id, id) == 0; });
-        double value = before.at(static_cast<std::size_t>(found - controls.begin()));
-        if (ReadControl(bench_, *found) == value || CheckControl(*found, value))
+    for (std::size_t index : flight_->kept) {
+        double value = before.at(index);
+        if (ReadControl(bench_, controls[index]) == value || CheckControl(controls[index], value))
             continue;
-        recorder_.Line(WriteControl(bench_, *found, value), "kept over the flight's own");
+        recorder_.Line(WriteControl(bench_, controls[index], value), "kept over the flight's own");
         kept = true;
     }
     return kept;
@@ -372,6 +394,8 @@ void Session::FlightTick()
 {
     ++flight_->played;
     ValueSnapshot before = Values();
+    if (flight_->keep_radios)
+        TakeRadiosTunedBetweenTicks(before);
     ScenarioMirror::Step step = flight_->mirror.Advance();
     for (const std::string &line : step.lines) {
         if (line.starts_with("navaids ") || line.starts_with("track "))
@@ -395,6 +419,7 @@ void Session::FlightTick()
     }
     recorder_.Ticks(1);
     Drain(before);
+    flight_->left = Values();
     if (flight_->player.Finished())
         EndFlight("the built-in flight has ended");
 }
@@ -560,6 +585,7 @@ void Session::Reset()
     if (panel_layout_)
         PlaceWindowGauges();
     EvaluateStart();
+    start_values_ = Values();
     Drain(before);
     Note("the panel was reset to " + settings_.start.name);
     Measure();

@@ -182,7 +182,9 @@ private:
         ScenarioPlayer player;
         int ticks = 0;  // its length
         int played = 0; // ticks played so far
-        bool keep_radios = false; // its lines leave the radios tuned before it as they are
+        bool keep_radios = false; // its lines leave the radios the user tuned as they are
+        std::vector<std::size_t> kept; // those radios' controls: tuned before it or between its ticks
+        std::vector<double> left;      // the controls as its last tick left them
         Flight(Bench &bench, Scenario parsed, navigation::NavigationFiles files);
     };
 
@@ -194,6 +196,7 @@ private:
     void ContinueFrom(const Session &previous);
     std::string ModuleName() const;
     void KeepRadios(const ValueSnapshot &before);
+    void TakeRadiosTunedBetweenTicks(const ValueSnapshot &now);
     bool KeepTunedRadios(const ValueSnapshot &before); // those a flight's line changed; true when one was
     void CheckPictureScale(int scale) const;
     void PlaceWindowGauges();
@@ -228,6 +231,7 @@ private:
     std::optional<PanelLayout> panel_layout_;
     uint64_t layout_revision_ = 0;
     std::unique_ptr<Flight> flight_;
+    ValueSnapshot start_values_; // the controls as the start left them: a radio that differs, the user tuned
     double clock_start_tick_ = 0; // the tick counter at the start or the last reset: the clock shown counts from it
     std::vector<std::string> held_ramps_; // variables whose ramp the flight's end holds until the next tick
     std::deque<LoggedEvent> events_;
