@@ -1880,6 +1880,7 @@ test('the plan view shows the track, its stations and the aircraft moving north 
     }, 8000);
     assert.equal(later.lon, 8, 'along the track, due north on 8° E');
     assert.notEqual(later.transform, first.transform, 'drawn where it is now');
+    await page.screenshot({ path: path.join(outputDir, 'plan-view.png') }); // the README's
     await page.close();
   } finally {
     await server.stop();

@@ -1,4 +1,4 @@
-// The plan view beside the flight controls: the track the panel flies, the
+// The plan view, atop the side panel: the track the panel flies, the
 // stations near it with their idents, the aircraft, and the circle of the
 // distance NAV1's DME reads round the station it reads. Drawn north up, in
 // nautical miles, from /api/plan twice a second; hidden without a track.
@@ -14,6 +14,9 @@ function element(name, attributes, text) {
   if (text !== undefined) made.textContent = text;
   return made;
 }
+
+// As the DME shows a distance: its tenths cut, not rounded.
+const tenths = (miles) => (Math.floor(miles * 10 + 1e-9) / 10).toFixed(1);
 
 // A marker's row has no ident ("----"): its name ends in OM, MM or IM.
 const labelOf = (station) => (/^-+$/.test(station.ident) ? station.name.split(' ').pop() : station.ident);
@@ -103,7 +106,7 @@ export class PlanView {
     const reading = dme && dme.distance_nm !== null;
     this.circle.style.display = reading ? '' : 'none';
     this.dmeLabel.textContent = !dme ? 'NAV1: no DME received' : reading
-      ? `${dme.ident} ${dme.distance_nm.toFixed(1)} NM` : `${dme.ident}: no reading`;
+      ? `${dme.ident} ${tenths(dme.distance_nm)} NM` : `${dme.ident}: no reading`;
     this.dmeLabel.dataset.station = dme ? dme.ident : '';
     if (!reading) return;
     const [x, y] = this.project(dme.lat, dme.lon);
