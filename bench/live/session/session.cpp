@@ -336,6 +336,7 @@ void Session::StartFlight(bool keep_radios)
     recorder_.Line("reload", "the built-in flight starts on a fresh load of the module");
     bench_.Reload();
     flight_ = std::make_unique<Flight>(bench_, FlownApproach(), FlownApproachNavigation());
+    flight_->radios = RadioControls(Controls());
     // Its setup and first tick at once, so that the panel is never without its gauges.
     FlightTick();
     if (keep_radios)
@@ -356,7 +357,7 @@ void Session::StartFlight(bool keep_radios)
 void Session::KeepRadios(const ValueSnapshot &before)
 {
     std::span<const Control> controls = Controls();
-    for (std::size_t index : RadioControls(controls)) {
+    for (std::size_t index : flight_->radios) {
         if (before.at(index) == start_values_.at(index))
             continue;
         flight_->kept.push_back(index);
@@ -370,7 +371,7 @@ void Session::KeepRadios(const ValueSnapshot &before)
 // A radio that moved since the flight's last tick was tuned by the user: kept from now on.
 void Session::TakeRadiosTunedBetweenTicks(const ValueSnapshot &now)
 {
-    for (std::size_t index : RadioControls(Controls()))
+    for (std::size_t index : flight_->radios)
         if (now.at(index) != flight_->left.at(index) &&
             std::find(flight_->kept.begin(), flight_->kept.end(), index) == flight_->kept.end())
             flight_->kept.push_back(index);

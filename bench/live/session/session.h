@@ -183,7 +183,8 @@ private:
         int ticks = 0;  // its length
         int played = 0; // ticks played so far
         bool keep_radios = false; // its lines leave the radios the user tuned as they are
-        std::vector<std::size_t> kept; // those radios' controls: tuned before it or between its ticks
+        std::vector<std::size_t> radios; // the controls of the radios it may keep
+        std::vector<std::size_t> kept;   // those the user tuned, before it or between its ticks
         std::vector<double> left;      // the controls as its last tick left them
         Flight(Bench &bench, Scenario parsed, navigation::NavigationFiles files);
     };
